@@ -1,0 +1,184 @@
+// The instruction set as data: 32 slots with name, operand form and one base
+// opcode per variant, plus where each operand field sits in the word.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "processor/Variant.h"
+
+namespace tarvik {
+
+/// How a slot's operands are written and encoded.
+enum TOperandForm : uint8_t {
+  ofNone = 0,        // empty slot
+  ofJump = 1,        // aaa | cc, aaa
+  ofCall = 2,        // aaa | cc, aaa
+  ofReturn = 3,      // nothing | cc
+  ofReturnI = 4,     // ENABLE | DISABLE
+  ofLogical = 5,     // sX, kk | sX, sY
+  ofArithmetic = 6,  // sX, kk | sX, sY (encoded as ofLogical)
+  ofShift = 7,       // sX
+  ofPort = 8,        // sX, pp | sX, sY
+  ofInterrupt = 9,   // nothing
+  ofInst = 10,       // one expression: the whole word
+};
+
+inline constexpr int kSlotCount = 32;
+
+/// Slot numbers, for code that needs a particular instruction.
+enum TSlot : uint8_t {
+  slJump, slCall, slRet, slRetI, slEInt, slDInt,
+  slSR0, slSR1, slSRX, slSRA, slRR, slSL0, slSL1, slSLX, slSLA, slRL,
+  slLoad, slAnd, slOr, slXor, slTest, slAdd, slAddC, slSub, slSubC, slComp,
+  slIn, slOut, slFetch, slStore, slInst, slEmpty,
+};
+
+/// Stored names; a trailing "_" marks a mnemonic that takes operands.
+inline constexpr std::array<std::string_view, kSlotCount> MnemonicNames = {
+    "JUMP_", "CALL_", "RET_",  "RETI_", "EINT",  "DINT",  "SR0_",   "SR1_",
+    "SRX_",  "SRA_",  "RR_",   "SL0_",  "SL1_",  "SLX_",  "SLA_",   "RL_",
+    "LOAD_", "AND_",  "OR_",   "XOR_",  "TEST_", "ADD_",  "ADDC_",  "SUB_",
+    "SUBC_", "COMP_", "IN_",   "OUT_",  "FETCH_", "STORE_", "INST_", ""};
+
+inline constexpr std::array<TOperandForm, kSlotCount> OperandForms = {
+    ofJump,  ofCall,  ofReturn, ofReturnI, ofInterrupt, ofInterrupt, ofShift, ofShift,
+    ofShift, ofShift, ofShift,  ofShift,   ofShift,     ofShift,     ofShift, ofShift,
+    ofLogical, ofLogical, ofLogical, ofLogical, ofLogical, ofArithmetic, ofArithmetic, ofArithmetic,
+    ofArithmetic, ofArithmetic, ofPort, ofPort, ofPort, ofPort, ofInst, ofNone};
+
+/// Base opcodes, one table per variant (index variant - 1). A slot that holds
+/// the variant's missing-instruction word is an instruction the variant lacks.
+inline constexpr uint32_t kNo16 = 0xFFFF, kNo18 = 0x3FFFF;
+inline constexpr std::array<std::array<uint32_t, kSlotCount>, kVariantCount> OpcodeTables = {{
+    // pbtI
+    {0x8100, 0x8300, 0x8080, 0x80D0, 0x8030, 0x8010, 0xD00E, 0xD00F,
+     0xD00A, 0xD008, 0xD00C, 0xD006, 0xD007, 0xD004, 0xD000, 0xD002,
+     0xC000, 0xC001, 0xC002, 0xC003, kNo16,  0xC004, 0xC005, 0xC006,
+     0xC007, kNo16,  0xA000, 0xE000, kNo16,  kNo16,  0x0000, kNo16},
+    // pbtII
+    {0x34000, 0x36000, 0x24000, 0x2C000, 0x3C001, 0x3C000, 0x2800E, 0x2800F,
+     0x2800A, 0x28008, 0x2800C, 0x28006, 0x28007, 0x28004, 0x28000, 0x28002,
+     0x00000, 0x02000, 0x04000, 0x06000, kNo18,   0x08000, 0x0A000, 0x0C000,
+     0x0E000, kNo18,   0x20000, 0x22000, kNo18,   kNo18,   0x00000, kNo18},
+    // pbt3
+    {0x34000, 0x30000, 0x2A000, 0x38000, 0x3C001, 0x3C000, 0x2000E, 0x2000F,
+     0x2000A, 0x20008, 0x2000C, 0x20006, 0x20007, 0x20004, 0x20000, 0x20002,
+     0x00000, 0x0A000, 0x0C000, 0x0E000, 0x12000, 0x18000, 0x1A000, 0x1C000,
+     0x1E000, 0x14000, 0x04000, 0x2C000, 0x06000, 0x2E000, 0x00000, kNo18},
+    // pbtC
+    {0xD000, 0xD800, 0x9000, 0xF000, 0xB000, 0xB001, 0xA00E, 0xA00F,
+     0xA00A, 0xA008, 0xA00C, 0xA006, 0xA007, 0xA004, 0xA000, 0xA002,
+     0x0000, 0x0800, 0x1000, 0x1800, kNo16,  0x2000, 0x2800, 0x3000,
+     0x3800, kNo16,  0x8000, 0x8800, kNo16,  kNo16,  0x0000, kNo16},
+}};
+
+/// The keyword of a slot: the stored name without its trailing "_".
+constexpr std::string_view slotKeyword(int slot) {
+  std::string_view name = MnemonicNames[slot];
+  return !name.empty() && name.back() == '_' ? name.substr(0, name.size() - 1) : name;
+}
+
+/// True when the slot's mnemonic takes operands.
+constexpr bool slotTakesOperands(int slot) {
+  std::string_view name = MnemonicNames[slot];
+  return !name.empty() && name.back() == '_';
+}
+
+/// Base opcode of a slot for a valid variant.
+constexpr uint32_t baseOpcode(TPicoBlazeVariant v, int slot) {
+  return OpcodeTables[static_cast<int>(v) - 1][slot];
+}
+
+/// True when the variant has the instruction of the slot.
+constexpr bool variantHasSlot(TPicoBlazeVariant v, int slot) {
+  return OperandForms[slot] != ofNone && baseOpcode(v, slot) != variantInfo(v).missingWord;
+}
+
+/// A bit field of the instruction word: value goes to (value & mask) << shift.
+struct BitField {
+  int shift;
+  uint32_t mask;  // mask of the field before shifting
+  constexpr uint32_t place(uint32_t value) const { return (value & mask) << shift; }
+  constexpr uint32_t extract(uint32_t word) const { return (word >> shift) & mask; }
+};
+
+/// Operand field positions of one variant.
+struct FieldLayout {
+  BitField sX;          // first register
+  BitField sY;          // second register
+  BitField constant;    // kk or pp: low 8 bits of the value
+  BitField address;     // aaa
+  BitField condition;   // cc, condition value 4..7
+  uint32_t registerFlag;      // second operand is a register (forms 5, 6)
+  uint32_t portRegisterFlag;  // the same for form 8
+};
+
+inline constexpr std::array<FieldLayout, kVariantCount> FieldLayouts = {{
+    // pbtI: the ALU register flag is implied by the $Cxxx base (see encoding).
+    {{8, 0xF}, {4, 0xF}, {0, 0xFF}, {0, 0xFF}, {10, 0x7}, 0, 0x1000},
+    // pbtII
+    {{8, 0x1F}, {3, 0x1F}, {0, 0xFF}, {0, 0x3FF}, {10, 0x7}, 0x10000, 0x10000},
+    // pbt3
+    {{8, 0xF}, {4, 0xF}, {0, 0xFF}, {0, 0x3FF}, {10, 0x7}, 0x1000, 0x1000},
+    // pbtC
+    {{8, 0x7}, {5, 0x7}, {0, 0xFF}, {0, 0xFF}, {8, 0x7}, 0x4000, 0x4000},
+}};
+
+constexpr const FieldLayout& fieldLayout(TPicoBlazeVariant v) {
+  return FieldLayouts[static_cast<int>(v) - 1];
+}
+
+/// Predefined condition symbols and their field values; 0 is unconditional.
+struct NamedValue {
+  std::string_view name;
+  int value;
+};
+inline constexpr int kConditionNone = 0;
+inline constexpr std::array<NamedValue, 4> ConditionSymbols = {{{"Z", 4}, {"NZ", 5}, {"C", 6}, {"NC", 7}}};
+/// Predefined interrupt options of RETI.
+inline constexpr std::array<NamedValue, 2> OptionSymbols = {{{"ENABLE", 1}, {"DISABLE", 0}}};
+
+/// Directive names with the same "_" convention as the mnemonics.
+inline constexpr int kDirectiveCount = 19;
+inline constexpr std::array<std::string_view, kDirectiveCount> DirectiveNames = {
+    "equ_", "org_", "dsrom_", "dsram_", "dsin_", "dsout_", "dsio_", "ds_", "brom_", "vhdl_",
+    "coe_", "inc_", "svf_", "hex_", "mem_", "exec_", "incl_", "macro_", "end"};
+
+/// Directive numbers, in table order.
+enum TDirective : uint8_t {
+  drEqu, drOrg, drDsRom, drDsRam, drDsIn, drDsOut, drDsIo, drDs, drBRom, drVhdl,
+  drCoe, drInc, drSvf, drHex, drMem, drExec, drIncl, drMacro, drEnd,
+};
+
+/// The keyword of a directive, without its trailing "_".
+constexpr std::string_view directiveKeyword(int index) {
+  std::string_view name = DirectiveNames[index];
+  return !name.empty() && name.back() == '_' ? name.substr(0, name.size() - 1) : name;
+}
+
+// Invariants that hold by construction.
+static_assert(MnemonicNames[kSlotCount - 1].empty() && OperandForms[kSlotCount - 1] == ofNone);
+static_assert(slotKeyword(slRetI) == "RETI" && slotKeyword(slEInt) == "EINT");
+static_assert(!slotTakesOperands(slEInt) && slotTakesOperands(slRet));
+static_assert(directiveKeyword(drEnd) == "end" && directiveKeyword(drIncl) == "incl");
+static_assert([] {
+  for (int v = 0; v < kVariantCount; ++v)
+    for (uint32_t word : OpcodeTables[v])
+      if (word > kVariants[v].wordMask()) return false;
+  return true;
+}(), "every base opcode fits its word width");
+static_assert([] {
+  for (int v = 0; v < kVariantCount; ++v) {
+    const FieldLayout& f = FieldLayouts[v];
+    uint32_t mask = kVariants[v].wordMask();
+    if ((f.sX.place(~0u) | f.sY.place(~0u) | f.address.place(~0u) | f.condition.place(~0u) |
+         f.registerFlag | f.portRegisterFlag) & ~mask)
+      return false;
+    if (f.sX.mask + 1 < static_cast<uint32_t>(kVariants[v].operandRegisterCount)) return false;
+  }
+  return true;
+}(), "every operand field lies inside the word");
+
+}  // namespace tarvik

@@ -1,0 +1,50 @@
+// The memory and I/O map: what lies behind each of the 256 port addresses,
+// declared by the assembler's map directives and used by the simulator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "processor/Variant.h"
+
+namespace tarvik {
+
+class TBRAM;  // block RAM object (simulator/BRAM.h), owned by the assembler
+
+enum TMapKind : uint8_t {
+  mkNone = 0,      // not mapped
+  mkRAM = 1,       // RAM cell (DSRAM)
+  mkROM = 2,       // ROM cell (DSROM)
+  mkInput = 3,     // input port (DSIN)
+  mkOutput = 4,    // output port (DSOUT)
+  mkInOut = 5,     // one combined in/out port (DSIO, DS)
+  mkInAndOut = 6,  // declared by both DSIN and DSOUT: separate panels
+  mkScratch = 7,   // scratch-pad cell (simulator only)
+  mkBRAM = 8,      // port of a block RAM (BROM)
+};
+
+/// One map entry. The strings are owned; `BRAM` is a non-owning reference.
+struct TMemMapItem {
+  TMapKind Kind = mkNone;
+  uint8_t Value = 0;    // contents of a RAM or ROM cell
+  uint8_t Written = 0;  // the program wrote this RAM cell
+  uint8_t Visible = 0;  // the address gets a panel in the I/O view
+  TBRAM* BRAM = nullptr;
+  std::string InName;     // input side, RAM/ROM block (first cell), block RAM name
+  std::string OutName;    // output side
+  std::string InFile;     // full path of the input-value file (DSIN)
+  std::string OutFile;    // full path of the output log file (DSOUT, DSIO)
+  std::string OutFormat;  // format of each logged value; empty means "$%.2x"
+
+  bool operator==(const TMemMapItem&) const = default;
+};
+
+using TMemMap = std::array<TMemMapItem, kPortCount>;
+using TStore = std::array<TMemMapItem, kScratchPadCells>;
+
+/// RAM and ROM blocks: 16 consecutive ports starting at a multiple of 16.
+inline constexpr int kMemBlockSize = 16;
+inline constexpr int kHighestMemBlockStart = 0xF0;
+
+}  // namespace tarvik
