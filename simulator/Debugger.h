@@ -1,0 +1,271 @@
+// The simulator object: run control, breakpoints and events (TDebugger), the
+// PicoBlaze processor state (TPicoBlazeDebugger) and one class per variant.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "processor/Log.h"
+#include "processor/MemMap.h"
+#include "processor/Variant.h"
+
+namespace tarvik {
+
+enum TDebuggerState : uint8_t {
+  dsInactive = 0,
+  dsStarting = 1,
+  dsReset = 2,
+  dsRunning = 3,
+  dsPaused = 4,
+  dsHalted = 5,
+};
+
+/// Why the last Step failed.
+enum TStepStatus : uint8_t {
+  ssOk = 0,
+  ssStackOverflow = 1,
+  ssStackUnderflow = 2,
+  ssUnsupported = 3,
+  ssOutOfROM = 4,
+  ssNoInstruction = 5,
+  ssIONotMapped = 6,
+};
+
+/// Bits of LineFlags, from which the editor draws its debug marks.
+inline constexpr uint8_t lfCurrent = 1;
+inline constexpr uint8_t lfBreakpoint = 2;
+inline constexpr uint8_t lfHasCode = 4;
+inline constexpr uint8_t lfExecuted = 8;
+
+/// One word of program memory.
+struct TROMEntry {
+  uint8_t HasCode = 0;   // the address holds an assembled instruction
+  uint8_t Executed = 0;  // fetched since the program was loaded
+  int32_t Line = -1;     // 1-based source line, -1 for none
+  int32_t Opcode = 0;    // the instruction word
+
+  bool operator==(const TROMEntry&) const = default;
+};
+
+/// Run control, breakpoints and events; the processor lives in subclasses.
+class TDebugger {
+ public:
+  using TNotifyEvent = std::function<void(TDebugger& sender)>;
+  using TLineEvent = std::function<void(TDebugger& sender, int line)>;
+  using TReadEvent = std::function<int(int address, TMapKind kind)>;
+  using TWriteEvent = std::function<void(int address, int value, TMapKind kind)>;
+
+  virtual ~TDebugger() = default;
+  TDebugger(const TDebugger&) = delete;
+  TDebugger& operator=(const TDebugger&) = delete;
+
+  // Virtual operations, in slot order.
+  virtual int ReadData(int address) = 0;
+  virtual void WriteData(int address, int value) = 0;
+  virtual void SetROM(int address, const TROMEntry& entry) = 0;
+  virtual void GetROM(int address, TROMEntry& entry) const = 0;
+  virtual int ROMSize() const = 0;
+  virtual bool LineExecuted(int line) const;
+  virtual bool LineHasCode(int line) const;
+  virtual void ClearProgram() = 0;
+  virtual void ResetProcessor() = 0;
+  virtual int AddressOfLine(int line) const;
+  virtual int LineOfAddress(int address) const;
+  virtual void ResetPC() = 0;
+  virtual bool Step() = 0;
+
+  // Run control.
+  void SetState(TDebuggerState state);
+  void Start();
+  void ResetProgram();
+  void Pause();
+  void StepOne();
+  void Run();
+  void RunLoop();
+  void StepOver();
+  void RunToLine(int line);
+
+  // Breakpoints, stored by code address.
+  void ToggleBreakpoint(int line);
+  void ClearBreakpoints();
+  bool BreakpointAt(int address) const;
+  bool MustStop() const;
+  bool HasBreakpoints() const { return BreakpointCount > 0; }
+
+  int CurrentLine() const;
+  uint8_t LineFlags(int line) const;
+
+  bool IsActive() const { return State != dsInactive; }
+  bool IsRunning() const { return State == dsRunning; }
+  bool IsPaused() const { return State == dsPaused; }
+  bool CanRunToLine(int line) const { return IsActive() && IsPaused() && LineHasCode(line); }
+
+  int32_t PC = 0;
+  int32_t InstructionCount = 0;  // completed since the last processor reset
+
+ protected:
+  /// Bits of the breakpoint set: one per code address.
+  explicit TDebugger(int breakpointBits);
+
+  /// Runs up to `budget` iterations of the run loop's body (step; halt on a
+  /// failed step; pause at a stop address) and returns early as soon as State
+  /// is no longer dsRunning. Returns the iterations done. Subclasses replace
+  /// it with a loop in which their Step is inlined.
+  virtual int RunSteps(int budget);
+
+  static constexpr int kBreakpointWords = kMaxRomSize / 64;
+  std::array<uint64_t, kBreakpointWords> Breakpoints{};
+  int BreakpointBits = 0;
+  int32_t BreakpointCount = 0;
+
+  bool breakpointBit(int address) const {
+    return (Breakpoints[static_cast<unsigned>(address) >> 6] >> (address & 63)) & 1;
+  }
+
+ public:
+  TDebuggerState State = dsInactive;
+  TDebuggerState RequestedState = dsInactive;
+  int32_t RunToAddress = -1;  // temporary stop of step-over and run-to-line
+
+  TLineEvent OnBreakpointChange;
+  TNotifyEvent OnChange;
+  TNotifyEvent OnStateChange;
+  TNotifyEvent OnIdle;
+  TReadEvent OnRead;
+  TWriteEvent OnWrite;
+  TNotifyEvent OnRunStart;
+  TNotifyEvent OnRunStop;
+
+  /// Where Step reports a faulty simulated I/O access.
+  LogFn Log;
+
+ private:
+  void notifyStopped();
+};
+
+/// Bits of TPicoBlazeDebugger::Flags, bit 0 first.
+inline constexpr uint8_t kFlagZero = 0x01;
+inline constexpr uint8_t kFlagSavedZero = 0x02;
+inline constexpr uint8_t kFlagCarry = 0x04;
+inline constexpr uint8_t kFlagSavedCarry = 0x08;
+inline constexpr uint8_t kFlagInterruptEnable = 0x10;
+inline constexpr uint8_t kFlagInterruptLatched = 0x20;
+inline constexpr uint8_t kFlagInterruptLevel = 0x40;
+inline constexpr uint8_t kFlagInterruptEdge = 0x80;
+
+/// The PicoBlaze processor state shared by the four variants.
+class TPicoBlazeDebugger : public TDebugger {
+ public:
+  int ReadData(int address) override;
+  void WriteData(int address, int value) override;
+  void SetROM(int address, const TROMEntry& entry) override;
+  void GetROM(int address, TROMEntry& entry) const override;
+  int ROMSize() const override;
+  bool LineExecuted(int line) const override;
+  bool LineHasCode(int line) const override;
+  void ClearProgram() override;
+  void ResetProcessor() override;
+  int AddressOfLine(int line) const override;
+  int LineOfAddress(int address) const override;
+  void ResetPC() override;
+
+  virtual TPicoBlazeVariant Variant() const = 0;
+  virtual bool ScratchPadUsed() const;
+  virtual void SetScratchPadUsed(bool value);
+
+  /// Register 0..31, unmasked; other indexes read 0 and are not stored.
+  int GetRegister(int index) const;
+  void SetRegister(int index, int value);
+
+  bool Zero() const { return Flags & kFlagZero; }
+  bool SavedZero() const { return Flags & kFlagSavedZero; }
+  bool Carry() const { return Flags & kFlagCarry; }
+  bool SavedCarry() const { return Flags & kFlagSavedCarry; }
+  bool InterruptEnable() const { return Flags & kFlagInterruptEnable; }
+  bool InterruptLatched() const { return Flags & kFlagInterruptLatched; }
+  bool InterruptLevel() const { return Flags & kFlagInterruptLevel; }
+  bool InterruptEdge() const { return Flags & kFlagInterruptEdge; }
+  void SetZero(bool value) { setFlag(kFlagZero, value); }
+  void SetSavedZero(bool value) { setFlag(kFlagSavedZero, value); }
+  void SetCarry(bool value) { setFlag(kFlagCarry, value); }
+  void SetSavedCarry(bool value) { setFlag(kFlagSavedCarry, value); }
+  void SetInterruptEnable(bool value) { setFlag(kFlagInterruptEnable, value); }
+  void SetInterruptLatched(bool value) { setFlag(kFlagInterruptLatched, value); }
+  void SetInterruptLevel(bool value) { setFlag(kFlagInterruptLevel, value); }
+  void SetInterruptEdge(bool value) { setFlag(kFlagInterruptEdge, value); }
+
+  /// Map entries 0..255 and scratch-pad cells 0..63; other indexes are ignored.
+  void GetMapItem(int index, TMemMapItem& item) const;
+  void SetMapItem(int index, const TMemMapItem& item);
+  void GetStoreItem(int index, TMemMapItem& item) const;
+
+  std::array<TROMEntry, kMaxRomSize> ROM{};
+  TMemMap Map{};
+  TStore Store{};
+  std::array<int32_t, kMaxRegisters> Registers{};
+  std::array<int32_t, 32> Stack{};  // Stack[0] is the oldest return address
+  int32_t SP = 0;                   // occupied entries; -1 after a return from an empty stack
+  uint8_t Flags = 0;
+  TStepStatus Status = ssOk;
+
+ protected:
+  explicit TPicoBlazeDebugger(int romSize);
+
+  bool scratchPadFlag_ = false;
+
+ private:
+  void setFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & ~bit); }
+};
+
+class TPicoBlazeIDebugger : public TPicoBlazeDebugger {
+ public:
+  TPicoBlazeIDebugger();
+  int ROMSize() const override;
+  bool Step() override;
+  TPicoBlazeVariant Variant() const override;
+
+ protected:
+  int RunSteps(int budget) override;
+};
+
+class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
+ public:
+  TPicoBlazeIIDebugger();
+  int ROMSize() const override;
+  bool Step() override;
+  TPicoBlazeVariant Variant() const override;
+
+ protected:
+  int RunSteps(int budget) override;
+};
+
+class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
+ public:
+  TPicoBlaze3Debugger();
+  int ROMSize() const override;
+  bool Step() override;
+  TPicoBlazeVariant Variant() const override;
+  bool ScratchPadUsed() const override;
+  void SetScratchPadUsed(bool value) override;
+
+ protected:
+  int RunSteps(int budget) override;
+};
+
+class TPicoBlazeCDebugger : public TPicoBlazeDebugger {
+ public:
+  TPicoBlazeCDebugger();
+  int ROMSize() const override;
+  bool Step() override;
+  TPicoBlazeVariant Variant() const override;
+
+ protected:
+  int RunSteps(int budget) override;
+};
+
+/// The simulator of a variant; nullptr for `none` or an unknown value.
+std::unique_ptr<TPicoBlazeDebugger> CreateDebugger(TPicoBlazeVariant variant);
+
+}  // namespace tarvik
