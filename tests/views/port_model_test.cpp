@@ -1,0 +1,222 @@
+// One input port and one output port: values from files, logs into files,
+// the switch and LED clicks, and every error report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "views/PortModel.h"
+
+namespace tarvik {
+namespace {
+
+using testing::TempDir;
+
+struct Reports {
+  std::vector<std::string> errors;
+  std::vector<std::string> log;
+  PortReports callbacks() {
+    return {[this](const std::string& m) { errors.push_back(m); },
+            [this](const std::string& m) { log.push_back(m); }};
+  }
+};
+
+TEST(InputValue, ParsesDecimalAndDollarHex) {
+  struct Row {
+    const char* line;
+    std::optional<int> value;
+  } rows[] = {
+      {"0", 0},          {"1", 1},
+      {"255", 255},      {"256", 256},
+      {"-5", -5},        {"+7", 7},
+      {"$1F", 0x1F},     {"$ff", 0xFF},
+      {"$0", 0},         {"$FFFFFFFF", -1},
+      {"  12", 12},      {"12 \t", 12},
+      {"007", 7},        {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"", std::nullopt},    {"   ", std::nullopt},
+      {"$", std::nullopt},   {"-", std::nullopt},
+      {"0x10", std::nullopt}, {"12a", std::nullopt},
+      {"1 2", std::nullopt}, {"$G", std::nullopt},
+      {"%101", std::nullopt}, {"-$5", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("'") + row.line + "'");
+    EXPECT_EQ(parseInputValue(row.line), row.value);
+  }
+}
+
+TEST(InputPort, FileLinesBecomeCurrentOneInAtATime) {
+  TempDir dir;
+  Reports r;
+  InputPort port(r.callbacks());
+  port.SetInputFile(dir.write("in.txt", "1\r\n2\r\n3\r\n"));
+  EXPECT_TRUE(port.hasInputLines());
+  EXPECT_EQ(port.remainingLines(), 0u);  // read only at a reset
+  ASSERT_TRUE(port.ReloadInputFile());
+  EXPECT_EQ(port.value(), 1);  // shown right after the reset
+  EXPECT_EQ(port.remainingLines(), 2u);
+  std::vector<int> reads;
+  for (int i = 0; i < 5; ++i) reads.push_back(port.NextValue());
+  EXPECT_EQ(reads, (std::vector<int>{1, 2, 3, 3, 3}));
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(r.log.empty());
+
+  // The next reset reads the file again, with whatever it holds now.
+  dir.write("in.txt", "$40\n");
+  ASSERT_TRUE(port.ReloadInputFile());
+  EXPECT_EQ(port.NextValue(), 0x40);
+  EXPECT_EQ(port.NextValue(), 0x40);
+}
+
+TEST(InputPort, LineThatIsNoIntegerIsReportedAndSkipped) {
+  TempDir dir;
+  Reports r;
+  InputPort port(r.callbacks());
+  port.SetInputFile(dir.write("in.txt", "5\nfive\n$10\n"));
+  port.ReloadInputFile();
+  EXPECT_EQ(port.NextValue(), 5);   // takes "five": reported, value stays 5
+  EXPECT_EQ(port.value(), 5);
+  EXPECT_EQ(port.NextValue(), 5);   // takes "$10"
+  EXPECT_EQ(port.NextValue(), 0x10);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"five is not an integer"}));
+
+  // A bad first line at a reset: the value from before stays.
+  dir.write("in.txt", "x\n");
+  port.ReloadInputFile();
+  EXPECT_EQ(port.value(), 0x10);
+  EXPECT_EQ(r.errors.back(), "x is not an integer");
+}
+
+TEST(InputPort, MissingFileAtResetIsLoggedAndLeavesThePortUsable) {
+  TempDir dir;
+  Reports r;
+  InputPort port(r.callbacks());
+  port.SetInputFile(dir.write("in.txt", "1\n2\n"));
+  port.ReloadInputFile();
+  port.setValue(0x33);  // typed into the panel: 2 is still waiting
+  std::filesystem::remove(dir.file("in.txt"));
+  EXPECT_FALSE(port.ReloadInputFile());
+  ASSERT_EQ(r.log.size(), 1u);
+  EXPECT_EQ(r.log[0].rfind("Failure: ", 0), 0u) << r.log[0];
+  EXPECT_NE(r.log[0].find(dir.file("in.txt")), std::string::npos) << r.log[0];
+  EXPECT_EQ(port.remainingLines(), 0u);  // the old lines are gone, not replayed
+  EXPECT_EQ(port.NextValue(), 0x33);
+  EXPECT_EQ(port.NextValue(), 0x33);
+}
+
+TEST(InputPort, WithoutFileSwitchesAndDialogSetTheValue) {
+  InputPort port;
+  port.SetInputFile("");
+  EXPECT_FALSE(port.hasInputLines());
+  EXPECT_TRUE(port.ReloadInputFile());  // nothing to read
+  port.setValue(0x40);
+  port.toggleBit(0);
+  EXPECT_EQ(port.NextValue(), 0x41);
+  port.toggleBit(6);
+  EXPECT_EQ(port.NextValue(), 0x01);
+  port.setValue(0x1234);  // the dialog stores what was typed
+  EXPECT_EQ(port.NextValue(), 0x1234);
+  port.SetTitle("switches");
+  EXPECT_EQ(port.caption(), " switches ");
+}
+
+TEST(OutputPort, LogsFormattedValuesAndWritesThemAtFlush) {
+  TempDir dir;
+  Reports r;
+  OutputPort port(r.callbacks());
+  port.SetAddress(0x80);
+  port.SetValue(0x55);  // before the log file: not logged
+  port.SetLogFile(dir.file("out.txt"));
+  port.SetFormat("");   // an empty format keeps the default
+  EXPECT_EQ(port.format(), "$%.2x");
+  for (int v : {10, 0, 255}) port.SetValue(v);
+  EXPECT_EQ(port.logLines(), (std::vector<std::string>{"$0A", "$00", "$FF"}));
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "$0A\r\n$00\r\n$FF\r\n");
+  EXPECT_TRUE(port.logLines().empty());
+
+  // Each flush replaces the file, also with an empty log.
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "");
+
+  port.SetFormat("out=%d");
+  port.SetValue(7);
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "out=7\r\n");
+  EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(OutputPort, BadFormatIsReportedAndLogsNothing) {
+  TempDir dir;
+  Reports r;
+  OutputPort port(r.callbacks());
+  port.SetAddress(0x0A);
+  port.SetLogFile(dir.file("out.txt"));
+  port.SetFormat("%s");
+  port.SetValue(1);
+  EXPECT_EQ(port.value(), 1);  // the port itself still takes the value
+  EXPECT_TRUE(port.ledLit(0));
+  EXPECT_TRUE(port.logLines().empty());
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"Bad format specifier \"%s\" at port $0A"}));
+}
+
+TEST(OutputPort, WithoutLogFileNothingIsKeptOrWritten) {
+  Reports r;
+  OutputPort port(r.callbacks());
+  port.SetFormat("%s");  // never applied without a log file
+  port.SetValue(3);
+  EXPECT_FALSE(port.hasLog());
+  EXPECT_TRUE(port.logLines().empty());
+  EXPECT_TRUE(port.FlushLog());
+  EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(OutputPort, UnwritableLogIsReportedAndKeptForTheNextFlush) {
+  TempDir dir;
+  Reports r;
+  OutputPort port(r.callbacks());
+  std::string path = dir.file("missing-folder/out.txt");
+  port.SetLogFile(path);
+  port.SetValue(1);
+  EXPECT_FALSE(port.FlushLog());
+  ASSERT_EQ(r.log.size(), 1u);
+  EXPECT_EQ(r.log[0].rfind("Failure: ", 0), 0u) << r.log[0];
+  EXPECT_NE(r.log[0].find(path), std::string::npos) << r.log[0];
+  EXPECT_EQ(port.logLines(), (std::vector<std::string>{"$01"}));
+  std::filesystem::create_directories(dir.file("missing-folder"));
+  port.SetValue(2);
+  EXPECT_TRUE(port.FlushLog());
+  EXPECT_EQ(TempDir::read(path), "$01\r\n$02\r\n");
+}
+
+TEST(OutputPort, ClicksChangeOnlyInOutPorts) {
+  OutputPort out;
+  out.SetOutputOnly(true);
+  EXPECT_EQ(out.caption(), " OUT ");
+  out.SetValue(0x10);
+  out.LEDClick(0);
+  out.editValue(0x22);
+  EXPECT_EQ(out.value(), 0x10);
+
+  OutputPort io;
+  io.SetOutputOnly(false);
+  EXPECT_EQ(io.caption(), " IO ");
+  io.SetTitle("leds");
+  EXPECT_EQ(io.caption(), " leds ");
+  io.SetValue(0x10);
+  io.LEDClick(0);
+  EXPECT_EQ(io.value(), 0x11);
+  io.LEDClick(4);
+  EXPECT_EQ(io.value(), 0x01);
+  io.editValue(0x1FE);  // the dialog's value is reduced to a byte
+  EXPECT_EQ(io.value(), 0xFE);
+  EXPECT_FALSE(io.ledLit(0));
+  EXPECT_TRUE(io.ledLit(7));
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,85 @@
+// Building, reading and writing the memory panels' contents.
+#include "views/MemoryModel.h"
+
+namespace tarvik {
+
+bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TStore& store,
+                             int panelsPerRow) {
+  FreePanels();
+  if (panelsPerRow < 1) panelsPerRow = 1;
+  constexpr int kBlocks = kPortCount / kMemBlockSize;
+  int count = 0;
+  for (int n = 0; n < kBlocks; ++n) {
+    TMapKind k = map[n * kMemBlockSize].Kind;
+    if (k == mkRAM || k == mkROM) ++count;
+  }
+  maxRow_ = 0;
+  while (count > panelsPerRow) {
+    ++maxRow_;
+    count -= panelsPerRow;
+  }
+  int column = 0;
+  int row = 0;
+  if (scratchPadUsed) {
+    if (maxRow_ < 1) maxRow_ = 1;
+    scratch_ = std::make_unique<ScratchPad>();
+    for (int i = 0; i < kScratchPadCells; ++i) scratch_->values[i] = store[i].Value;
+    placements_.push_back({MemoryPlacement::scratchPad, 0, 0, 0});
+    if (maxRow_ > 1) {
+      row = 2;
+    } else {
+      column = 1;
+    }
+  }
+  for (int n = 0; n < kBlocks; ++n) {
+    const TMemMapItem& first = map[n * kMemBlockSize];
+    if (first.Kind != mkRAM && first.Kind != mkROM) continue;
+    auto block = std::make_unique<MemoryBlock>();
+    block->base = n * kMemBlockSize;
+    block->title = " " + first.OutName + " ";
+    for (int i = 0; i < kMemBlockSize; ++i) block->values[i] = map[block->base + i].Value;
+    bool isRom = first.Kind == mkROM;
+    (isRom ? rom_ : ram_)[n] = std::move(block);
+    placements_.push_back({isRom ? MemoryPlacement::rom : MemoryPlacement::ram, n, column, row});
+    if (++row > maxRow_) {
+      row = 0;
+      ++column;
+    }
+  }
+  return !placements_.empty();
+}
+
+int* MemoryBank::cell(int address, TMapKind kind) const {
+  switch (kind) {
+    case mkRAM:
+    case mkROM: {
+      if (address < 0 || address >= kPortCount) return nullptr;
+      MemoryBlock* b = (kind == mkRAM ? ram_ : rom_)[address / kMemBlockSize].get();
+      return b ? &b->values[address & (kMemBlockSize - 1)] : nullptr;
+    }
+    case mkScratch:
+      if (!scratch_ || address < 0 || address >= kScratchPadCells) return nullptr;
+      return &scratch_->values[address];
+    default:
+      return nullptr;
+  }
+}
+
+int MemoryBank::ReadValue(int address, TMapKind kind) const {
+  const int* c = cell(address, kind);
+  return c ? *c : 0;
+}
+
+void MemoryBank::WriteValue(int address, int value, TMapKind kind) {
+  if (int* c = cell(address, kind)) *c = value;
+}
+
+void MemoryBank::FreePanels() {
+  for (auto& b : rom_) b.reset();
+  for (auto& b : ram_) b.reset();
+  scratch_.reset();
+  placements_.clear();
+  maxRow_ = 0;
+}
+
+}  // namespace tarvik

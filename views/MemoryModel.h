@@ -1,0 +1,77 @@
+// The RAM/ROM blocks and the scratch pad as the memory panels hold them,
+// without a window. The simulator reads scratch-pad cells from here (FETCH)
+// and reports every RAM write and STORE here.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "processor/MemMap.h"
+
+namespace tarvik {
+
+/// One 16-byte RAM or ROM block (DSRAM, DSROM). Values are kept as integers:
+/// a value typed into the panel is not reduced to 8 bits.
+struct MemoryBlock {
+  int base = 0;       // first port address, n * 16
+  std::string title;  // " name ": the label of the declaring line
+  std::array<int, kMemBlockSize> values{};
+};
+
+/// The 64 cells of the Picoblaze 3 scratch pad.
+struct ScratchPad {
+  std::array<int, kScratchPadCells> values{};
+};
+
+/// Where the GUI puts one sub-panel: block panels take one cell of a column,
+/// the scratch pad takes rows 0 and 1 of column 0.
+struct MemoryPlacement {
+  enum Kind { scratchPad, rom, ram } kind;
+  int block;  // 0-15; 0 for the scratch pad
+  int column;
+  int row;
+};
+
+class MemoryBank {
+ public:
+  /// Default of the setting "Maximum number of RAM/ROM panels, horizontally:".
+  static constexpr int kDefaultPanelsPerRow = 4;
+
+  /// Builds one block per 16 addresses whose first entry is mkRAM or mkROM,
+  /// filled from the map's values, and the scratch pad (filled from `store`)
+  /// when `scratchPadUsed`. `panelsPerRow` is the setting above (2-16).
+  /// Returns true when anything was built.
+  bool BuildPanels(const TMemMap& map, bool scratchPadUsed, const TStore& store,
+                   int panelsPerRow = kDefaultPanelsPerRow);
+
+  /// For OnRead: mkRAM/mkROM: cell (address AND $F) of block address / 16;
+  /// mkScratch: cell `address` of the scratch pad; 0 when it does not exist.
+  int ReadValue(int address, TMapKind kind) const;
+  /// For OnWrite: stores into the cell ReadValue would read; nothing otherwise.
+  void WriteValue(int address, int value, TMapKind kind);
+
+  /// Frees every block and the scratch pad.
+  void FreePanels();
+
+  MemoryBlock* romBlock(int n) const { return inRange(n) ? rom_[n].get() : nullptr; }
+  MemoryBlock* ramBlock(int n) const { return inRange(n) ? ram_[n].get() : nullptr; }
+  ScratchPad* scratchPad() const { return scratch_.get(); }
+
+  /// Layout of the panels built last, in creation order, and the highest row.
+  const std::vector<MemoryPlacement>& placements() const { return placements_; }
+  int maxRow() const { return maxRow_; }
+
+ private:
+  static bool inRange(int n) { return n >= 0 && n < kPortCount / kMemBlockSize; }
+  int* cell(int address, TMapKind kind) const;
+
+  std::array<std::unique_ptr<MemoryBlock>, kPortCount / kMemBlockSize> rom_;
+  std::array<std::unique_ptr<MemoryBlock>, kPortCount / kMemBlockSize> ram_;
+  std::unique_ptr<ScratchPad> scratch_;
+  std::vector<MemoryPlacement> placements_;
+  int maxRow_ = 0;
+};
+
+}  // namespace tarvik

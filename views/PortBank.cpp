@@ -1,0 +1,125 @@
+// Building the ports of a memory map and routing port accesses to them.
+#include "views/PortBank.h"
+
+namespace tarvik {
+
+bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn) {
+  FreePanels();
+  int count = 0;
+  for (const TMemMapItem& e : map) {
+    if (e.Kind == mkInput || e.Kind == mkOutput || e.Kind == mkInOut || e.Kind == mkInAndOut) ++count;
+  }
+  maxCol_ = count > panelsPerColumn ? 1 : 0;
+  column_ = row_ = 0;
+  for (int a = 0; a < kPortCount; ++a) {
+    const TMemMapItem& e = map[a];
+    switch (e.Kind) {
+      case mkInput:
+        makeInput(a, e);
+        break;
+      case mkOutput:
+        makeOutput(a, e, true);
+        break;
+      case mkInOut:
+        makeOutput(a, e, false);
+        break;
+      case mkInAndOut:
+        makeInput(a, e);
+        makeOutput(a, e, true);
+        break;
+      default:
+        break;
+    }
+  }
+  return !placements_.empty();
+}
+
+void PortBank::makeInput(int address, const TMemMapItem& e) {
+  auto port = std::make_unique<InputPort>(reports_);
+  port->SetAddress(address);
+  port->SetInputFile(e.InFile);
+  port->SetTitle(e.InName);
+  inputs_[address] = std::move(port);
+  place(PortPlacement::input, address, e);
+}
+
+void PortBank::makeOutput(int address, const TMemMapItem& e, bool outputOnly) {
+  auto port = std::make_unique<OutputPort>(reports_);
+  port->SetAddress(address);
+  port->SetValue(e.Value);  // before the log file, so the initial value is not logged
+  port->SetLogFile(e.OutFile);
+  port->SetFormat(e.OutFormat);
+  port->SetOutputOnly(outputOnly);
+  port->SetTitle(e.OutName);
+  (outputOnly ? outputs_ : inOuts_)[address] = std::move(port);
+  place(outputOnly ? PortPlacement::output : PortPlacement::inOut, address, e);
+}
+
+void PortBank::place(PortPlacement::Slot slot, int address, const TMemMapItem& e) {
+  placements_.push_back({slot, address, column_, row_, e.Visible != 0});
+  if (++column_ > maxCol_) {
+    column_ = 0;
+    ++row_;
+  }
+}
+
+int PortBank::ReadPort(int address, TMapKind kind) {
+  switch (kind) {
+    case mkInput:
+    case mkInAndOut:
+      if (InputPort* p = input(address)) return p->NextValue();
+      return 0;
+    case mkInOut:
+      if (OutputPort* p = inOut(address)) return p->value();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void PortBank::WritePort(int address, int value, TMapKind kind) {
+  switch (kind) {
+    case mkOutput:
+    case mkInAndOut:
+      if (OutputPort* p = output(address)) p->SetValue(value);
+      break;
+    case mkInOut:
+      if (OutputPort* p = inOut(address)) p->SetValue(value);
+      break;
+    default:
+      break;
+  }
+}
+
+bool PortBank::ResetPorts() {
+  bool ok = true;
+  for (int a = 0; a < kPortCount; ++a) {
+    if (inOuts_[a] && !inOuts_[a]->FlushLog()) ok = false;
+    if (outputs_[a] && !outputs_[a]->FlushLog()) ok = false;
+    if (inputs_[a] && !inputs_[a]->ReloadInputFile()) ok = false;
+  }
+  return ok;
+}
+
+bool PortBank::FlushLogs() {
+  bool ok = true;
+  for (int a = 0; a < kPortCount; ++a) {
+    if (inOuts_[a] && !inOuts_[a]->FlushLog()) ok = false;
+    if (outputs_[a] && !outputs_[a]->FlushLog()) ok = false;
+  }
+  return ok;
+}
+
+void PortBank::FreePanels() {
+  for (int a = 0; a < kPortCount; ++a) {
+    for (auto* slot : {&inOuts_[a], &outputs_[a]}) {
+      if (*slot && !(*slot)->logLines().empty()) (*slot)->FlushLog();
+      slot->reset();
+    }
+    inputs_[a].reset();
+  }
+  placements_.clear();
+  maxCol_ = 0;
+}
+
+}  // namespace tarvik

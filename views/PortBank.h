@@ -1,0 +1,88 @@
+// All ports of a program, built from its memory map: what IN reads and where
+// OUT goes. The IDE's I/O panels show these ports; the headless simulator
+// drives them directly.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "processor/MemMap.h"
+#include "views/PortModel.h"
+
+namespace tarvik {
+
+/// Where the GUI puts one port panel, in creation order. `visible` is false for
+/// ports declared by DS: they work but their panel stays hidden.
+struct PortPlacement {
+  enum Slot { input, output, inOut } slot;
+  int address;
+  int column;
+  int row;
+  bool visible;
+};
+
+class PortBank {
+ public:
+  /// Default of the setting "Maximum number of IO panels, vertically:".
+  static constexpr int kDefaultPanelsPerColumn = 10;
+
+  explicit PortBank(PortReports reports = {}) : reports_(std::move(reports)) {}
+  /// Frees the ports; logs that still hold texts are written first.
+  ~PortBank() { FreePanels(); }
+  PortBank(const PortBank&) = delete;
+  PortBank& operator=(const PortBank&) = delete;
+
+  /// Builds one port per mapped address: an input port for mkInput, an
+  /// output-only port for mkOutput, an in/out port for mkInOut, and both an
+  /// input and an output-only port for mkInAndOut. Output ports start at the
+  /// entry's value (not logged), then get the log file and the format.
+  /// Returns true when at least one port was built.
+  bool BuildPanels(const TMemMap& map, int panelsPerColumn = kDefaultPanelsPerColumn);
+
+  /// For OnRead: mkInput, mkInAndOut: NextValue of the input port; mkInOut: the
+  /// in/out port's value; 0 when there is no such port or for other kinds.
+  int ReadPort(int address, TMapKind kind);
+  /// For OnWrite: mkOutput, mkInAndOut: SetValue of the output port; mkInOut:
+  /// SetValue of the in/out port; nothing otherwise.
+  void WritePort(int address, int value, TMapKind kind);
+
+  /// At every program reset, per address: flush the in/out log, flush the
+  /// output log, reload the input file. Returns false when a file failed
+  /// (each failure has been logged).
+  bool ResetPorts();
+  /// Writes every log as a reset does (in/out, then output, per address)
+  /// without reading the input files again; for the end of a headless run.
+  bool FlushLogs();
+  /// Frees every port; a log holding texts is written first.
+  void FreePanels();
+
+  InputPort* input(int address) const { return at(inputs_, address); }
+  OutputPort* output(int address) const { return at(outputs_, address); }
+  OutputPort* inOut(int address) const { return at(inOuts_, address); }
+
+  const std::vector<PortPlacement>& placements() const { return placements_; }
+  /// 0: one column of panels; 1: two columns.
+  int maxCol() const { return maxCol_; }
+
+ private:
+  template <class T>
+  static T* at(const std::array<std::unique_ptr<T>, kPortCount>& slots, int address) {
+    return address >= 0 && address < kPortCount ? slots[address].get() : nullptr;
+  }
+  void makeInput(int address, const TMemMapItem& e);
+  void makeOutput(int address, const TMemMapItem& e, bool outputOnly);
+  void place(PortPlacement::Slot slot, int address, const TMemMapItem& e);
+
+  PortReports reports_;
+  std::array<std::unique_ptr<InputPort>, kPortCount> inputs_;
+  std::array<std::unique_ptr<OutputPort>, kPortCount> outputs_;
+  std::array<std::unique_ptr<OutputPort>, kPortCount> inOuts_;
+  std::vector<PortPlacement> placements_;
+  int maxCol_ = 0;
+  int column_ = 0;
+  int row_ = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,140 @@
+// Input values from files, output values into logs: the behaviour of one port.
+#include "views/PortModel.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "assembler/TextFile.h"
+
+namespace tarvik {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int> parseInputValue(std::string_view line) {
+  while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  if (line.empty()) return std::nullopt;
+  if (line.front() == '$') {
+    line.remove_prefix(1);
+    if (line.empty() || line.size() > 8) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : line) {
+      int d = hexDigit(c);
+      if (d < 0) return std::nullopt;
+      v = v << 4 | static_cast<uint32_t>(d);
+    }
+    return static_cast<int>(v);
+  }
+  bool negative = false;
+  if (line.front() == '-' || line.front() == '+') {
+    negative = line.front() == '-';
+    line.remove_prefix(1);
+  }
+  if (line.empty()) return std::nullopt;
+  int64_t v = 0;
+  for (char c : line) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+    if (v > int64_t{std::numeric_limits<int>::max()} + 1) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// ---- InputPort --------------------------------------------------------------
+
+void InputPort::SetInputFile(const std::string& path) {
+  inputFile_ = path;
+  hasInputLines_ = !path.empty();
+  lines_.clear();
+  nextLine_ = 0;
+}
+
+void InputPort::takeLine() {
+  if (!hasInputLines_ || nextLine_ >= lines_.size()) return;
+  const std::string& line = lines_[nextLine_++];
+  if (std::optional<int> v = parseInputValue(line)) {
+    value_ = *v;
+  } else if (reports_.showError) {
+    reports_.showError(line + " is not an integer");
+  }
+  if (nextLine_ == lines_.size()) {  // release the file's text once it is used up
+    lines_.clear();
+    nextLine_ = 0;
+  }
+}
+
+int InputPort::NextValue() {
+  int current = value_;
+  takeLine();
+  return current;
+}
+
+bool InputPort::ReloadInputFile() {
+  if (!hasInputLines_) return true;
+  nextLine_ = 0;
+  std::string error;
+  if (!readTextLines(inputFile_, lines_, error)) {
+    logLine(reports_.log, "Failure: " + error);
+    return false;
+  }
+  takeLine();
+  return true;
+}
+
+// ---- OutputPort -------------------------------------------------------------
+
+void OutputPort::SetLogFile(const std::string& path) {
+  logFile_ = path;
+  hasLog_ = !path.empty();
+  logLines_.clear();
+}
+
+void OutputPort::SetOutputOnly(bool outputOnly) {
+  outputOnly_ = outputOnly;
+  caption_ = outputOnly ? " OUT " : " IO ";
+}
+
+void OutputPort::SetValue(int value) {
+  value_ = value;
+  if (!hasLog_) return;
+  if (std::optional<std::string> text = applyOutputFormat(format_, value)) {
+    logLines_.push_back(std::move(*text));
+  } else if (reports_.showError) {
+    reports_.showError(badFormatMessage(format_, address_));
+  }
+}
+
+void OutputPort::LEDClick(int bit) {
+  if (outputOnly_) return;
+  SetValue(value_ ^ (1 << (bit & 7)));
+}
+
+void OutputPort::editValue(int value) {
+  if (outputOnly_) return;
+  SetValue(value & 0xFF);
+}
+
+bool OutputPort::FlushLog() {
+  if (!hasLog_) return true;
+  std::string error = writeLinesAtomic(logFile_, logLines_);
+  if (!error.empty()) {
+    logLine(reports_.log, "Failure: " + error);
+    return false;
+  }
+  logLines_.clear();
+  return true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,137 @@
+// The hardware around the processor, without a window: one input port with its
+// switches and file of input values, one output or in/out port with its LEDs,
+// format text and log file. The Qt panels show these; the headless simulator
+// uses them directly.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "processor/Log.h"
+#include "views/OutputFormat.h"
+
+namespace tarvik {
+
+/// How a port tells the user about a problem. `showError` stands for the error
+/// dialog of the panels (bad input line, bad format text); `log` receives
+/// "Failure: " lines for files that cannot be read or written. Either may be
+/// empty, which drops the report.
+struct PortReports {
+  std::function<void(const std::string& message)> showError;
+  LogFn log;
+};
+
+/// Reads one line of an input file as a value: decimal with an optional sign,
+/// or hexadecimal after "$" (up to 8 digits). Blanks around the number are
+/// allowed. Nothing for any other text.
+std::optional<int> parseInputValue(std::string_view line);
+
+/// One input port (DSIN, and the input side of a port declared by both DSIN
+/// and DSOUT).
+class InputPort {
+ public:
+  explicit InputPort(PortReports reports = {}) : reports_(std::move(reports)) {}
+
+  void SetAddress(int address) { address_ = address; }
+  int address() const { return address_; }
+  /// The caption becomes " name ".
+  void SetTitle(const std::string& name) { caption_ = " " + name + " "; }
+  const std::string& caption() const { return caption_; }
+
+  /// Stores the path; a non-empty path gives an empty list of input lines
+  /// (filled by ReloadInputFile), an empty one gives none.
+  void SetInputFile(const std::string& path);
+  const std::string& inputFile() const { return inputFile_; }
+  bool hasInputLines() const { return hasInputLines_; }
+  /// Lines of the input file not yet taken.
+  size_t remainingLines() const { return hasInputLines_ ? lines_.size() - nextLine_ : 0; }
+
+  int value() const { return value_; }
+  /// The value dialog: stored as typed, also above $FF.
+  void setValue(int value) { value_ = value; }
+  /// A switch click: inverts bit `bit` (0-7) of the value.
+  void toggleBit(int bit) { value_ ^= 1 << (bit & 7); }
+
+  /// The value an IN reads: the current value. Before returning, the next
+  /// input line (if any) becomes current; a line that is no integer is shown
+  /// as "LINE is not an integer", removed, and leaves the value as it was.
+  int NextValue();
+  /// At a program reset: reads the input file again and takes its first line
+  /// at once. A file that cannot be read is logged as "Failure: REASON"; the
+  /// port then has no lines left and keeps its value. Returns false then.
+  bool ReloadInputFile();
+
+ private:
+  void takeLine();
+
+  PortReports reports_;
+  int address_ = 0;
+  int value_ = 0;
+  std::string caption_;
+  std::string inputFile_;
+  bool hasInputLines_ = false;
+  std::vector<std::string> lines_;
+  size_t nextLine_ = 0;
+};
+
+/// One output port (DSOUT, output side of DSIN+DSOUT) or in/out port (DSIO, DS).
+class OutputPort {
+ public:
+  explicit OutputPort(PortReports reports = {}) : reports_(std::move(reports)) {}
+
+  void SetAddress(int address) { address_ = address; }
+  int address() const { return address_; }
+  /// The caption becomes " name " (replacing " OUT " or " IO ").
+  void SetTitle(const std::string& name) { caption_ = " " + name + " "; }
+  const std::string& caption() const { return caption_; }
+  /// Stores the path; a non-empty path starts an empty log.
+  void SetLogFile(const std::string& path);
+  const std::string& logFile() const { return logFile_; }
+  /// Replaces the format text, but only with a non-empty one.
+  void SetFormat(const std::string& format) {
+    if (!format.empty()) format_ = format;
+  }
+  const std::string& format() const { return format_; }
+  /// Output-only ports ignore the LED clicks and the value dialog; the caption
+  /// becomes " OUT " or " IO ".
+  void SetOutputOnly(bool outputOnly);
+  bool outputOnly() const { return outputOnly_; }
+
+  int value() const { return value_; }
+  /// An OUT to the port (or a click): the value becomes current, LED k shows
+  /// bit k, and with a log file the formatted value is logged. A format that
+  /// cannot be applied is shown as the bad-format message and logs nothing.
+  void SetValue(int value);
+  bool ledLit(int bit) const { return (value_ >> (bit & 7)) & 1; }
+  /// LED click on an in/out port: toggles bit `bit`. Ignored on output-only ports.
+  void LEDClick(int bit);
+  /// Value dialog closed with OK on an in/out port: SetValue(value AND $FF).
+  /// Ignored on output-only ports.
+  void editValue(int value);
+
+  bool hasLog() const { return hasLog_; }
+  /// Logged texts not yet written.
+  const std::vector<std::string>& logLines() const { return logLines_; }
+  /// Writes the logged texts to the log file, replacing it (also when there are
+  /// none), and empties the log. Without a log file nothing happens. A file
+  /// that cannot be written is logged as "Failure: REASON" and the texts are
+  /// kept for the next flush. Returns false then.
+  bool FlushLog();
+
+ private:
+  PortReports reports_;
+  int address_ = 0;
+  int value_ = 0;
+  bool outputOnly_ = false;
+  std::string caption_;
+  std::string logFile_;
+  std::string format_{kDefaultOutputFormat};
+  bool hasLog_ = false;
+  std::vector<std::string> logLines_;
+};
+
+}  // namespace tarvik
