@@ -1,0 +1,80 @@
+// Stores for the settings tests: a factory per implementation, a temporary
+// folder, and a store that fails on demand.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "settings/MemorySettingsStore.h"
+#include "settings/SettingsStore.h"
+
+namespace tarvik::testing_support {
+
+/// A fresh folder below the system's temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("tarvik-set-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Forwards to another store; throws ESettings on the chosen operations, so
+/// the readers' and writers' failure paths can be shown.
+class FailingStore : public SettingsStore {
+ public:
+  explicit FailingStore(SettingsStore& inner) : inner_(inner) {}
+
+  /// Every write, create and delete throws after `n` have succeeded.
+  void failWritesAfter(int n) { writesLeft_ = n; }
+  /// Every read throws.
+  void failReads(bool on) { failReads_ = on; }
+
+  bool keyExists(std::string_view key) const override { return inner_.keyExists(key); }
+  void createKey(std::string_view key) override {
+    countWrite();
+    inner_.createKey(key);
+  }
+  bool deleteKey(std::string_view key) override {
+    countWrite();
+    return inner_.deleteKey(key);
+  }
+  std::vector<std::string> subKeyNames(std::string_view key) const override { return inner_.subKeyNames(key); }
+  std::vector<std::string> valueNames(std::string_view key) const override { return inner_.valueNames(key); }
+  std::optional<SettingsValue> readValue(std::string_view key, std::string_view name) const override {
+    if (failReads_) throw ESettings("store unreadable");
+    return inner_.readValue(key, name);
+  }
+  void writeValue(std::string_view key, std::string_view name, const SettingsValue& value) override {
+    countWrite();
+    inner_.writeValue(key, name, value);
+  }
+  bool deleteValue(std::string_view key, std::string_view name) override {
+    countWrite();
+    return inner_.deleteValue(key, name);
+  }
+
+ private:
+  void countWrite() {
+    if (writesLeft_ == 0) throw ESettings("store read-only");
+    if (writesLeft_ > 0) --writesLeft_;
+  }
+
+  SettingsStore& inner_;
+  int writesLeft_ = -1;
+  bool failReads_ = false;
+};
+
+}  // namespace tarvik::testing_support
