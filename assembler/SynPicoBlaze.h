@@ -1,0 +1,148 @@
+// The PicoBlaze scanner with its statement assembler: turns one source line
+// at a time into symbols, map declarations, program words and a listing
+// text. The driver feeds it line by line, pass by pass; it reads no files
+// except to check that an INCL or VHDL template file exists, and the
+// initialisation files of block RAMs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assembler/Keywords.h"
+#include "assembler/OutputTargets.h"
+#include "assembler/Scanner.h"
+#include "assembler/SymbolTable.h"
+#include "processor/InstructionSet.h"
+#include "processor/Log.h"
+#include "processor/MemMap.h"
+#include "processor/Variant.h"
+#include "simulator/BRAM.h"
+
+namespace tarvik {
+
+class TPicoBlazeDebugger;
+
+/// Everything the assembler keeps between the lines of one assembly, named
+/// as the passes name it. Public so that a test can set up the situation of
+/// a single line (a location counter, a symbol, a mapped port) and run it.
+struct TAssemblyState {
+  // The selection made by SelectVariant.
+  TPicoBlazeVariant Variant = TPicoBlazeVariant::none;
+  std::array<uint32_t, kSlotCount> Opcodes{};  // the current opcode table
+  int HighestAddress = 0;                      // 255 or 1023
+  int AddressDigits = 0;                       // 2 or 3
+
+  int LocationCounter = 0;  // code address of the current line
+  int NextAddress = 0;      // address of the following line
+  SymbolTable Symbols;
+  TMemMap MemMap{};
+  std::array<std::string, kMaxRegisters> RegisterAlias{};
+  std::vector<std::string> Includes;  // INCL names as written (quotes removed)
+  TBRAMList BRAMs;                    // owns the block RAMs of BROM
+
+  // Output targets. Entity and Width survive BeginAssembly: they are set
+  // whenever their directive occurs.
+  std::string ExecCommand;
+  std::string MemFile;
+  std::string HexFile;
+  std::string SvfFile;
+  TVHDLFile VHDL;
+  TCOEFile COE;
+};
+
+/// Pass numbers of ProcessLine.
+enum TAssemblyPass : int { apBegin = 0, apSymbols = 1, apAssemble = 2, apEnd = 3 };
+
+/// The scanner of the PicoBlaze language and its assembler in one object.
+///
+/// One assembly: SelectVariant, BeginAssembly, ScanSymbols for every line of
+/// the source and of every include file, AssembleLine for every line of the
+/// source, then EndAssembly if nothing failed. An error in a line is
+/// reported as "?" followed by the first 10 characters of its message word,
+/// and only that line is affected.
+class TSynPicoBlaze : public TSynHighLighterIDE {
+ public:
+  TSynPicoBlaze();
+  ~TSynPicoBlaze() override;
+  TSynPicoBlaze(const TSynPicoBlaze&) = delete;
+  TSynPicoBlaze& operator=(const TSynPicoBlaze&) = delete;
+
+  std::string GetLanguageName() const override { return std::string(kPicoBlazeLanguageName); }
+  void InitKeywords() override;
+
+  /// Selects the opcode table, HighestAddress and AddressDigits of a
+  /// variant. Any value but pbtI..pbtC leaves the previous selection.
+  void SelectVariant(TPicoBlazeVariant variant);
+
+  /// Pass 0: clears the map entries, the include list, the block RAMs, the
+  /// output targets (not Entity and Width) and the register aliases, and
+  /// builds the predefined symbols for the selected variant.
+  virtual void BeginAssembly(TPicoBlazeDebugger& debugger);
+  /// Pass 1 over one line: defines labels, EQU names, map-directive names,
+  /// collects INCL files. `out` is " " or "?" and the message.
+  virtual void ScanSymbols(const std::string& line, int index, std::string& out, TPicoBlazeDebugger& debugger);
+  /// Pass 2 over one line: encodes instructions into the debugger's program
+  /// memory, declares the map and the output targets. `out` is the line's
+  /// listing text; `error` is true exactly when it begins with "?".
+  virtual void AssembleLine(const std::string& line, int index, std::string& out, bool& error,
+                            TPicoBlazeDebugger& debugger);
+  /// Pass 3: copies the 256 map entries into `out`, then releases the symbols.
+  virtual void EndAssembly(TMemMap& out);
+  /// The worker behind the four passes. `debugger` may be null only for pass 3.
+  virtual void ProcessLine(int pass, const std::string& line, std::string& out, bool& error,
+                           TPicoBlazeDebugger* debugger, int index);
+
+  int LocationCounter() const { return State_.LocationCounter; }
+  int NextAddress() const { return State_.NextAddress; }
+  int HighestAddress() const { return State_.HighestAddress; }
+  int AddressDigits() const { return State_.AddressDigits; }
+  const SymbolTable& Symbols() const { return State_.Symbols; }
+  const TMemMap& MemMap() const { return State_.MemMap; }
+
+  /// Alias name of a register, empty when none (and for a number outside 0..31).
+  const std::string& GetRegisterAlias(int registerNumber) const;
+  /// Sets the alias of a register 0..31; other numbers are ignored.
+  void SetRegisterAlias(int registerNumber, const std::string& name);
+
+  const std::vector<std::string>& Includes() const { return State_.Includes; }
+  const TBRAMList& BRAMs() const { return State_.BRAMs; }
+  const std::string& ExecCommand() const { return State_.ExecCommand; }
+  const std::string& MemFile() const { return State_.MemFile; }
+  const std::string& HexFile() const { return State_.HexFile; }
+  const std::string& SvfFile() const { return State_.SvfFile; }
+  const TVHDLFile& VHDL() const { return State_.VHDL; }
+  const TCOEFile& COE() const { return State_.COE; }
+
+  /// The whole per-assembly state, for tests that aim at a single line.
+  TAssemblyState& State() { return State_; }
+  const TAssemblyState& State() const { return State_; }
+
+  /// Where a block RAM reports a failed initialisation file.
+  LogFn Log;
+
+ private:
+  struct TLine;  // per-line state of passes 1 and 2
+
+  void beginPass(TPicoBlazeDebugger& debugger);
+  void symbolsPass(TLine& line);
+  void assemblePass(TLine& line);
+  void assembleInstruction(TLine& line);
+  void assembleDirective(int directive, TLine& line);
+  void mapDirective(int directive, TLine& line);
+  void outputDirective(int directive, TLine& line);
+
+  TAssemblyState State_;
+};
+
+/// The message of a line in error: "?" and the first 10 characters.
+std::string errorListing(const std::string& message);
+
+/// Standard dequoting of a double-quoted token: the outer quotes are removed
+/// and a doubled quote inside stands for one. A text that does not begin
+/// with a quote is returned unchanged; an unterminated text keeps what
+/// follows its opening quote.
+std::string dequoted(std::string_view token);
+
+}  // namespace tarvik
