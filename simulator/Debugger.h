@@ -213,6 +213,13 @@ class TPicoBlazeDebugger : public TDebugger {
  protected:
   explicit TPicoBlazeDebugger(int romSize);
 
+  // The execution core of a variant (simulator/StepCore.h): one step, and the
+  // run loop's batch with that step inlined.
+  template <class Traits>
+  bool stepAs();
+  template <class Traits>
+  int runStepsAs(int budget);
+
   bool scratchPadFlag_ = false;
 
  private:

@@ -1,0 +1,174 @@
+// Run control of the simulator: states and their events, stepping, the paced
+// run loop and breakpoints by code address.
+#include "simulator/Debugger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tarvik {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The loop hands control to the user interface every kRunSlice of wall-clock
+// time and sleeps kIdleSleep first, so that commands and panels stay alive.
+constexpr auto kRunSlice = std::chrono::milliseconds(20);
+constexpr auto kIdleSleep = std::chrono::milliseconds(10);
+
+// The clock is read once per batch of steps. The batch length adapts so that
+// a batch takes about a millisecond whatever the speed of the event handlers,
+// which keeps the pacing within a millisecond of the 20 ms slice.
+constexpr int kInitialBatch = 4096;
+constexpr int kMaxBatch = 1 << 20;
+constexpr auto kBatchTooShort = std::chrono::microseconds(500);
+constexpr auto kBatchTooLong = std::chrono::microseconds(2000);
+
+void fire(const TDebugger::TNotifyEvent& event, TDebugger& sender) {
+  if (event) event(sender);
+}
+
+}  // namespace
+
+TDebugger::TDebugger(int breakpointBits) : BreakpointBits(std::clamp(breakpointBits, 0, kMaxRomSize)) {}
+
+bool TDebugger::LineExecuted(int) const { return false; }
+bool TDebugger::LineHasCode(int) const { return false; }
+int TDebugger::AddressOfLine(int) const { return -1; }
+int TDebugger::LineOfAddress(int) const { return -1; }
+
+void TDebugger::notifyStopped() {
+  fire(OnChange, *this);
+  fire(OnRunStop, *this);
+}
+
+void TDebugger::SetState(TDebuggerState state) {
+  RequestedState = state;
+  if (state == State) return;
+  if (state == dsReset) {
+    ResetProcessor();
+    notifyStopped();
+    RequestedState = dsReset;
+  }
+  // The handler learns the state being entered from RequestedState.
+  fire(OnStateChange, *this);
+  if (RequestedState == dsReset) RequestedState = dsPaused;
+  State = RequestedState;
+  if (State != dsRunning) RunToAddress = -1;
+  fire(OnChange, *this);
+}
+
+void TDebugger::Start() {
+  SetState(dsStarting);
+  SetState(dsReset);
+}
+
+void TDebugger::ResetProgram() { SetState(dsReset); }
+
+void TDebugger::Pause() {
+  if (State == dsRunning) SetState(dsPaused);
+}
+
+void TDebugger::StepOne() {
+  if (State != dsRunning) fire(OnRunStart, *this);
+  if (!Step()) {
+    SetState(dsHalted);
+  } else if (State == dsRunning && MustStop()) {
+    SetState(dsPaused);
+  }
+  if (State != dsRunning) notifyStopped();
+}
+
+int TDebugger::RunSteps(int budget) {
+  int done = 0;
+  while (done < budget && State == dsRunning) {
+    ++done;
+    if (!Step()) {
+      SetState(dsHalted);
+    } else if (State == dsRunning && MustStop()) {
+      SetState(dsPaused);
+    }
+  }
+  return done;
+}
+
+void TDebugger::RunLoop() {
+  SetState(dsRunning);
+  Clock::time_point now = Clock::now();
+  fire(OnRunStart, *this);
+  Clock::time_point deadline = now + kRunSlice;
+  int batch = kInitialBatch;
+  while (State == dsRunning) {
+    Clock::time_point batchStart = now;
+    int done = RunSteps(batch);
+    now = Clock::now();
+    if (done == batch) {
+      auto took = now - batchStart;
+      if (took < kBatchTooShort && batch < kMaxBatch) batch *= 2;
+      else if (took > kBatchTooLong && batch > 1) batch /= 2;
+    }
+    if (State != dsRunning || now < deadline) continue;
+    std::this_thread::sleep_for(kIdleSleep);
+    fire(OnIdle, *this);
+    now = Clock::now();
+    deadline = now + kRunSlice;
+  }
+  notifyStopped();
+  RunToAddress = -1;
+}
+
+void TDebugger::Run() {
+  StepOne();
+  // A first step that failed leaves the simulator halted: only a reset may
+  // leave that state, so the loop does not start.
+  if (State == dsHalted) return;
+  RunLoop();
+}
+
+void TDebugger::StepOver() {
+  if (PC < ROMSize() - 1) RunToAddress = PC + 1;
+  RunLoop();
+}
+
+void TDebugger::RunToLine(int line) {
+  RunToAddress = AddressOfLine(line);
+  RunLoop();
+}
+
+void TDebugger::ToggleBreakpoint(int line) {
+  int address = AddressOfLine(line);
+  if (address < 0 || address >= BreakpointBits) return;
+  uint64_t bit = uint64_t{1} << (address & 63);
+  uint64_t& word = Breakpoints[static_cast<unsigned>(address) >> 6];
+  word ^= bit;
+  BreakpointCount += (word & bit) ? 1 : -1;
+  if (OnBreakpointChange) OnBreakpointChange(*this, line);
+}
+
+void TDebugger::ClearBreakpoints() {
+  bool any = std::any_of(Breakpoints.begin(), Breakpoints.end(), [](uint64_t w) { return w != 0; });
+  Breakpoints.fill(0);
+  BreakpointCount = 0;
+  if (any && OnBreakpointChange) OnBreakpointChange(*this, -1);
+}
+
+bool TDebugger::BreakpointAt(int address) const {
+  return address >= 0 && address < BreakpointBits && breakpointBit(address);
+}
+
+bool TDebugger::MustStop() const { return PC == RunToAddress || BreakpointAt(PC); }
+
+int TDebugger::CurrentLine() const { return IsActive() ? LineOfAddress(PC) : -1; }
+
+uint8_t TDebugger::LineFlags(int line) const {
+  if (line <= 0) return 0;
+  uint8_t flags = 0;
+  if (!IsRunning() && line == CurrentLine()) flags |= lfCurrent;
+  if (LineHasCode(line)) flags |= lfHasCode;
+  if (LineExecuted(line)) flags |= lfExecuted;
+  if (BreakpointAt(AddressOfLine(line))) flags |= lfBreakpoint;
+  return flags;
+}
+
+}  // namespace tarvik

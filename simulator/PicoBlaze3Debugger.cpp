@@ -1,0 +1,92 @@
+// Picoblaze 3: 18-bit words, 1024 words of program memory, 16 registers and
+// a 64-byte scratch pad.
+#include "simulator/StepCore.h"
+
+namespace tarvik {
+
+namespace {
+
+using step::Alu;
+
+// Scratch-pad accesses reach the data space as $100 + cell. The cell number
+// has six bits, so an address of 64 or more wraps as in the hardware.
+constexpr int scratchAddress(int p) { return 0x100 | (p & 0x3F); }
+
+struct PicoBlaze3Traits {
+  static constexpr TPicoBlazeVariant kVariant = TPicoBlazeVariant::pbt3;
+  static constexpr int kRomSize = variantInfo(kVariant).romSize;
+  static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
+  static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
+
+  // Group = bits 17..12; bit 12, the register-operand flag, is part of it.
+  template <class C>
+  static TARVIK_INLINE bool execute(C& c, uint32_t w, int32_t& next) {
+    const unsigned x = (w >> 8) & 0xF;
+    const unsigned y = (w >> 4) & 0xF;
+    const int64_t kk = w & 0xFF;
+    const unsigned condition = (w >> 10) & 7;
+    const int32_t target = static_cast<int32_t>(w & 0x3FF);
+    switch ((w >> 12) & 0x3F) {
+      case 0x00: return c.template alu<Alu::Load>(x, kk);
+      case 0x01: return c.template alu<Alu::Load>(x, c.reg(y));
+      case 0x0A: return c.template alu<Alu::And>(x, kk);
+      case 0x0B: return c.template alu<Alu::And>(x, c.reg(y));
+      case 0x0C: return c.template alu<Alu::Or>(x, kk);
+      case 0x0D: return c.template alu<Alu::Or>(x, c.reg(y));
+      case 0x0E: return c.template alu<Alu::Xor>(x, kk);
+      case 0x0F: return c.template alu<Alu::Xor>(x, c.reg(y));
+      case 0x12: return c.template alu<Alu::Test>(x, kk);
+      case 0x13: return c.template alu<Alu::Test>(x, c.reg(y));
+      case 0x14: return c.template alu<Alu::Comp>(x, kk);
+      case 0x15: return c.template alu<Alu::Comp>(x, c.reg(y));
+      case 0x18: return c.template alu<Alu::Add>(x, kk);
+      case 0x19: return c.template alu<Alu::Add>(x, c.reg(y));
+      case 0x1A: return c.template alu<Alu::AddC>(x, kk);
+      case 0x1B: return c.template alu<Alu::AddC>(x, c.reg(y));
+      case 0x1C: return c.template alu<Alu::Sub>(x, kk);
+      case 0x1D: return c.template alu<Alu::Sub>(x, c.reg(y));
+      case 0x1E: return c.template alu<Alu::SubC>(x, kk);
+      case 0x1F: return c.template alu<Alu::SubC>(x, c.reg(y));
+      case 0x04: return c.input(x, static_cast<int>(kk));
+      case 0x05: return c.input(x, c.reg(y) & 0xFF);
+      case 0x06: return c.input(x, scratchAddress(static_cast<int>(kk)));  // FETCH
+      case 0x07: return c.input(x, scratchAddress(c.reg(y)));
+      case 0x2C: return c.output(x, static_cast<int>(kk));
+      case 0x2D: return c.output(x, c.reg(y) & 0xFF);
+      case 0x2E: return c.output(x, scratchAddress(static_cast<int>(kk)));  // STORE
+      case 0x2F: return c.output(x, scratchAddress(c.reg(y)));
+      case 0x20: return c.shift(x, w & 0xF);
+      case 0x2A:
+      case 0x2B: return c.ret(condition, next);
+      case 0x30:
+      case 0x31: return c.call(condition, target, next);
+      case 0x34:
+      case 0x35: return c.jump(condition, target, next);
+      case 0x38:
+        switch (w & 0xF) {
+          case 0: return c.reti(false, next);
+          case 1: return c.reti(true, next);
+          default: return c.fail(ssUnsupported);
+        }
+      case 0x3C:
+        switch (w & 0xF) {
+          case 0: return c.interruptEnable(false);
+          case 1: return c.interruptEnable(true);
+          default: return c.fail(ssUnsupported);
+        }
+      default: return c.fail(ssUnsupported);
+    }
+  }
+};
+
+}  // namespace
+
+TPicoBlaze3Debugger::TPicoBlaze3Debugger() : TPicoBlazeDebugger(PicoBlaze3Traits::kRomSize) {}
+int TPicoBlaze3Debugger::ROMSize() const { return PicoBlaze3Traits::kRomSize; }
+TPicoBlazeVariant TPicoBlaze3Debugger::Variant() const { return PicoBlaze3Traits::kVariant; }
+bool TPicoBlaze3Debugger::ScratchPadUsed() const { return scratchPadFlag_; }
+void TPicoBlaze3Debugger::SetScratchPadUsed(bool value) { scratchPadFlag_ = value; }
+bool TPicoBlaze3Debugger::Step() { return stepAs<PicoBlaze3Traits>(); }
+int TPicoBlaze3Debugger::RunSteps(int budget) { return runStepsAs<PicoBlaze3Traits>(budget); }
+
+}  // namespace tarvik

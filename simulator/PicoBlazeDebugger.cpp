@@ -1,0 +1,171 @@
+// PicoBlaze processor state: program memory, memory map, registers, flags,
+// and the access to the port space and the scratch pad.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "simulator/BRAM.h"
+#include "simulator/Debugger.h"
+
+#undef EIO  // errno's EIO constant would replace the exception class name
+#include "processor/Errors.h"
+
+namespace tarvik {
+
+namespace {
+
+// Addresses in I/O messages: upper-case hexadecimal, at least three digits.
+std::string hex3(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03X", static_cast<unsigned>(value));
+  return text;
+}
+
+constexpr int kScratchBase = 0x100;
+
+}  // namespace
+
+TPicoBlazeDebugger::TPicoBlazeDebugger(int romSize) : TDebugger(romSize) {
+  ClearBreakpoints();
+  ClearProgram();
+}
+
+int TPicoBlazeDebugger::ReadData(int address) {
+  if (address >= kScratchBase) {
+    int cell = address & 0xFF;
+    if (cell >= kScratchPadCells) return 0;
+    if (OnRead) return OnRead(cell, mkScratch);
+    throw EIO("Attempt to read from Scratch Pad at: $" + hex3(address - kScratchBase));
+  }
+  if (address < 0) throw EIO("Attempt to read from non-mapped input at: $" + hex3(address));
+  const TMemMapItem& item = Map[address];
+  switch (item.Kind) {
+    case mkInput:
+    case mkInOut:
+    case mkInAndOut:
+      return OnRead ? OnRead(address, item.Kind) : 0;
+    case mkROM:
+    case mkRAM:
+      return item.Value;
+    case mkBRAM:
+      if (!item.BRAM) throw EIO("Error in BRAM construction");
+      return item.BRAM->ReadByte();
+    default:
+      throw EIO("Attempt to read from non-mapped input at: $" + hex3(address));
+  }
+}
+
+void TPicoBlazeDebugger::WriteData(int address, int value) {
+  if (address >= kScratchBase) {
+    int cell = address & 0xFF;
+    if (cell >= kScratchPadCells) return;
+    if (OnWrite) return OnWrite(cell, value, mkScratch);
+    throw EIO("Attempt to write to Scratch Pad at: $" + hex3(address - kScratchBase));
+  }
+  if (address < 0) throw EIO("Attempt to write to non-mapped output at: $" + hex3(address));
+  TMemMapItem& item = Map[address];
+  switch (item.Kind) {
+    case mkRAM:
+      item.Written = 1;
+      item.Value = static_cast<uint8_t>(value);
+      [[fallthrough]];
+    case mkOutput:
+    case mkInOut:
+    case mkInAndOut:
+      if (OnWrite) OnWrite(address, value, item.Kind);
+      return;
+    case mkBRAM:
+      if (!item.BRAM) throw EIO("Error in BRAM construction");
+      item.BRAM->SetPointer(value);
+      return;
+    case mkROM:
+      throw EIO("Attempt to write to ROM at: $" + hex3(address));
+    default:
+      throw EIO("Attempt to write to non-mapped output at: $" + hex3(address));
+  }
+}
+
+void TPicoBlazeDebugger::SetROM(int address, const TROMEntry& entry) {
+  if (address < 0 || address >= ROMSize()) throw EConvertError("Map");
+  ROM[address] = entry;
+}
+
+void TPicoBlazeDebugger::GetROM(int address, TROMEntry& entry) const {
+  if (address >= 0 && address < ROMSize()) entry = ROM[address];
+}
+
+int TPicoBlazeDebugger::ROMSize() const { return 0; }
+
+bool TPicoBlazeDebugger::LineExecuted(int line) const {
+  return line > 0 && std::any_of(ROM.begin(), ROM.end(),
+                                 [line](const TROMEntry& e) { return e.Line == line && e.Executed; });
+}
+
+bool TPicoBlazeDebugger::LineHasCode(int line) const {
+  return line > 0 && std::any_of(ROM.begin(), ROM.end(),
+                                 [line](const TROMEntry& e) { return e.Line == line && e.HasCode; });
+}
+
+void TPicoBlazeDebugger::ClearProgram() {
+  ROM.fill(TROMEntry{});
+  SetState(dsInactive);
+}
+
+void TPicoBlazeDebugger::ResetProcessor() {
+  PC = 0;
+  Registers.fill(0);
+  SP = 0;
+  InstructionCount = 0;
+  Flags &= ~(kFlagZero | kFlagCarry | kFlagInterruptEnable | kFlagInterruptLevel);
+}
+
+int TPicoBlazeDebugger::AddressOfLine(int line) const {
+  // Line -1 marks an entry without a source line; it is no line to look for.
+  if (line <= 0) return -1;
+  auto it = std::find_if(ROM.begin(), ROM.end(), [line](const TROMEntry& e) { return e.Line == line; });
+  return it == ROM.end() ? -1 : static_cast<int>(it - ROM.begin());
+}
+
+int TPicoBlazeDebugger::LineOfAddress(int address) const {
+  if (address < 0 || address >= kMaxRomSize) return -1;
+  return ROM[address].Line;
+}
+
+void TPicoBlazeDebugger::ResetPC() { PC = 0; }
+
+bool TPicoBlazeDebugger::ScratchPadUsed() const { return false; }
+
+void TPicoBlazeDebugger::SetScratchPadUsed(bool) {}
+
+int TPicoBlazeDebugger::GetRegister(int index) const {
+  return index >= 0 && index < kMaxRegisters ? Registers[index] : 0;
+}
+
+void TPicoBlazeDebugger::SetRegister(int index, int value) {
+  if (index >= 0 && index < kMaxRegisters) Registers[index] = value;
+}
+
+void TPicoBlazeDebugger::GetMapItem(int index, TMemMapItem& item) const {
+  if (index >= 0 && index < kPortCount) item = Map[index];
+}
+
+void TPicoBlazeDebugger::SetMapItem(int index, const TMemMapItem& item) {
+  if (index >= 0 && index < kPortCount) Map[index] = item;
+}
+
+void TPicoBlazeDebugger::GetStoreItem(int index, TMemMapItem& item) const {
+  if (index >= 0 && index < kScratchPadCells) item = Store[index];
+}
+
+std::unique_ptr<TPicoBlazeDebugger> CreateDebugger(TPicoBlazeVariant variant) {
+  switch (variant) {
+    case TPicoBlazeVariant::pbtI: return std::make_unique<TPicoBlazeIDebugger>();
+    case TPicoBlazeVariant::pbtII: return std::make_unique<TPicoBlazeIIDebugger>();
+    case TPicoBlazeVariant::pbt3: return std::make_unique<TPicoBlaze3Debugger>();
+    case TPicoBlazeVariant::pbtC: return std::make_unique<TPicoBlazeCDebugger>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,93 @@
+// Picoblaze I: 16-bit words, 256 words of program memory, 16 registers.
+#include "simulator/StepCore.h"
+
+namespace tarvik {
+
+namespace {
+
+using step::Alu;
+
+struct PicoBlazeITraits {
+  static constexpr TPicoBlazeVariant kVariant = TPicoBlazeVariant::pbtI;
+  static constexpr int kRomSize = variantInfo(kVariant).romSize;
+  static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
+  static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
+
+  template <class C>
+  static TARVIK_INLINE bool execute(C& c, uint32_t w, int32_t& next) {
+    const unsigned x = (w >> 8) & 0xF;
+    const unsigned y = (w >> 4) & 0xF;
+    const int64_t kk = w & 0xFF;
+    // Port operand: bit 12 selects register sY instead of the constant.
+    auto port = [&] { return (w & 0x1000) ? (c.reg(y) & 0xFF) : static_cast<int>(kk); };
+    switch (w >> 12) {
+      // Constant form: the operation is the top hex digit.
+      case 0x0: return c.template alu<Alu::Load>(x, kk);
+      case 0x1: return c.template alu<Alu::And>(x, kk);
+      case 0x2: return c.template alu<Alu::Or>(x, kk);
+      case 0x3: return c.template alu<Alu::Xor>(x, kk);
+      case 0x4: return c.template alu<Alu::Add>(x, kk);
+      case 0x5: return c.template alu<Alu::AddC>(x, kk);
+      case 0x6: return c.template alu<Alu::Sub>(x, kk);
+      case 0x7: return c.template alu<Alu::SubC>(x, kk);
+      case 0x8:
+      case 0x9: return flow(c, w, next);
+      case 0xA:
+      case 0xB: return c.input(x, port());
+      case 0xC: {
+        // Register form: the operation is the low hex digit.
+        const int64_t v = c.reg(y);
+        switch (w & 0xF) {
+          case 0x0: return c.template alu<Alu::Load>(x, v);
+          case 0x1: return c.template alu<Alu::And>(x, v);
+          case 0x2: return c.template alu<Alu::Or>(x, v);
+          case 0x3: return c.template alu<Alu::Xor>(x, v);
+          case 0x4: return c.template alu<Alu::Add>(x, v);
+          case 0x5: return c.template alu<Alu::AddC>(x, v);
+          case 0x6: return c.template alu<Alu::Sub>(x, v);
+          case 0x7: return c.template alu<Alu::SubC>(x, v);
+          default: return c.fail(ssUnsupported);
+        }
+      }
+      case 0xD: return c.shift(x, w & 0xF);
+      case 0xE:
+      case 0xF: return c.output(x, port());
+      default: return c.fail(ssUnsupported);  // wider than 16 bits
+    }
+  }
+
+  // Words $8000..$9FFF: the high byte tells jump, call or the return group;
+  // its bits 12..10 are the condition.
+  template <class C>
+  static TARVIK_INLINE bool flow(C& c, uint32_t w, int32_t& next) {
+    const unsigned condition = (w >> 10) & 7;
+    const int32_t target = static_cast<int32_t>(w & 0xFF);
+    switch (w >> 8) {
+      case 0x81: case 0x91: case 0x95: case 0x99: case 0x9D:
+        return c.jump(condition, target, next);
+      case 0x83: case 0x93: case 0x97: case 0x9B: case 0x9F:
+        return c.call(condition, target, next);
+      case 0x80: case 0x90: case 0x94: case 0x98: case 0x9C:
+        switch (w) {
+          case 0x8010: return c.interruptEnable(false);
+          case 0x8030: return c.interruptEnable(true);
+          case 0x80D0: return c.reti(false, next);
+          case 0x80F0: return c.reti(true, next);
+          default:
+            if ((w & 0xFF) == 0x80) return c.ret(condition, next);
+            return c.fail(ssUnsupported);
+        }
+      default: return c.fail(ssUnsupported);
+    }
+  }
+};
+
+}  // namespace
+
+TPicoBlazeIDebugger::TPicoBlazeIDebugger() : TPicoBlazeDebugger(PicoBlazeITraits::kRomSize) {}
+int TPicoBlazeIDebugger::ROMSize() const { return PicoBlazeITraits::kRomSize; }
+TPicoBlazeVariant TPicoBlazeIDebugger::Variant() const { return PicoBlazeITraits::kVariant; }
+bool TPicoBlazeIDebugger::Step() { return stepAs<PicoBlazeITraits>(); }
+int TPicoBlazeIDebugger::RunSteps(int budget) { return runStepsAs<PicoBlazeITraits>(budget); }
+
+}  // namespace tarvik
