@@ -1,0 +1,137 @@
+// The three-phase assembler driver and the hand-over of its results.
+#include "assembler/Assembly.h"
+
+#include <set>
+
+#include "assembler/CoeWriter.h"
+#include "assembler/Exec.h"
+#include "assembler/HexWriter.h"
+#include "assembler/MemWriter.h"
+#include "assembler/SynPicoBlaze.h"
+#include "assembler/TextFile.h"
+#include "assembler/VhdlWriter.h"
+#include "simulator/Debugger.h"
+
+namespace tarvik {
+
+namespace {
+
+bool isError(const std::string& text) { return !text.empty() && text[0] == '?'; }
+
+// The block RAMs of BROM report through the assembler's own log; point it at
+// this run's log while the run lasts.
+class LogScope {
+ public:
+  LogScope(TSynPicoBlaze& assembler, const LogFn& log) : assembler_(assembler), saved_(assembler.Log) {
+    assembler_.Log = log;
+  }
+  ~LogScope() { assembler_.Log = std::move(saved_); }
+  LogScope(const LogScope&) = delete;
+  LogScope& operator=(const LogScope&) = delete;
+
+ private:
+  TSynPicoBlaze& assembler_;
+  LogFn saved_;
+};
+
+// Phase 1 over the include files named so far. Files that these files name
+// in turn join the list but are not read.
+bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log) {
+  bool ok = true;
+  const std::vector<std::string> includes(assembler.Includes());
+  std::set<std::string> read;
+  std::vector<std::string> lines;
+  std::string text;
+  for (const std::string& path : includes) {
+    if (!read.insert(path).second) continue;
+    std::string error;
+    if (!readTextLines(path, lines, error)) {
+      // The file existed when its INCL line was scanned; it has gone or cannot be read.
+      logLine(log, "Failure: " + error);
+      ok = false;
+      continue;
+    }
+    for (size_t j = 0; j < lines.size(); ++j) {
+      assembler.ScanSymbols(lines[j], static_cast<int>(j), text, debugger);
+      if (isError(text)) {
+        logLine(log, "Include file:'" + path + "', line " + std::to_string(j + 1) + ": " + text);
+        ok = false;
+      }
+    }
+  }
+  return ok;
+}
+
+std::vector<uint32_t> readProgram(const TPicoBlazeDebugger& debugger) {
+  std::vector<uint32_t> words(static_cast<size_t>(debugger.ROMSize()));
+  TROMEntry entry;
+  for (size_t a = 0; a < words.size(); ++a) {
+    debugger.GetROM(static_cast<int>(a), entry);
+    words[a] = static_cast<uint32_t>(entry.Opcode);
+  }
+  return words;
+}
+
+// The outputs, each when its directive asked for it, in their fixed order.
+void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
+                  const SettingsStore& settings, const AssembleOptions& options) {
+  const std::vector<uint32_t> words = readProgram(debugger);
+  const TPicoBlazeVariant variant = debugger.Variant();
+  if (!assembler.COE().FileName.empty()) writeCoeFile(assembler.COE().FileName, assembler.COE().Width, words, log);
+  if (!assembler.MemFile().empty()) writeMemFile(assembler.MemFile(), variant, words, log);
+  const TVHDLFile& vhdl = assembler.VHDL();
+  if (!vhdl.Template.empty()) writeVhdlFile(vhdl.Template, vhdl.OutputFile, vhdl.Entity, variant, words, log);
+  if (!assembler.HexFile().empty()) writeHexFile(assembler.HexFile(), words, log);
+  // An SVF run without chain settings is aborted, and so is the command
+  // that would load its result.
+  if (!assembler.SvfFile().empty() && !WriteSVF(assembler.SvfFile(), debugger, settings, log, options.svfHeader))
+    return;
+  if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log);
+}
+
+}  // namespace
+
+bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
+              TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,
+              const AssembleOptions& options) {
+  LogScope logScope(assembler, log);
+  bool result = true;
+  assembler.SelectVariant(debugger.Variant());
+
+  logLine(log, "Assembler Phase 1: building symbol table");
+  assembler.BeginAssembly(debugger);
+  std::string text;
+  for (size_t i = 0; i < source.size(); ++i) {
+    assembler.ScanSymbols(source[i], static_cast<int>(i), text, debugger);
+    if (isError(text)) {
+      logLine(log, "line " + std::to_string(i + 1) + ": " + text);
+      result = false;
+    }
+  }
+  if (!scanIncludes(assembler, debugger, log)) result = false;
+
+  logLine(log, "Assembler Phase 2: constructing opcodes");
+  const TROMEntry empty{};
+  for (int a = 0; a < debugger.ROMSize(); ++a) debugger.SetROM(a, empty);
+  listing.reserve(listing.size() + source.size());
+  for (size_t i = 0; i < source.size(); ++i) {
+    bool error = false;
+    assembler.AssembleLine(source[i], static_cast<int>(i), text, error, debugger);
+    listing.push_back(text);
+    if (error) {
+      logLine(log, "line " + std::to_string(i + 1) + ": " + text);
+      result = false;
+    }
+  }
+  if (!result) return false;
+
+  logLine(log, "Assembler Phase 3: building simulation objects");
+  TMemMap map;
+  assembler.EndAssembly(map);
+  for (int port = 0; port < kPortCount; ++port) debugger.SetMapItem(port, map[static_cast<size_t>(port)]);
+
+  writeOutputs(assembler, debugger, log, settings, options);
+  return true;
+}
+
+}  // namespace tarvik

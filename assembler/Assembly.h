@@ -1,0 +1,43 @@
+// The assembler driver: turns the lines of one source into a program in the
+// simulator object, a listing and the output files the source asks for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "assembler/SvfWriter.h"
+#include "processor/Log.h"
+
+namespace tarvik {
+
+class SettingsStore;
+class TPicoBlazeDebugger;
+class TSynPicoBlaze;
+
+/// What the caller may change about a run. The IDE uses the defaults.
+struct AssembleOptions {
+  /// Start the command of an EXEC directive after a successful assembly.
+  bool runExec = true;
+  /// Who generated the file, for the first line of an SVF file.
+  SvfHeader svfHeader;
+};
+
+/// Assembles `source` for the variant of `debugger` with the shared
+/// statement assembler, in three phases:
+///  1. symbols over the source, then over the include files that the source
+///     names (each path once, in the order first named; files named only
+///     inside include files are not read);
+///  2. opcodes over the source: the program memory of `debugger` is cleared
+///     and refilled, and `listing` gets one entry per source line;
+///  3. only when no line failed: the memory map goes to `debugger`, the
+///     output files are written in the order COE, MEM, VHDL, HEX, SVF (SVF
+///     reads the JTAG chain from `settings`), then the EXEC command starts.
+/// Every faulty line, every phase and every output step is reported through
+/// `log`. A file that cannot be written is logged as "Failure: " and the next
+/// output still runs; an include file that cannot be read is logged the same
+/// way and fails the assembly. Returns true when no line failed.
+bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
+              TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,
+              const AssembleOptions& options = {});
+
+}  // namespace tarvik
