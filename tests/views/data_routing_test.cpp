@@ -1,0 +1,108 @@
+// A running simulator attached to the port and memory banks: IN, OUT, FETCH,
+// STORE and RAM writes reach the right model, and a port read that throws
+// resets the program.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "TempDir.h"
+#include "simulator/Debugger.h"
+#include "views/DataRouting.h"
+
+namespace tarvik {
+namespace {
+
+using testing::TempDir;
+
+// Picoblaze 3 instruction words, constant operand forms.
+constexpr int load(int x, int k) { return 0x00000 | x << 8 | k; }
+constexpr int in(int x, int p) { return 0x04000 | x << 8 | p; }
+constexpr int out(int x, int p) { return 0x2C000 | x << 8 | p; }
+constexpr int fetch(int x, int c) { return 0x06000 | x << 8 | c; }
+constexpr int store(int x, int c) { return 0x2E000 | x << 8 | c; }
+
+class RoutedSimulator : public ::testing::Test {
+ protected:
+  void load(std::initializer_list<int> words) {
+    int address = 0;
+    for (int w : words) sim->SetROM(address++, {1, 0, address, w});
+  }
+  void build() {
+    sim->SetScratchPadUsed(true);
+    ports.BuildPanels(sim->Map);
+    memory.BuildPanels(sim->Map, sim->ScratchPadUsed(), sim->Store);
+    ports.ResetPorts();
+    attachBanks(*sim, ports, memory);
+    sim->Start();
+  }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(sim->Step()) << "step " << i;
+  }
+
+  TempDir dir;
+  std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
+  std::vector<std::string> errors;
+  PortBank ports{{[this](const std::string& m) { errors.push_back(m); }, {}}};
+  MemoryBank memory;
+};
+
+TEST_F(RoutedSimulator, InstructionsReachTheirModels) {
+  sim->Map[0x01].Kind = mkInput;
+  sim->Map[0x01].InFile = dir.write("in.txt", "$21\n$22\n");
+  sim->Map[0x02].Kind = mkOutput;
+  sim->Map[0x02].OutFile = dir.file("out.txt");
+  sim->Map[0x03].Kind = mkInOut;
+  for (int i = 0; i < 16; ++i) sim->Map[0x40 + i].Kind = mkRAM;
+  load({in(0, 0x01), in(1, 0x01), out(1, 0x02), out(0, 0x03), in(2, 0x03), store(1, 0x05),
+        fetch(3, 0x05), out(3, 0x41)});
+  build();
+  steps(8);
+  EXPECT_EQ(sim->GetRegister(0), 0x21);  // IN takes the input lines in order
+  EXPECT_EQ(sim->GetRegister(1), 0x22);
+  EXPECT_EQ(ports.output(0x02)->value(), 0x22);
+  EXPECT_EQ(sim->GetRegister(2), 0x21);  // the in/out port reads back its value
+  EXPECT_EQ(memory.scratchPad()->values[5], 0x22);
+  EXPECT_EQ(sim->GetRegister(3), 0x22);  // FETCH reads the scratch pad of the bank
+  EXPECT_EQ(memory.ramBlock(4)->values[1], 0x22);
+  EXPECT_EQ(sim->Map[0x41].Value, 0x22);  // the simulator keeps its own RAM copy too
+  ports.FlushLogs();
+  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "$22\r\n");
+  EXPECT_TRUE(errors.empty());
+
+  // Detached, the scratch pad is no longer reachable: the access fails the step.
+  detachBanks(*sim);
+  sim->PC = 6;
+  EXPECT_FALSE(sim->Step());
+  EXPECT_EQ(sim->Status, ssIONotMapped);
+}
+
+TEST_F(RoutedSimulator, PortReadThatThrowsResetsTheProgramAndReadsZero) {
+  PortBank throwing{{[](const std::string& m) { throw std::runtime_error(m); }, {}}};
+  sim->Map[0x01].Kind = mkInput;
+  sim->Map[0x01].InFile = dir.write("in.txt", "7\nnot-a-number\n");
+  throwing.BuildPanels(sim->Map);
+  throwing.ResetPorts();
+  sim->Start();
+  sim->PC = 5;
+  sim->SetRegister(4, 9);
+  sim->InstructionCount = 3;
+  // The value 7 is handed out, then taking "not-a-number" throws: like any
+  // port fault, the read yields 0 and the processor is reset.
+  EXPECT_EQ(routeRead(throwing, memory, *sim, 0x01, mkInput), 0);
+  EXPECT_EQ(sim->PC, 0);
+  EXPECT_EQ(sim->GetRegister(4), 0);
+  EXPECT_EQ(sim->InstructionCount, 0);
+  // The bad line is gone and the value stays: the next read works normally.
+  sim->PC = 5;
+  EXPECT_EQ(routeRead(throwing, memory, *sim, 0x01, mkInput), 7);
+  EXPECT_EQ(sim->PC, 5);
+
+  // Kinds that belong to neither bank read 0 and write nothing.
+  EXPECT_EQ(routeRead(throwing, memory, *sim, 0x01, mkOutput), 0);
+  EXPECT_EQ(routeRead(throwing, memory, *sim, 0x01, mkBRAM), 0);
+  routeWrite(throwing, memory, 0x01, 5, mkInput);
+  EXPECT_EQ(throwing.input(0x01)->value(), 7);
+}
+
+}  // namespace
+}  // namespace tarvik
