@@ -1,0 +1,238 @@
+// Pass 2 of the map directives (DSROM, DSRAM, DSIN, DSOUT, DSIO, DS, BROM),
+// which declare what lies behind the port addresses, and of the output
+// directives (EXEC, MEM, HEX, SVF, VHDL, COE), which name the files to write.
+#include "assembler/StatementLine.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "assembler/TextFile.h"
+#include "simulator/BRAM.h"
+
+namespace tarvik {
+
+using namespace stmt;
+
+namespace {
+
+/// Map directives refuse a register or a condition where an address belongs.
+void addressCheck(const TValue& v) {
+  if (v.kind == skRegister || v.kind == skCondition) fail(kAddress);
+}
+
+/// A file-name operand: dequoted and expanded against the current directory.
+std::string fullPathOf(std::string_view token) { return expandFileName(dequoted(token)); }
+
+}  // namespace
+
+void TSynPicoBlaze::mapDirective(int d, TLine& line) {
+  TAssemblyState& s = State_;
+  TMemMap& map = s.MemMap;
+  NextNonSpace();
+
+  if (d == drDsRom || d == drDsRam) {
+    TValue start = Evaluate(*this, s.Symbols);
+    addressCheck(start);
+    if (start.value < 0 || start.value > kHighestMemBlockStart) fail(kIOMap);
+    if (start.value % kMemBlockSize != 0) fail(d == drDsRom ? kROMStart : kRAMStart);
+    line.Result = "$" + hex(start.value, 2);
+    for (int i = 0; i < kMemBlockSize; ++i) {
+      TMemMapItem& cell = map[start.value + i];
+      if (cell.Kind != mkNone) fail(kIOMap);
+      int32_t value = 0;
+      if (d == drDsRom) {
+        ExpectComma(*this);  // a ROM block takes exactly 16 values
+        cell.Kind = mkROM;
+        value = Evaluate(*this, s.Symbols).value;
+      } else {
+        cell.Kind = mkRAM;
+        if (GetTokenKind() == tkComma) {  // missing RAM values are 0
+          NextNonSpace();
+          value = Evaluate(*this, s.Symbols).value;
+        }
+      }
+      cell.Value = static_cast<uint8_t>(value & 0xFF);
+      cell.Written = 0;
+    }
+    map[start.value].InName = line.NameAsWritten;
+    map[start.value].OutName = line.NameAsWritten;
+    return;
+  }
+
+  if (d == drBRom) {
+    // The object is owned here until the line has succeeded; on any error it
+    // is destroyed and no map entry may keep a reference to it.
+    auto bram = std::make_unique<TBRAM>();
+    TMemMapItem* owner = nullptr;
+    try {
+      TValue port = Evaluate(*this, s.Symbols);
+      addressCheck(port);
+      bram->Port = port.value;
+      if (port.value < 0 || port.value >= kPortCount || map[port.value].Kind != mkNone) fail(kIOMap);
+      TMemMapItem& entry = map[port.value];
+      entry.Kind = mkBRAM;
+      entry.Visible = 1;
+      entry.BRAM = bram.get();
+      owner = &entry;
+      line.Result = "$" + hex(port.value, 2);
+      entry.InName = line.NameAsWritten;
+      entry.OutName = line.NameAsWritten;
+      bram->Name = line.NameAsWritten;
+
+      ExpectComma(*this);
+      TValue size = Evaluate(*this, s.Symbols);
+      if (size.kind == skRegister || size.kind == skCondition) fail(kSize);
+      bram->SetSize(size.value);  // taken as an unsigned 16-bit byte count
+      if (bram->Size() > 255) {
+        // A block beyond one byte of address also takes the neighbouring port,
+        // through which the high address byte would be written.
+        TMemMapItem& partner = map[port.value ^ 1];
+        if (partner.Kind != mkNone) fail(kIOMap);
+        partner.Kind = mkBRAM;
+        partner.Visible = 1;
+        partner.BRAM = nullptr;
+      }
+
+      ExpectComma(*this);
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      bram->SetInitFile(fullPathOf(GetToken()));
+      bram->LoadInit(Log);  // reports its own failures; the line goes on
+      NextNonSpace();
+    } catch (...) {
+      if (owner != nullptr && owner->BRAM == bram.get()) owner->BRAM = nullptr;
+      throw;
+    }
+    s.BRAMs.Add(std::move(bram));
+    return;
+  }
+
+  // DSIN, DSOUT, DSIO, DS: one port.
+  TValue port = Evaluate(*this, s.Symbols);
+  addressCheck(port);
+  if (port.value < 0 || port.value >= kPortCount) fail(kIOMap);
+  TMemMapItem& entry = map[port.value];
+  const std::string listing = "$" + hex(port.value, 2);
+
+  switch (d) {
+    case drDsIn:
+      if (entry.Kind == mkNone) entry.Kind = mkInput;
+      else if (entry.Kind == mkOutput) entry.Kind = mkInAndOut;
+      else fail(kMap);
+      entry.Visible = 1;
+      line.Result = listing;
+      if (GetTokenKind() == tkComma) {
+        ExpectComma(*this);
+        if (GetTokenKind() != tkString) fail(kSyntax);
+        entry.InFile = fullPathOf(GetToken());
+      }
+      entry.InName = line.NameAsWritten;
+      return;
+    case drDsOut:
+    case drDsIo:
+      if (d == drDsOut) {
+        if (entry.Kind == mkNone) entry.Kind = mkOutput;
+        else if (entry.Kind == mkInput) entry.Kind = mkInAndOut;
+        else fail(kMap);
+      } else {
+        if (entry.Kind != mkNone) fail(kMap);
+        entry.Kind = mkInOut;
+      }
+      entry.Visible = 1;
+      line.Result = listing;
+      if (d == drDsOut) entry.OutFormat.clear();  // a format only goes with a file
+      if (GetTokenKind() == tkComma) {
+        ExpectComma(*this);
+        if (GetTokenKind() != tkString) fail(kSyntax);
+        entry.OutFile = fullPathOf(GetToken());
+        NextNonSpace();
+        if (GetTokenKind() == tkComma) {
+          ExpectComma(*this);
+          if (GetTokenKind() != tkString) fail(kSyntax);
+          entry.OutFormat = dequoted(GetToken());  // used as written, not a path
+        }
+      }
+      if (d == drDsIo) entry.InName = line.NameAsWritten;
+      entry.OutName = line.NameAsWritten;
+      return;
+    case drDs:
+      // A port without a panel; an address declared otherwise keeps its kind.
+      if (entry.Kind == mkNone) {
+        entry.Kind = mkInOut;
+        entry.Visible = 0;
+        line.Result = listing;
+      }
+      entry.InName = line.NameAsWritten;
+      entry.OutName = line.NameAsWritten;
+      return;
+    default:
+      return;
+  }
+}
+
+void TSynPicoBlaze::outputDirective(int d, TLine& line) {
+  TAssemblyState& s = State_;
+  // One file operand: the target must still be free, the token a string.
+  auto fileTarget = [this](std::string& target) {
+    if (!target.empty()) fail(kNotAllowed);
+    NextNonSpace();
+    if (GetTokenKind() != tkString) fail(kSyntax);
+    target = fullPathOf(GetToken());
+    NextNonSpace();
+  };
+
+  switch (d) {
+    case drExec:
+      if (!s.ExecCommand.empty()) fail(kNotAllowed);
+      NextNonSpace();
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      s.ExecCommand = dequoted(GetToken());  // the command line is used as written
+      NextNonSpace();
+      return;
+    case drMem: fileTarget(s.MemFile); return;
+    case drHex: fileTarget(s.HexFile); return;
+    case drSvf: fileTarget(s.SvfFile); return;
+    case drVhdl:
+      if (!s.VHDL.Template.empty()) fail(kNotAllowed);
+      NextNonSpace();
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      s.VHDL.Template = fullPathOf(GetToken());
+      if (!fileExists(s.VHDL.Template)) fail(kNotFound);
+      NextNonSpace();
+      ExpectComma(*this);
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      s.VHDL.OutputFile = fullPathOf(GetToken());
+      NextNonSpace();
+      if (GetTokenKind() == tkComma) {
+        ExpectComma(*this);
+        if (GetTokenKind() != tkString) fail(kSyntax);
+        s.VHDL.Entity = dequoted(GetToken());
+      } else {
+        s.VHDL.Entity = std::filesystem::path(s.VHDL.OutputFile).stem().string();
+      }
+      return;
+    case drCoe: {
+      if (!s.COE.FileName.empty()) fail(kCOENotAllowed);
+      const bool narrow = line.Variant == TPicoBlazeVariant::pbtI || line.Variant == TPicoBlazeVariant::pbtC;
+      s.COE.Width = narrow ? 8 : 18;
+      NextNonSpace();
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      s.COE.FileName = fullPathOf(GetToken());
+      NextNonSpace();
+      if (narrow) {
+        // Only the 16-bit cores may ask for a 16-bit wide image.
+        if (GetTokenKind() == tkComma) {
+          NextNonSpace();
+          TValue width = Evaluate(*this, s.Symbols);
+          if (width.value != 8 && width.value != 16) fail(kWidth);
+          s.COE.Width = width.value;
+        }
+        NextNonSpace();
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,73 @@
+// Per-line state and small helpers shared by the statement assembler's
+// source files (passes, instruction encoding, directives). Not for callers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <cerrno>
+// errno's EIO macro would replace the exception class name; the standard
+// headers that use it are included above, before it goes.
+#undef EIO
+#include "assembler/Evaluator.h"
+#include "assembler/SynPicoBlaze.h"
+#include "processor/Errors.h"
+
+namespace tarvik {
+
+/// What one call of a pass knows about its line.
+struct TSynPicoBlaze::TLine {
+  TPicoBlazeDebugger* Debugger = nullptr;
+  TPicoBlazeVariant Variant = TPicoBlazeVariant::none;  // the debugger's variant
+  int Index = 0;                                        // 0-based line index
+  bool HasName = false;
+  std::string Name;           // the identifier in front, upper case (symbol table)
+  std::string NameAsWritten;  // the same as written (map names, register aliases)
+  std::string Result;         // listing text (pass 2) or " " (pass 1)
+
+  void setName(std::string_view token) {
+    HasName = true;
+    NameAsWritten = std::string(token);
+    Name = upperCase(token);
+  }
+};
+
+namespace stmt {
+
+// Messages of the statement assembler (the instruction encoder's are in
+// Encoding.h, the evaluator's in Evaluator.h).
+inline constexpr const char* kEquate = "Equate";
+inline constexpr const char* kRegName = "Reg Name";
+inline constexpr const char* kLabel = "Label";
+inline constexpr const char* kSyntax = "Syntax";
+inline constexpr const char* kNotFound = "Not found";
+inline constexpr const char* kPhasing = "Phasing";
+inline constexpr const char* kDouble = "Double";
+inline constexpr const char* kAddress = "Address";
+inline constexpr const char* kColon = "Colon";
+inline constexpr const char* kIOMap = "IO Map";
+inline constexpr const char* kROMStart = "ROM Start";
+inline constexpr const char* kRAMStart = "RAM Start";
+inline constexpr const char* kMap = "Map";
+inline constexpr const char* kSize = "Size";
+inline constexpr const char* kNotAllowed = "Not allowed";
+inline constexpr const char* kCOENotAllowed = "Not Allowed";  // COE spells it so
+inline constexpr const char* kWidth = "Width";
+
+[[noreturn]] inline void fail(const char* message) { throw EConvertError(message); }
+
+/// Upper-case hexadecimal of the 32-bit pattern with at least `digits` digits.
+std::string hex(uint32_t value, int digits);
+inline std::string hex(int32_t value, int digits) { return hex(static_cast<uint32_t>(value), digits); }
+
+/// The directive a tkDirective token names, or -1.
+int directiveOf(std::string_view token);
+
+/// True when a file of that name exists (relative names against the current directory).
+bool fileExists(const std::string& name);
+
+}  // namespace stmt
+}  // namespace tarvik

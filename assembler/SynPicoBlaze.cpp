@@ -1,0 +1,350 @@
+// The statement assembler's passes: predefined symbols (pass 0), the symbol
+// table (pass 1), checking and encoding (pass 2), handing over the map
+// (pass 3); labels and the directives EQU, ORG and INCL.
+#include "assembler/StatementLine.h"
+
+#include <cassert>
+#include <cstdio>
+#include <filesystem>
+
+#include "assembler/Encoding.h"
+#include "simulator/Debugger.h"
+
+namespace tarvik {
+
+namespace stmt {
+
+std::string hex(uint32_t value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, static_cast<unsigned>(value));
+  return buffer;
+}
+
+int directiveOf(std::string_view token) {
+  std::string upper = upperCase(token);
+  for (int i = 0; i < kDirectiveCount; ++i)
+    if (upperCase(directiveKeyword(i)) == upper) return i;
+  return -1;
+}
+
+bool fileExists(const std::string& name) {
+  if (name.empty()) return false;
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(name, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+}  // namespace stmt
+
+using namespace stmt;
+
+std::string errorListing(const std::string& message) { return "?" + message.substr(0, 10); }
+
+std::string dequoted(std::string_view token) {
+  if (token.empty() || token.front() != '"') return std::string(token);
+  std::string text;
+  for (size_t i = 1; i < token.size(); ++i) {
+    if (token[i] != '"') {
+      text += token[i];
+    } else if (i + 1 < token.size() && token[i + 1] == '"') {
+      text += '"';  // a doubled quote stands for one
+      ++i;
+    } else {
+      break;  // the closing quote
+    }
+  }
+  return text;
+}
+
+TSynPicoBlaze::TSynPicoBlaze() { TSynPicoBlaze::InitKeywords(); }
+
+TSynPicoBlaze::~TSynPicoBlaze() = default;
+
+void TSynPicoBlaze::InitKeywords() {
+  TSynHighLighterIDE::InitKeywords();
+  addPicoBlazeKeywords(*this);
+}
+
+void TSynPicoBlaze::SelectVariant(TPicoBlazeVariant variant) {
+  if (!isValidVariant(variant)) return;
+  const VariantInfo& info = variantInfo(variant);
+  State_.Variant = variant;
+  State_.Opcodes = OpcodeTables[static_cast<int>(variant) - 1];
+  State_.HighestAddress = info.highestAddress();
+  State_.AddressDigits = info.addressDigits;
+}
+
+const std::string& TSynPicoBlaze::GetRegisterAlias(int registerNumber) const {
+  static const std::string kNone;
+  if (registerNumber < 0 || registerNumber >= kMaxRegisters) return kNone;
+  return State_.RegisterAlias[registerNumber];
+}
+
+void TSynPicoBlaze::SetRegisterAlias(int registerNumber, const std::string& name) {
+  if (registerNumber < 0 || registerNumber >= kMaxRegisters) return;
+  State_.RegisterAlias[registerNumber] = name;
+}
+
+void TSynPicoBlaze::BeginAssembly(TPicoBlazeDebugger& debugger) {
+  // Whole entries, not only their kinds: no name, file or value of an
+  // earlier assembly may show up in this one's panels. Cleared before the
+  // block RAMs are freed, so no entry ever refers to a freed object.
+  State_.MemMap.fill(TMemMapItem{});
+  std::string out;
+  bool error = false;
+  ProcessLine(apBegin, std::string(), out, error, &debugger, 0);
+}
+
+void TSynPicoBlaze::ScanSymbols(const std::string& line, int index, std::string& out,
+                                TPicoBlazeDebugger& debugger) {
+  bool error = false;
+  ProcessLine(apSymbols, line, out, error, &debugger, index);
+}
+
+void TSynPicoBlaze::AssembleLine(const std::string& line, int index, std::string& out, bool& error,
+                                 TPicoBlazeDebugger& debugger) {
+  ProcessLine(apAssemble, line, out, error, &debugger, index);
+}
+
+void TSynPicoBlaze::EndAssembly(TMemMap& out) {
+  out = State_.MemMap;
+  std::string text;
+  bool error = false;
+  ProcessLine(apEnd, std::string(), text, error, nullptr, 0);
+}
+
+void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& out, bool& error,
+                                TPicoBlazeDebugger* debugger, int index) {
+  out.clear();
+  error = false;
+  if (index < 1) State_.LocationCounter = 0;
+  switch (pass) {
+    case apBegin:
+      assert(debugger && "pass 0 sets up the debugger's scratch-pad flag");
+      if (debugger) beginPass(*debugger);
+      return;
+    case apEnd:
+      State_.Symbols.clear();
+      return;
+    case apSymbols:
+    case apAssemble:
+      break;
+    default:
+      return;
+  }
+  assert(debugger && "passes 1 and 2 need the program store");
+  if (!debugger) return;
+
+  TLine line;
+  line.Debugger = debugger;
+  line.Variant = debugger->Variant();
+  line.Index = index;
+  line.Result = pass == apSymbols ? " " : "";
+  State_.NextAddress = State_.LocationCounter;
+  SetLine(text, index);
+  try {
+    if (pass == apSymbols)
+      symbolsPass(line);
+    else
+      assemblePass(line);
+  } catch (const EConvertError& e) {
+    while (GetTokenKind() != tkNull) Next();
+    line.Result = errorListing(e.what());
+  }
+  out = line.Result;
+  error = pass == apAssemble && !out.empty() && out[0] == '?';
+  State_.LocationCounter = State_.NextAddress;
+}
+
+void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
+  TAssemblyState& s = State_;
+  s.Includes.clear();
+  s.BRAMs.Clear();
+  s.ExecCommand.clear();
+  s.MemFile.clear();
+  s.HexFile.clear();
+  s.SvfFile.clear();
+  s.VHDL.Template.clear();
+  s.VHDL.OutputFile.clear();
+  s.COE.FileName.clear();
+
+  s.Symbols.clear();
+  const TPicoBlazeVariant variant = debugger.Variant();
+  // Register symbols: S00..S1F on pbtII (two digits), S0..SF elsewhere.
+  const bool twoDigits = variant == TPicoBlazeVariant::pbtII;
+  const int registerSymbols = twoDigits ? 32 : 16;
+  for (int r = 0; r < registerSymbols; ++r)
+    s.Symbols.tryAdd("S" + hex(static_cast<uint32_t>(r), twoDigits ? 2 : 1), PackSymbol(r, skRegister));
+  s.RegisterAlias.fill(std::string());
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    s.Symbols.tryAdd(upperCase(slotKeyword(slot)),
+                     PackSymbol(static_cast<int32_t>(s.Opcodes[slot]), skMnemonic, OperandForms[slot]));
+  for (int d = 0; d < kDirectiveCount; ++d) s.Symbols.tryAdd(upperCase(directiveKeyword(d)), PackSymbol(0, skDirective));
+  for (const NamedValue& option : OptionSymbols) s.Symbols.tryAdd(option.name, PackSymbol(option.value, skOption));
+  for (const NamedValue& condition : ConditionSymbols)
+    s.Symbols.tryAdd(condition.name, PackSymbol(condition.value, skCondition));
+  if (variant == TPicoBlazeVariant::pbt3) debugger.SetScratchPadUsed(false);
+}
+
+namespace {
+
+bool isMapDirective(int d) {
+  return d == drBRom || d == drDsRom || d == drDsRam || d == drDsIn || d == drDsOut || d == drDsIo || d == drDs;
+}
+
+/// The ORG check of both passes: the address must lie inside program memory.
+void checkOrigin(int32_t address, int romSize) {
+  if (address >= romSize) throw EConvertError(" > $" + hex(static_cast<uint32_t>(romSize - 1), 3));
+}
+
+}  // namespace
+
+void TSynPicoBlaze::symbolsPass(TLine& line) {
+  TAssemblyState& s = State_;
+  while (GetTokenKind() != tkNull) {
+    switch (GetTokenKind()) {
+      case tkDirective: {
+        const int d = directiveOf(GetToken());
+        if (d == drOrg) {
+          NextNonSpace();
+          TValue v = Evaluate(*this, s.Symbols);
+          s.NextAddress = v.value;  // kept even when out of range
+          checkOrigin(v.value, line.Debugger->ROMSize());
+        } else if (d == drEqu) {
+          if (!line.HasName) fail(kEquate);
+          NextNonSpace();
+          TValue v = Evaluate(*this, s.Symbols);
+          s.Symbols.add(line.Name, PackSymbol(v.value, v.kind));
+          if (v.kind == skRegister && v.value >= 0 && v.value < kMaxRegisters) {
+            if (!s.RegisterAlias[v.value].empty()) fail(kRegName);
+            s.RegisterAlias[v.value] = line.NameAsWritten;
+          }
+        } else if (isMapDirective(d) && line.HasName) {
+          NextNonSpace();
+          TValue v = Evaluate(*this, s.Symbols);
+          s.Symbols.add(line.Name, PackSymbol(v.value, skConstant));
+        } else if (d == drIncl) {
+          do {
+            NextNonSpace();
+            if (GetTokenKind() != tkString) fail(kSyntax);
+            std::string name = dequoted(GetToken());
+            if (!fileExists(name)) fail(kNotFound);
+            s.Includes.push_back(std::move(name));
+            NextNonSpace();
+          } while (GetTokenKind() == tkComma);
+        }
+        break;
+      }
+      case tkIdentifier:
+        line.setName(GetToken());
+        NextNonSpace();
+        if (GetTokenKind() == tkColon) {
+          if (s.Symbols.contains(line.Name)) fail(kLabel);
+          s.Symbols.add(line.Name, PackSymbol(s.LocationCounter, skLabel));
+        } else if (GetTokenKind() == tkDirective) {
+          continue;  // the directive is handled next, with the name in force
+        } else if (GetTokenKind() == tkIdentifier) {
+          fail(kSyntax);
+        }
+        break;
+      case tkKey:
+        s.NextAddress = s.LocationCounter + 1;  // operands are looked at in pass 2
+        break;
+      default:
+        break;
+    }
+    NextNonSpace();
+  }
+}
+
+void TSynPicoBlaze::assemblePass(TLine& line) {
+  TAssemblyState& s = State_;
+  while (GetTokenKind() != tkNull) {
+    switch (GetTokenKind()) {
+      case tkComment:
+      case tkSpace:
+        break;
+      case tkDirective:
+        assembleDirective(directiveOf(GetToken()), line);
+        break;
+      case tkIdentifier:
+        line.setName(GetToken());
+        NextNonSpace();
+        if (GetTokenKind() == tkColon) {
+          std::optional<uint32_t> word = s.Symbols.find(line.Name);
+          if (!word) fail(kLabel);
+          TValue label = UnpackChecked(*word);
+          if (label.kind != skLabel) fail(kLabel);
+          if (label.value != s.LocationCounter) fail(kPhasing);
+        } else if (GetTokenKind() == tkDirective) {
+          continue;  // the directive uses the name
+        } else {
+          fail(kColon);
+        }
+        break;
+      case tkKey:
+        assembleInstruction(line);
+        break;
+      default:
+        fail(kSyntax);
+    }
+    NextNonSpace();
+  }
+}
+
+void TSynPicoBlaze::assembleDirective(int d, TLine& line) {
+  TAssemblyState& s = State_;
+  switch (d) {
+    case drEqu: {
+      if (!line.HasName) fail(kEquate);
+      NextNonSpace();
+      TValue v = Evaluate(*this, s.Symbols);
+      std::optional<uint32_t> word = s.Symbols.find(line.Name);
+      if (!word) fail(kPhasing);
+      TValue stored = UnpackChecked(*word);
+      if (stored.value != v.value || stored.kind != v.kind) fail(kDouble);
+      if (stored.kind == skRegister)
+        line.Result = "s" + hex(static_cast<uint32_t>(stored.value), line.Variant == TPicoBlazeVariant::pbtII ? 2 : 1);
+      else
+        line.Result = "$" + hex(static_cast<uint32_t>(stored.value), 2);
+      return;
+    }
+    case drOrg: {
+      NextNonSpace();
+      TValue v = Evaluate(*this, s.Symbols);
+      if (v.kind == skRegister || v.kind == skCondition) fail(kAddress);
+      s.NextAddress = v.value;
+      checkOrigin(v.value, line.Debugger->ROMSize());
+      line.Result = "$" + hex(v.value, s.AddressDigits);
+      return;
+    }
+    case drIncl:
+      do {
+        NextNonSpace();
+        if (GetTokenKind() != tkString) fail(kSyntax);
+        NextNonSpace();
+      } while (GetTokenKind() == tkComma);
+      return;
+    case drDsRom:
+    case drDsRam:
+    case drDsIn:
+    case drDsOut:
+    case drDsIo:
+    case drDs:
+    case drBRom:
+      mapDirective(d, line);
+      return;
+    case drExec:
+    case drMem:
+    case drHex:
+    case drSvf:
+    case drVhdl:
+    case drCoe:
+      outputDirective(d, line);
+      return;
+    default:
+      return;  // INC, MACRO, END: reserved, without an effect
+  }
+}
+
+}  // namespace tarvik
