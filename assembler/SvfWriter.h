@@ -53,7 +53,8 @@ class TSvfWriter {
   /// The file's lines for the given program words (word a at index a), or
   /// nullopt when the chain settings could not be read; then the one
   /// "Failure: ...; SVF info not set, SVF generation aborted" line has been
-  /// logged and SVFTarget is unchanged.
+  /// logged. SVFTarget takes the target key's values whenever that key could
+  /// be read, even if a later read of the run fails.
   std::optional<std::vector<std::string>> buildLines(const std::vector<uint32_t>& words, const SettingsStore& store,
                                                      const LogFn& log, const SvfHeader& header = {});
 

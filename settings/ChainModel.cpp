@@ -1,0 +1,196 @@
+// The JTAG chain: store layout, loading and saving, defaults and chip types.
+#include "settings/ChainModel.h"
+
+#include <charconv>
+
+#include "settings/SettingsStore.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::string_view kCount = "Count";
+constexpr std::string_view kAddressWidth = "AddressWidth";
+constexpr std::string_view kDataWidth = "DataWidth";
+constexpr std::string_view kAddressFirst = "AddressFirst";
+
+void loadList(const SettingsStore& store, std::string_view listKey, std::vector<ChipEntry>& list) {
+  list.clear();
+  int32_t count = readChipCount(store, listKey);
+  for (int32_t k = 0; k < count; ++k) list.push_back(readChipEntry(store, chipKey(listKey, k)));
+}
+
+void writeChipEntry(SettingsStore& store, std::string_view key, const ChipEntry& chip) {
+  store.writeString(key, "Chip", chip.Chip);
+  store.writeString(key, "IRLength", chip.IRLength);
+  store.writeString(key, "ID", chip.ID);
+  store.writeString(key, "IDCODE", chip.IDCODE);
+  store.writeString(key, "USER1", chip.USER1);
+}
+
+void saveList(SettingsStore& store, std::string_view listKey, const std::vector<ChipEntry>& list) {
+  store.deleteKey(listKey);
+  store.writeInteger(listKey, kCount, static_cast<int32_t>(list.size()));
+  for (size_t k = 0; k < list.size(); ++k) writeChipEntry(store, chipKey(listKey, static_cast<int>(k)), list[k]);
+}
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int32_t coupledAddressWidth(int32_t newDataWidth, int32_t addressWidth) {
+  int32_t even = addressWidth & ~int32_t{1};
+  return newDataWidth == 8 ? even + 1 : even;
+}
+
+std::string chipKey(std::string_view listKey, int index) {
+  return std::string(listKey) + "\\" + std::to_string(index);
+}
+
+ChipEntry readChipEntry(const SettingsStore& store, std::string_view key) {
+  ChipEntry chip;
+  chip.Chip = store.readStringOrEmpty(key, "Chip");
+  chip.IRLength = store.readStringOrEmpty(key, "IRLength");
+  chip.ID = store.readStringOrEmpty(key, "ID");
+  chip.IDCODE = store.readStringOrEmpty(key, "IDCODE");
+  chip.USER1 = store.readStringOrEmpty(key, "USER1");
+  return chip;
+}
+
+int32_t readChipCount(const SettingsStore& store, std::string_view listKey) {
+  int32_t count = store.readInteger(listKey, kCount);
+  if (count > kMaxChainChips)
+    throw ESettings("Invalid chip count " + std::to_string(count) + " in " + std::string(listKey));
+  return count;
+}
+
+void loadChain(const SettingsStore& store, JtagChain& chain) {
+  loadList(store, kChainBeforeKey, chain.before);
+  chain.target.clear();
+  chain.target.push_back(readChipEntry(store, kChainTargetKey));
+  // Stored crosswise: "AddressWidth" holds the data width field.
+  chain.reg.dataWidth = store.readInteger(kChainTargetKey, kAddressWidth);
+  chain.reg.addressWidth = store.readInteger(kChainTargetKey, kDataWidth);
+  chain.reg.addressFirst = store.readBool(kChainTargetKey, kAddressFirst);
+  loadList(store, kChainAfterKey, chain.after);
+}
+
+bool loadChain(const SettingsStore& store, JtagChain& chain, const LogFn& log) {
+  try {
+    loadChain(store, chain);
+    return true;
+  } catch (const ESettings& e) {
+    logLine(log, std::string("Failure: ") + e.what() + "; SVF data not yet set");
+    return false;
+  }
+}
+
+void saveChain(SettingsStore& store, const JtagChain& chain) {
+  saveList(store, kChainBeforeKey, chain.before);
+  store.deleteKey(kChainTargetKey);
+  store.createKey(kChainTargetKey);
+  if (!chain.target.empty()) {
+    writeChipEntry(store, kChainTargetKey, chain.target.front());
+    store.writeInteger(kChainTargetKey, kAddressWidth, chain.reg.dataWidth);
+    store.writeInteger(kChainTargetKey, kDataWidth, chain.reg.addressWidth);
+    store.writeBool(kChainTargetKey, kAddressFirst, chain.reg.addressFirst);
+  }
+  saveList(store, kChainAfterKey, chain.after);
+}
+
+bool saveChain(SettingsStore& store, const JtagChain& chain, const LogFn& log) {
+  try {
+    saveChain(store, chain);
+    return true;
+  } catch (const ESettings& e) {
+    logLine(log, std::string("Failure: ") + e.what());
+    return false;
+  }
+}
+
+std::optional<ChipEntry> defaultTargetChip(TPicoBlazeVariant variant) {
+  const char* name = nullptr;
+  const char* irLength = nullptr;
+  switch (variant) {
+    case TPicoBlazeVariant::pbtI: name = "Spartan-II", irLength = "5"; break;
+    case TPicoBlazeVariant::pbtII: name = "Vitex-II", irLength = "6"; break;
+    case TPicoBlazeVariant::pbt3: name = "Spartan-3", irLength = "6"; break;
+    case TPicoBlazeVariant::pbtC: name = "CoolRunner-II", irLength = "8"; break;
+    default: return std::nullopt;
+  }
+  return ChipEntry{name, irLength, "80234093", "0009", "0011"};
+}
+
+void addDefaultTargetChip(JtagChain& chain, TPicoBlazeVariant variant) {
+  if (!chain.target.empty()) return;
+  if (std::optional<ChipEntry> chip = defaultTargetChip(variant)) chain.target.push_back(*chip);
+}
+
+std::vector<ChipEntry> parseChipTypeTable(std::string_view table) {
+  std::vector<std::string> fields;
+  size_t i = 0;
+  while (i < table.size()) {
+    size_t end = table.find_first_of(",;", i);
+    if (end == std::string_view::npos) end = table.size();
+    if (end > i) fields.emplace_back(table.substr(i, end - i));
+    i = end + 1;
+  }
+  std::vector<ChipEntry> types;
+  for (size_t f = 0; f < fields.size(); f += 5) {
+    auto field = [&](size_t n) { return f + n < fields.size() ? fields[f + n] : std::string(); };
+    types.push_back({field(0), field(1), field(2), field(3), field(4)});
+  }
+  return types;
+}
+
+std::optional<ChipEntry> findChipType(const std::vector<ChipEntry>& types, std::string_view name) {
+  for (const ChipEntry& type : types)
+    if (type.Chip == name) return type;
+  return std::nullopt;
+}
+
+ChipEntry chipRow(std::string_view chip, int32_t irLength, int32_t id, int32_t idcode, int32_t user1) {
+  return {std::string(chip), std::to_string(irLength), hexText(static_cast<uint32_t>(id), 8),
+          hexText(static_cast<uint32_t>(idcode), 4), hexText(static_cast<uint32_t>(user1), 4)};
+}
+
+int32_t decimalOrZero(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return 0;
+  }
+  int32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+int32_t hexOrZero(std::string_view text) {
+  if (text.empty()) return 0;
+  uint64_t value = 0;
+  for (char c : text) {
+    int digit = hexDigitValue(c);
+    if (digit < 0) return 0;
+    value = value * 16 + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return 0;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+std::string hexText(uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  return text;
+}
+
+}  // namespace tarvik
