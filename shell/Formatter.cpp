@@ -1,0 +1,176 @@
+// The formatter's line rule: one pass over the scanner's tokens, appending
+// each token's canonical spelling to the output.
+#include "shell/Formatter.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "assembler/Evaluator.h"
+#include "assembler/Keywords.h"
+#include "assembler/SymbolTable.h"
+
+namespace tarvik {
+namespace {
+
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void padTo(std::string& out, int column) {
+  if (column > 0 && out.size() < static_cast<size_t>(column)) out.append(column - out.size(), ' ');
+}
+
+bool endsWithBlank(const std::string& out) { return !out.empty() && out.back() == ' '; }
+
+std::string_view dropLeadingBlanks(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSpaceChar(static_cast<unsigned char>(text[i]))) ++i;
+  return text.substr(i);
+}
+
+// Register names: "s" and one hex digit, or "s", a digit of the variant's
+// register-digit set and a hex digit. pbtII has 32 registers written with two
+// digits (s00..s1F); the others 16 written with one (s0..sF).
+void appendIdentifier(std::string& out, std::string_view token, bool twoDigitRegisters) {
+  const bool sPrefix = !token.empty() && (token[0] == 's' || token[0] == 'S');
+  if (sPrefix && token.size() == 3 && isHexDigit(static_cast<unsigned char>(token[2])) &&
+      (token[1] == '0' || (twoDigitRegisters && token[1] == '1'))) {
+    out += 's';
+    if (twoDigitRegisters) out += upperChar(token[1]);
+    out += upperChar(token[2]);
+    return;
+  }
+  if (sPrefix && token.size() == 2 && isHexDigit(static_cast<unsigned char>(token[1]))) {
+    out += twoDigitRegisters ? "s0" : "s";
+    out += upperChar(token[1]);
+    return;
+  }
+  const std::string upper = upperCase(token);
+  if (upper == "C" || upper == "Z" || upper == "NZ" || upper == "NC" || upper == "ENABLE")
+    out += upper;
+  else
+    out += token;
+}
+
+// "$" numbers in upper-case hex, decimal numbers without leading zeros, as the
+// assembler reads them; what it cannot read is left for it to report.
+void appendNumber(std::string& out, const TSynHighLighterIDE& scanner) {
+  const std::string_view token = scanner.GetToken();
+  if (token.empty() || (token[0] != '$' && !isDecDigit(static_cast<unsigned char>(token[0])))) {
+    out += token;
+    return;
+  }
+  int32_t value = 0;
+  try {
+    value = ReadNumber(scanner).value;
+  } catch (const std::runtime_error&) {  // the conversion error of an unreadable number
+    out += token;
+    return;
+  }
+  char buffer[16];
+  if (token[0] == '$')
+    std::snprintf(buffer, sizeof buffer, "$%02X", static_cast<unsigned>(value));
+  else
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+  out += buffer;
+}
+
+// A character literal is written as quote, its character, quote. One whose
+// third character is not the closing quote is an error for the assembler and
+// stays as written rather than losing characters.
+void appendChar(std::string& out, std::string_view token) {
+  if (token.size() <= 2) {
+    out += "''";
+  } else if (token[2] == '\'') {
+    out += '\'';
+    out += token[1];
+    out += '\'';
+  } else {
+    out += token;
+  }
+}
+
+void appendTrailingComment(std::string& out, std::string_view token, const ColumnStops& columns) {
+  padTo(out, columns.Column3);
+  std::string_view rest = token.substr(1);
+  if (!rest.empty() && rest[0] == ';') {
+    out += ';';
+    out += rest;
+  } else {
+    out += "; ";
+    out += dropLeadingBlanks(rest);
+  }
+}
+
+}  // namespace
+
+std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int lineNumber,
+                       TPicoBlazeVariant variant, const ColumnStops& columns) {
+  const bool twoDigitRegisters = variant == TPicoBlazeVariant::pbtII;
+  std::string out;
+  scanner.SetLine(text, lineNumber);
+  if (scanner.GetTokenKind() == tkSpace) scanner.NextNonSpace();
+
+  if (scanner.GetTokenKind() == tkComment) {
+    out = "; ";
+    out += dropLeadingBlanks(scanner.GetToken().substr(1));
+    return out;
+  }
+
+  while (!scanner.GetEol()) {
+    const std::string_view token = scanner.GetToken();
+    switch (scanner.GetTokenKind()) {
+      case tkComment:
+        appendTrailingComment(out, token, columns);
+        break;
+      case tkDirective:
+      case tkKey:
+        if (!out.empty() && !endsWithBlank(out)) out += ' ';
+        padTo(out, columns.Column1);
+        out += upperCase(token);
+        out += ' ';
+        padTo(out, columns.Column2);
+        break;
+      case tkIdentifier: appendIdentifier(out, token, twoDigitRegisters); break;
+      case tkNumber: appendNumber(out, scanner); break;
+      case tkString: out += token; break;
+      case tkChar: appendChar(out, token); break;
+      case tkColon: out += ": "; break;
+      case tkComma: out += ", "; break;
+      case tkMultiply: out += " * "; break;
+      case tkDivide: out += " / "; break;
+      case tkOr: out += " | "; break;
+      case tkXor: out += " ^ "; break;
+      case tkAnd: out += " & "; break;
+      case tkNot: out += "~ "; break;
+      case tkOpen: out += "( "; break;
+      case tkClose: out += " )"; break;
+      case tkPlus: out += endsWithBlank(out) ? "+ " : " + "; break;
+      case tkMinus: out += endsWithBlank(out) ? "- " : " - "; break;
+      case tkSpace:  // never current here: every advance skips blanks
+        break;
+      default:  // tkUnknown, and tkSymbol, which the scanner never produces
+        out += '?';
+        out += token;
+        break;
+    }
+    scanner.NextNonSpace();
+  }
+  return out;
+}
+
+std::string FormatLine(std::string_view text, int lineNumber, TPicoBlazeVariant variant,
+                       const ColumnStops& columns) {
+  TPicoBlazeScanner scanner;
+  return FormatLine(scanner, text, lineNumber, variant, columns);
+}
+
+std::vector<std::string> Format(const std::vector<std::string>& lines, TPicoBlazeVariant variant,
+                                const ColumnStops& columns) {
+  TPicoBlazeScanner scanner;
+  std::vector<std::string> result;
+  result.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    result.push_back(FormatLine(scanner, lines[i], static_cast<int>(i) + 1, variant, columns));
+  return result;
+}
+
+}  // namespace tarvik

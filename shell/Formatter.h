@@ -1,0 +1,57 @@
+// The source formatter: rewrites lines of assembly text into columns, with
+// keywords upper-cased and registers, numbers and operators in one canonical
+// spelling. Pure functions over text; the document operation calls Format.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/Scanner.h"
+#include "processor/Variant.h"
+
+namespace tarvik {
+
+/// The three column stops, counted in characters from the start of a line:
+/// mnemonics and directives start at Column1, their operands at Column2,
+/// trailing comments at Column3. Blanks are only ever appended up to a stop,
+/// so a stop already passed costs nothing. Each stop costs up to that many
+/// bytes per line: callers keep them small (the settings allow 1-100).
+struct ColumnStops {
+  int Column1 = 20;
+  int Column2 = 30;
+  int Column3 = 50;
+  friend bool operator==(const ColumnStops&, const ColumnStops&) = default;
+};
+
+/// One line in the canonical layout, scanned with `scanner` (which must hold
+/// the PicoBlaze keywords; it is restarted on `text`).
+///  - A line of blanks becomes empty; a whole-line comment becomes "; " and
+///    its text without leading blanks.
+///  - Mnemonics and directives (all-upper or all-lower case) are upper-cased
+///    between the first two stops; a trailing comment goes to the third stop,
+///    ";;" comments keep both semicolons.
+///  - Register names are written as the variant spells them ("s05" on
+///    pbtII, "s5" elsewhere); C, Z, NZ, NC and ENABLE are upper-cased.
+///  - "$" numbers become upper-case hex with at least two digits, decimal
+///    numbers lose their leading zeros; "%" numbers, strings and
+///    identifiers stay as written. A number the assembler cannot read
+///    ("$" alone, beyond 32 bits) stays as written too, so formatting never
+///    turns a faulty operand into a valid one.
+///  - Operators and punctuation get their blanks (", ", " + ", "( ", ...);
+///    any character the language does not know is written with a "?" in
+///    front, every time the line is formatted.
+/// `lineNumber` is handed to the scanner only.
+std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int lineNumber,
+                       TPicoBlazeVariant variant, const ColumnStops& columns);
+
+/// The same with a private PicoBlaze scanner.
+std::string FormatLine(std::string_view text, int lineNumber, TPicoBlazeVariant variant,
+                       const ColumnStops& columns);
+
+/// Every line through FormatLine, with line numbers 1, 2, ...; the number of
+/// lines never changes.
+std::vector<std::string> Format(const std::vector<std::string>& lines, TPicoBlazeVariant variant,
+                                const ColumnStops& columns);
+
+}  // namespace tarvik

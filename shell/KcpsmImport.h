@@ -1,0 +1,100 @@
+// Conversion of sources written for the KCPSM assemblers into this system's
+// assembly syntax: KCPSM directives and mnemonics become ours, bare hex
+// constants become numbers we read the same way, and the result is formatted.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "processor/Variant.h"
+#include "shell/Formatter.h"
+
+namespace tarvik {
+
+/// Splits a trimmed KCPSM line into tokens. Separators are the comma, the
+/// blank and every other control character (KCPSM sources indent with tabs
+/// and put tabs after commas); runs of separators are skipped. A ";" starts
+/// a comment token that takes the rest of the line, also in the middle of a
+/// token ("00;note" is "00" and ";note"). A line that ends with a separator
+/// gets a final empty token (a trailing comma leaves an empty operand).
+std::vector<std::string> SplitKcpsmLine(std::string_view line);
+
+/// Reads a token as KCPSM writes constants: bare hexadecimal digits, any
+/// case, at most 32 bits. -1 for anything else (also for values from
+/// $80000000 up, which do not fit a signed 32-bit value).
+long long ReadKcpsmHex(std::string_view token);
+
+/// A definition whose name had to change, for reports.
+struct KcpsmRename {
+  size_t line = 0;  // 0-based line of the definition
+  std::string from, to;
+};
+
+/// The names a KCPSM source defines (labels, CONSTANT names, NAMEREG aliases)
+/// that cannot stay as written in this syntax, and what they become:
+///  - a name that is one of our reserved words in any letter case (a
+///    mnemonic, directive, register, condition or interrupt option), since
+///    our symbol table ignores case ("load:", "SUB:", NAMEREG s4, c);
+///  - a name that differs only in letter case from one defined before it
+///    (KCPSM names are case-sensitive, ours are not: character_a and
+///    character_A);
+///  - an alias that a later NAMEREG binds again (NAMEREG s6, x ... NAMEREG
+///    s3, x): from that line on, x means the new register, as in KCPSM.
+/// The new name is the old one with "_" appended until it clashes with no
+/// reserved word and no name of the source. The first spelling of a name
+/// keeps it. Names defined twice in any other way are left for the
+/// assembler to report.
+class KcpsmNames {
+ public:
+  static KcpsmNames Collect(const std::vector<std::string>& lines);
+
+  /// What `name` (exact spelling) stands for on 0-based line `line`: the
+  /// binding in force there (the first one for a use before any binding), or
+  /// `name` itself when the source does not define it or it keeps its name.
+  std::string_view resolve(std::string_view name, size_t line) const;
+
+  const std::vector<KcpsmRename>& renames() const { return Renames_; }
+
+ private:
+  struct Binding {
+    size_t line;
+    std::string name;
+  };
+  std::unordered_map<std::string, std::vector<Binding>> Bindings_;
+  std::vector<KcpsmRename> Renames_;
+};
+
+/// Converts one KCPSM line into this syntax (the text before formatting).
+/// An empty line stays empty; otherwise the line is trimmed and rebuilt:
+///  - a leading "name:" is kept as the label; an instruction glued to it
+///    ("next:COMPARE s2, 01") is converted as if a blank followed the colon;
+///  - CONSTANT name, kk becomes "name EQU kk"; NAMEREG sX, name becomes
+///    "name EQU sX"; ADDRESS aaa becomes "ORG aaa"; ENABLE INTERRUPT becomes
+///    EINT; ADDCY, SUBCY, INPUT, OUTPUT, RETURN, RETURNI, DISABLE and COMPARE
+///    are renamed. KCPSM keywords are recognised in any letter case and
+///    written in upper case;
+///  - the second operand of an instruction, the CONSTANT value and the
+///    ADDRESS operand, written as bare hex, become decimal below 100 and "$"
+///    hex up to 255 (1023 for ADDRESS); larger values, names and registers
+///    are copied unchanged;
+///  - the register that INPUT, OUTPUT, FETCH and STORE take in parentheses
+///    as their second operand is written without them ("(s1)" becomes s1);
+///  - a directive without the operands it needs (a NAMEREG with one name, a
+///    lone CONSTANT, ADDRESS or ENABLE) is kept as written, joined with
+///    single blanks, for the assembler to report.
+/// With `names`, defined names are replaced by what they stand for on line
+/// `line` (conditions and interrupt options are never renamed).
+std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names = nullptr, size_t line = 0);
+
+/// Every line converted, with the names of the whole source collected first.
+std::vector<std::string> ConvertKcpsm(const std::vector<std::string>& lines);
+
+/// The import: every line converted, then the whole text formatted for
+/// `variant` with `columns`. The number of lines never changes.
+std::vector<std::string> ImportKcpsm(const std::vector<std::string>& lines, TPicoBlazeVariant variant,
+                                     const ColumnStops& columns);
+
+}  // namespace tarvik

@@ -1,0 +1,264 @@
+// KCPSM import: the token split, the line conversion (before formatting),
+// the renaming of names over a whole source, and the formatted result.
+#include "shell/KcpsmImport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+TEST(SplitKcpsmLine, Separators) {
+  const struct {
+    const char* line;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"", {}},
+      {"LOAD s0, 3F", {"LOAD", "s0", "3F"}},
+      {"LOAD s0 ,3F", {"LOAD", "s0", "3F"}},
+      {"LOAD\ts0,\t3F", {"LOAD", "s0", "3F"}},
+      {"LOAD s0,", {"LOAD", "s0", ""}},
+      {"LOAD s0,,3F", {"LOAD", "s0", "3F"}},
+      {"CONSTANT ZERO, 00;note, with comma", {"CONSTANT", "ZERO", "00", ";note, with comma"}},
+      {"; a, b  c", {"; a, b  c"}},
+      {"RET ;x;y", {"RET", ";x;y"}},
+      {"x:LOAD s0, 1", {"x:LOAD", "s0", "1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SplitKcpsmLine(c.line), c.tokens);
+  }
+}
+
+TEST(ReadKcpsmHex, Values) {
+  const struct {
+    const char* token;
+    long long value;
+  } cases[] = {
+      {"0", 0},          {"0a", 10},        {"0A", 10},          {"FF", 255},
+      {"3ff", 1023},     {"0000000001", 1}, {"7FFFFFFF", 0x7FFFFFFF},
+      {"80000000", -1},  {"123456789", -1}, {"", -1},            {"0x10", -1},
+      {"(s1)", -1},      {"s1", -1},        {"1G", -1},          {"-1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(ReadKcpsmHex(c.token), c.value);
+  }
+}
+
+struct LineCase {
+  const char* input;
+  const char* expected;  // the text before formatting
+};
+
+// The line conversion on its own (no names collected).
+const LineCase kLineCases[] = {
+    // Empty and comment lines.
+    {"", ""},
+    {"   \t ", ""},
+    {"  ;  a comment, with a comma  ", ";  a comment, with a comma"},
+    // Label with an instruction; a renamed mnemonic follows the label directly.
+    {"loop: ADDCY s0, 3F ;carry", "loop:ADDC s0 , 63 ;carry"},
+    {"loop:", "loop:"},
+    {"loop: ;only a label", "loop: ;only a label"},
+    // A label glued to its instruction is split at the colon.
+    {"check_operation:COMPARE s2, 01", "check_operation:COMP s2 , 1"},
+    {"x:LOAD s0, 01", "x: LOAD s0 , 1"},
+    // Every rename.
+    {"ADDCY s1, s2", "ADDC s1 , s2"},
+    {"SUBCY s1, 01", "SUBC s1 , 1"},
+    {"INPUT s0, 20", "IN s0 , 32"},
+    {"OUTPUT s0, FF", "OUT s0 , $FF"},
+    {"RETURN", "RET"},
+    {"RETURN NC", "RET NC"},
+    {"RETURNI ENABLE", "RETI ENABLE"},
+    {"RETURNI DISABLE", "RETI DISABLE"},
+    {"DISABLE INTERRUPT", "DINT INTERRUPT"},
+    {"ENABLE INTERRUPT", "EINT INTERRUPT"},
+    {"ENABLE INTERRUPT ;on", "EINT INTERRUPT ;on"},
+    {"COMPARE s0, 0A", "COMP s0 , 10"},
+    // Mnemonics we share are re-joined with single blanks.
+    {"JUMP NZ, loop", " JUMP NZ , loop"},
+    {"JUMP loop", " JUMP loop"},
+    {"SR0 s3", " SR0 s3"},
+    {"LOAD s0, s1", " LOAD s0 , s1"},
+    // KCPSM keywords in any letter case.
+    {"addcy s0, 3f", "ADDC s0 , 63"},
+    {"load s0, 3f", " LOAD s0 , 63"},
+    {"Jump Nz, next", " JUMP Nz , next"},
+    {"input s0, (s1)", "IN s0 , s1"},
+    {"constant max, 3f", "max EQU  63"},
+    {"address 3ff", " ORG  $3FF"},
+    {"enable interrupt", "EINT interrupt"},
+    // Numbers: decimal below 100, "$" hex up to the maximum, the rest copied.
+    {"LOAD s0, 00", " LOAD s0 , 0"},
+    {"LOAD s0, 5", " LOAD s0 , 5"},
+    {"LOAD s0, 63", " LOAD s0 , 99"},
+    {"LOAD s0, 64", " LOAD s0 , $64"},
+    {"LOAD s0, ff", " LOAD s0 , $FF"},
+    {"LOAD s0, 100", " LOAD s0 , 100"},
+    {"LOAD s0, 80000000", " LOAD s0 , 80000000"},
+    {"LOAD s0, name", " LOAD s0 , name"},
+    // Only the second operand is converted.
+    {"JUMP 3FF", " JUMP 3FF"},
+    {"CALL add32", " CALL add32"},
+    // Tabs separate like blanks; a space before the comma changes nothing.
+    {"LOAD\tsF, 3f", " LOAD sF , 63"},
+    {"SUB s4 , s0", " SUB s4 , s0"},
+    {"\tENABLE INTERRUPT ", "EINT INTERRUPT"},
+    // A comment straight after a value.
+    {"LOAD s0, 3f;note", " LOAD s0 , 63 ;note"},
+    // A trailing comma leaves an empty last operand.
+    {"LOAD s0,", " LOAD s0 , "},
+    // CONSTANT.
+    {"CONSTANT max, 3F", "max EQU  63"},
+    {"CONSTANT ZERO, 00;comment", "ZERO EQU  0;comment"},
+    {"CONSTANT big, FF ; top", "big EQU  $FF; top"},
+    {"CONSTANT wide, 100", "wide EQU  100"},
+    {"CONSTANT x", "x EQU "},
+    // NAMEREG; with only two tokens the line is kept for the assembler to report.
+    {"NAMEREG s5, count", "count EQU s5"},
+    {"NAMEREG sA,\treg_fb_col", "reg_fb_col EQU sA"},
+    {"NAMEREG s9, t0;", "t0 EQU s9 ;"},
+    {"NAMEREG s5", " NAMEREG s5"},
+    {"NAMEREG s5 ;no name", " NAMEREG s5 ;no name"},
+    {"NAMEREG s5,", " NAMEREG s5 "},
+    // ADDRESS up to 1023.
+    {"ADDRESS 20", " ORG  32"},
+    {"ADDRESS 3FF", " ORG  $3FF"},
+    {"ADDRESS 400", " ORG  400"},
+    {"ADDRESS 2B0 ;isr", " ORG  $2B0;isr"},
+    // Directives without their operands are kept.
+    {"ADDRESS", " ADDRESS"},
+    {"CONSTANT", " CONSTANT"},
+    {"ENABLE", " ENABLE"},
+    // The port and scratch-pad register in parentheses loses them.
+    {"INPUT s0, (s1)", "IN s0 , s1"},
+    {"OUTPUT s2, (sF)", "OUT s2 , sF"},
+    {"FETCH s3, (s7)", " FETCH s3 , s7"},
+    {"STORE s0, (store_pointer) ;x", " STORE s0 , store_pointer ;x"},
+    {"FETCH s3, 3F", " FETCH s3 , 63"},
+    // ... and nowhere else.
+    {"LOAD s0, (s1)", " LOAD s0 , (s1)"},
+    {"FETCH (s3), s7", " FETCH (s3) , s7"},
+    {"INPUT s0, ()", "IN s0 , ()"},
+    // Unrecognised lines are re-joined with single blanks.
+    {"foo  bar", " foo bar"},
+    {"IN s0, 01", " IN s0 , 1"},
+};
+
+TEST(ConvertKcpsmLine, Table) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(ConvertKcpsmLine(c.input), c.expected);
+  }
+}
+
+struct SourceCase {
+  const char* name;
+  std::vector<std::string> input;
+  std::vector<std::string> expected;  // before formatting
+};
+
+// Names our syntax cannot keep, renamed at the definition and every use.
+const SourceCase kSourceCases[] = {
+    {"label named like a lower-case mnemonic",
+     {"JUMP load", "load: LOAD s0, 01", "JUMP Z, load", "CALL load"},
+     {" JUMP load_", "load_: LOAD s0 , 1", " JUMP Z , load_", " CALL load_"}},
+    {"label named like an upper-case mnemonic used after a condition",
+     {"SUB: SUB s0, 01", "JUMP Z, SUB"},
+     {"SUB_: SUB s0 , 1", " JUMP Z , SUB_"}},
+    {"label named like a directive",
+     {"end: JUMP end"},
+     {"end_: JUMP end_"}},
+    {"mixed-case keyword names clash too",
+     {"Load: JUMP Load"},
+     {"Load_: JUMP Load_"}},
+    {"the new name avoids every name of the source",
+     {"end: JUMP end_", "end_: JUMP end"},
+     {"end__: JUMP end_", "end_: JUMP end__"}},
+    {"names differing in case only: the first spelling keeps its name",
+     {"CONSTANT character_a, 61", "CONSTANT character_A, 41", "LOAD s0, character_A",
+      "LOAD s1, character_a"},
+     {"character_a EQU  97", "character_A_ EQU  65", " LOAD s0 , character_A_", " LOAD s1 , character_a"}},
+    {"register aliases named like a mnemonic and a condition; conditions stay",
+     {"NAMEREG s6, test", "NAMEREG s4, c", "LOAD c, 00", "COMPARE c, test", "JUMP C, next",
+      "RETURN C", "FETCH test, (c)"},
+     {"test_ EQU s6", "c_ EQU s4", " LOAD c_ , 0", "COMP c_ , test_", " JUMP C , next", "RET C",
+      " FETCH test_ , c_"}},
+    {"a second NAMEREG of one alias binds it anew from its line on",
+     {"NAMEREG s6, bit_mask", "LOAD bit_mask, 01", "NAMEREG s3, bit_mask", "LOAD bit_mask, 80",
+      "SL0 bit_mask"},
+     {"bit_mask EQU s6", " LOAD bit_mask , 1", "bit_mask_ EQU s3", " LOAD bit_mask_ , $80",
+      " SL0 bit_mask_"}},
+    {"a label defined twice is left for the assembler",
+     {"x: RETURN", "x: RETURN"},
+     {"x:RET", "x:RET"}},
+    {"names in comments are not touched",
+     {"load: ; load the value", "; load:"},
+     {"load_: ; load the value", "; load:"}},
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvertKcpsmTest : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(ConvertKcpsmTest, RenamesConsistently) {
+  EXPECT_EQ(ConvertKcpsm(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ConvertKcpsmTest, testing::ValuesIn(kSourceCases));
+
+TEST(KcpsmNames, ReportsEachRename) {
+  const KcpsmNames names =
+      KcpsmNames::Collect({"load: JUMP load", "NAMEREG s1, a", "NAMEREG s2, a", "CONSTANT LOAD2, 01"});
+  ASSERT_EQ(names.renames().size(), 2u);
+  EXPECT_EQ(names.renames()[0].line, 0u);
+  EXPECT_EQ(names.renames()[0].from, "load");
+  EXPECT_EQ(names.renames()[0].to, "load_");
+  EXPECT_EQ(names.renames()[1].line, 2u);
+  EXPECT_EQ(names.renames()[1].to, "a_");
+  // A use before the first binding takes the first one; after it, the one in force.
+  EXPECT_EQ(names.resolve("a", 0), "a");
+  EXPECT_EQ(names.resolve("a", 1), "a");
+  EXPECT_EQ(names.resolve("a", 2), "a_");
+  EXPECT_EQ(names.resolve("a", 99), "a_");
+  EXPECT_EQ(names.resolve("unknown", 0), "unknown");
+}
+
+// The import formats what the conversion produced.
+TEST(ImportKcpsm, FormatsTheConvertedText) {
+  const std::vector<std::string> source = {
+      "; program",
+      "CONSTANT max, 3F",
+      "NAMEREG s5, count",
+      "\tADDRESS 3FF",
+      "loop: ADDCY count, 0A ;step",
+      "      JUMP NZ, loop",
+      "",
+      "      INPUT s0, (s1)",
+  };
+  const std::vector<std::string> expected = {
+      "; program",
+      "max                 EQU       63",
+      "count               EQU       s5",
+      "                    ORG       $3FF",
+      "loop:               ADDC      count, 10           ; step",
+      "                    JUMP      NZ, loop",
+      "",
+      "                    IN        s0, s1",
+  };
+  EXPECT_EQ(ImportKcpsm(source, TPicoBlazeVariant::pbt3, ColumnStops{}), expected);
+}
+
+TEST(ImportKcpsm, RegistersFollowTheVariant) {
+  const std::vector<std::string> source = {"NAMEREG s5, count", "LOAD s1, sA"};
+  EXPECT_EQ(ImportKcpsm(source, TPicoBlazeVariant::pbtII, ColumnStops{}),
+            (std::vector<std::string>{"count               EQU       s05",
+                                      "                    LOAD      s01, s0A"}));
+}
+
+}  // namespace
+}  // namespace tarvik
