@@ -1,0 +1,202 @@
+// tarvik-asm: the assembler driver on the command line. Assembles one source
+// file for a processor variant in the current directory, prints the log,
+// writes the outputs the source requests and starts its EXEC command.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/Assembly.h"
+#include "assembler/SynPicoBlaze.h"
+#include "assembler/TextFile.h"
+#include "settings/qt/QtSettingsStore.h"
+#include "simulator/Debugger.h"
+
+#if __has_include("cli/tarvik-asm/SourceTools.h")
+#include "cli/tarvik-asm/SourceTools.h"
+#define TARVIK_ASM_HAS_SOURCE_TOOLS 1
+#endif
+
+namespace tarvik {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitLineFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "Usage: tarvik-asm [options] FILE\n"
+    "       tarvik-asm --format FILE\n"
+    "       tarvik-asm --import-kcpsm IN -o OUT\n"
+    "\n"
+    "Assembles FILE in the current directory, prints the assembler log, writes\n"
+    "the output files that the source requests (COE, MEM, VHDL, HEX, SVF) and\n"
+    "starts its EXEC command.\n"
+    "\n"
+    "Options:\n"
+    "  --variant V       processor: I, II, 3 or CR (also 1 to 4); default 3\n"
+    "  --listing FILE    write the listing: per source line the listing text,\n"
+    "                    a tab and the source line\n"
+    "  --no-exec         do not start the EXEC command\n"
+    "  --format FILE     re-format a source file into columns\n"
+    "  --import-kcpsm IN -o OUT\n"
+    "                    convert a KCPSM source into this assembler's syntax\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n"
+    "\n"
+    "Exit status: 0 assembled, 1 a line failed, 2 usage or file error.\n"
+    "The JTAG chain for SVF comes from the settings store; the environment\n"
+    "variable TARVIK_SETTINGS names an INI file to use instead.\n";
+
+struct Options {
+  TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  std::string file;
+  std::string listing;
+  bool exec = true;
+};
+
+TPicoBlazeVariant parseVariant(std::string_view text) {
+  struct Name {
+    const char* name;
+    TPicoBlazeVariant variant;
+  };
+  static constexpr Name kNames[] = {
+      {"I", TPicoBlazeVariant::pbtI},  {"1", TPicoBlazeVariant::pbtI},  {"II", TPicoBlazeVariant::pbtII},
+      {"2", TPicoBlazeVariant::pbtII}, {"3", TPicoBlazeVariant::pbt3},  {"CR", TPicoBlazeVariant::pbtC},
+      {"4", TPicoBlazeVariant::pbtC},
+  };
+  for (const Name& n : kNames) {
+    if (text.size() == std::strlen(n.name) && ::strncasecmp(text.data(), n.name, text.size()) == 0) return n.variant;
+  }
+  return TPicoBlazeVariant::none;
+}
+
+int usageError(const std::string& message) {
+  std::cerr << "tarvik-asm: " << message << "\nTry 'tarvik-asm --help'.\n";
+  return kExitUsage;
+}
+
+// Returns -1 to go on, or the exit status.
+int parseArguments(int argc, char** argv, Options& options) {
+  bool haveFile = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return kExitOk;
+    }
+    if (arg == "--version") {
+      std::cout << "tarvik-asm " << TARVIK_VERSION << "\n";
+      return kExitOk;
+    }
+    if (arg == "--no-exec") {
+      options.exec = false;
+    } else if (arg == "--variant" || arg.starts_with("--variant=")) {
+      std::string text;
+      if (arg == "--variant") {
+        if (!value(text)) return usageError("--variant needs a value");
+      } else {
+        text = arg.substr(std::strlen("--variant="));
+      }
+      options.variant = parseVariant(text);
+      if (options.variant == TPicoBlazeVariant::none) return usageError("unknown variant '" + text + "'");
+    } else if (arg == "--listing" || arg.starts_with("--listing=")) {
+      if (arg == "--listing") {
+        if (!value(options.listing)) return usageError("--listing needs a file name");
+      } else {
+        options.listing = arg.substr(std::strlen("--listing="));
+      }
+      if (options.listing.empty()) return usageError("--listing needs a file name");
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return usageError("unknown option '" + std::string(arg) + "'");
+    } else {
+      if (arg == "--") {
+        if (++i >= argc) break;
+        arg = argv[i];
+      }
+      if (haveFile) return usageError("only one source file can be assembled");
+      options.file = arg;
+      haveFile = true;
+    }
+  }
+  if (!haveFile) return usageError("no source file given");
+  return -1;
+}
+
+std::vector<std::string> listingLines(const std::vector<std::string>& listing,
+                                      const std::vector<std::string>& source) {
+  std::vector<std::string> lines;
+  lines.reserve(source.size());
+  for (size_t i = 0; i < source.size(); ++i) {
+    lines.push_back((i < listing.size() ? listing[i] : std::string()) + "\t" + source[i]);
+  }
+  return lines;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  if (int status = parseArguments(argc, argv, options); status >= 0) return status;
+
+  std::vector<std::string> source;
+  std::string error;
+  if (!readTextLines(options.file, source, error)) {
+    std::cerr << "tarvik-asm: " << error << "\n";
+    return kExitUsage;
+  }
+
+  std::unique_ptr<TPicoBlazeDebugger> debugger = CreateDebugger(options.variant);
+  std::unique_ptr<QtSettingsStore> settings = QtSettingsStore::openUserStore();
+  TSynPicoBlaze assembler;
+  AssembleOptions assembleOptions;
+  assembleOptions.runExec = options.exec;
+  assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
+
+  std::vector<std::string> listing;
+  const LogFn log = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+  const bool ok = Assemble(assembler, source, listing, *debugger, log, *settings, assembleOptions);
+
+  if (!options.listing.empty()) {
+    std::string reason = writeLinesAtomic(options.listing, listingLines(listing, source));
+    if (!reason.empty()) {
+      std::cerr << "tarvik-asm: " << reason << "\n";
+      return kExitUsage;
+    }
+  }
+  return ok ? kExitOk : kExitLineFailed;
+}
+
+bool wantsSourceTool(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--format") == 0 || std::strcmp(argv[i], "--import-kcpsm") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+int main(int argc, char** argv) {
+  try {
+    if (tarvik::wantsSourceTool(argc, argv)) {
+#ifdef TARVIK_ASM_HAS_SOURCE_TOOLS
+      using namespace tarvik;  // found whether declared inside the namespace or not
+      return runSourceTool(argc, argv);
+#else
+      std::cerr << "tarvik-asm: --format and --import-kcpsm are not available in this build\n";
+      return tarvik::kExitUsage;
+#endif
+    }
+    return tarvik::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tarvik-asm: " << e.what() << "\n";
+    return tarvik::kExitUsage;
+  }
+}

@@ -1,0 +1,274 @@
+// The assembler driver: its phases and log lines, the listing, include
+// files, the hand-over to the simulator object and the order of outputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "assembler/Assembly.h"
+#include "assembler/SynPicoBlaze.h"
+#include "settings/MemorySettingsStore.h"
+#include "simulator/Debugger.h"
+#include "writer_test_support.h"
+
+namespace tarvik {
+namespace {
+
+using namespace tarvik::testing;
+
+const std::string kPhase1 = "Assembler Phase 1: building symbol table";
+const std::string kPhase2 = "Assembler Phase 2: constructing opcodes";
+const std::string kPhase3 = "Assembler Phase 3: building simulation objects";
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Runs in a scratch folder made the current directory, since file names in
+// directives and include names resolve against it.
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() : dir_("driver"), old_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~DriverTest() override { fs::current_path(old_); }
+
+  bool assemble(const std::vector<std::string>& source, TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3) {
+    if (!debugger_ || debugger_->Variant() != variant) debugger_ = CreateDebugger(variant);
+    listing_.clear();
+    log_.clear();
+    return Assemble(assembler_, source, listing_, *debugger_, [this](const std::string& l) { log_.push_back(l); },
+                    settings_, options_);
+  }
+
+  size_t countLog(std::string_view prefix) const {
+    return static_cast<size_t>(
+        std::count_if(log_.begin(), log_.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
+  }
+  bool logHas(const std::string& line) const { return std::find(log_.begin(), log_.end(), line) != log_.end(); }
+
+  int codeWords() const {
+    int n = 0;
+    TROMEntry e;
+    for (int a = 0; a < debugger_->ROMSize(); ++a) {
+      debugger_->GetROM(a, e);
+      if (e.HasCode) ++n;
+    }
+    return n;
+  }
+
+  void writeChainSettings() {
+    const std::string key = "SVF\\Target";
+    settings_.writeValue(key, "Chip", std::string("XC3S200"));
+    settings_.writeValue(key, "IRLength", std::string("6"));
+    settings_.writeValue(key, "ID", std::string("01414093"));
+    settings_.writeValue(key, "IDCODE", std::string("09"));
+    settings_.writeValue(key, "USER1", std::string("02"));
+    settings_.writeValue(key, "AddressWidth", int32_t{16});
+    settings_.writeValue(key, "DataWidth", int32_t{18});
+    settings_.writeValue(key, "AddressFirst", int32_t{0});
+  }
+
+  ScratchDir dir_;
+  fs::path old_;
+  TSynPicoBlaze assembler_;
+  std::unique_ptr<TPicoBlazeDebugger> debugger_;
+  MemorySettingsStore settings_;
+  AssembleOptions options_;
+  std::vector<std::string> listing_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(DriverTest, EmptySourceClearsProgramAndWritesNothing) {
+  debugger_ = CreateDebugger(TPicoBlazeVariant::pbt3);
+  debugger_->SetROM(5, TROMEntry{1, 1, 3, 0x1234});
+  EXPECT_TRUE(assemble({}));
+  EXPECT_TRUE(listing_.empty());
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
+  TROMEntry e{1, 1, 7, 7};
+  debugger_->GetROM(5, e);
+  EXPECT_EQ(e, TROMEntry{});
+  EXPECT_EQ(dir_.entryCount(), 0u);
+}
+
+TEST_F(DriverTest, ProgramAndMapReachTheSimulator) {
+  ASSERT_TRUE(assemble({"leds DSOUT $80", "start: LOAD s0, $12", "  OUT s0, leds", "  JUMP start"}))
+      << ::testing::PrintToString(log_);
+  EXPECT_EQ(listing_.size(), 4u);
+  EXPECT_EQ(codeWords(), 3);
+  TROMEntry e;
+  debugger_->GetROM(1, e);
+  EXPECT_EQ(e.Line, 3);
+  EXPECT_TRUE(e.HasCode);
+  TMemMapItem item;
+  debugger_->GetMapItem(0x80, item);
+  EXPECT_EQ(item.Kind, mkOutput);
+  EXPECT_EQ(item.OutName, "leds");
+}
+
+TEST_F(DriverTest, PassOneErrorIsLoggedWithItsLineAndListingStaysComplete) {
+  EXPECT_FALSE(assemble({"a: LOAD s0, 1", "  LOAD s1, 2", "a: LOAD s2, 3", "  LOAD s3, 4"}));
+  EXPECT_EQ(listing_.size(), 4u);
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_EQ(log_[0], kPhase1);
+  EXPECT_TRUE(startsWith(log_[1], "line 3: ?")) << log_[1];
+  EXPECT_TRUE(startsWith(listing_[2], "?"));
+  EXPECT_FALSE(startsWith(listing_[3], "?"));
+  EXPECT_FALSE(logHas(kPhase3));
+}
+
+TEST_F(DriverTest, PassTwoOnlyErrorIsLoggedOnceAndStopsBeforePhaseThree) {
+  EXPECT_FALSE(assemble({"  LOAD s0, 1", "  LOAD s0, nowhere", "  LOAD s1, 2"}));
+  EXPECT_EQ(listing_.size(), 3u);
+  ASSERT_EQ(log_.size(), 3u) << ::testing::PrintToString(log_);
+  EXPECT_EQ(log_[0], kPhase1);
+  EXPECT_EQ(log_[1], kPhase2);
+  EXPECT_EQ(log_[2], "line 2: " + listing_[1]);
+  EXPECT_TRUE(startsWith(listing_[1], "?"));
+}
+
+TEST_F(DriverTest, FailedAssemblyKeepsThePreviousMapButClearsTheProgram) {
+  ASSERT_TRUE(assemble({"leds DSOUT $10", "  LOAD s0, 1"}));
+  EXPECT_FALSE(assemble({"  LOAD s0, nowhere", "sw DSIN $20"}));
+  EXPECT_EQ(codeWords(), 0);
+  TMemMapItem item;
+  debugger_->GetMapItem(0x10, item);
+  EXPECT_EQ(item.Kind, mkOutput);
+  debugger_->GetMapItem(0x20, item);
+  EXPECT_EQ(item.Kind, mkNone);
+}
+
+TEST_F(DriverTest, IncludeErrorNamesFileAndLine) {
+  spit("inc.psm", "va EQU 1\r\nvb EQU 2\r\n; comment\r\n\r\nx y\r\nvc EQU 3\r\n");
+  EXPECT_FALSE(assemble({"  INCL \"inc.psm\"", "  LOAD s0, vc"}));
+  ASSERT_EQ(countLog("Include file:"), 1u) << ::testing::PrintToString(log_);
+  auto line = *std::find_if(log_.begin(), log_.end(), [](auto& l) { return startsWith(l, "Include file:"); });
+  EXPECT_TRUE(startsWith(line, "Include file:'inc.psm', line 5: ?")) << line;
+  // The include file adds nothing to the listing, and later lines still count.
+  EXPECT_EQ(listing_.size(), 2u);
+  EXPECT_FALSE(startsWith(listing_[1], "?")) << listing_[1];
+}
+
+TEST_F(DriverTest, IncludeNamedTwiceIsReadOnce) {
+  // A second reading would define "val" again and fail with "Duplicate".
+  spit("inc.psm", "val EQU 5\r\n");
+  EXPECT_TRUE(assemble({"  INCL \"inc.psm\", \"inc.psm\"", "  INCL \"inc.psm\"", "  LOAD s0, val"}))
+      << ::testing::PrintToString(log_);
+  EXPECT_EQ(assembler_.Includes().size(), 3u);
+  TROMEntry e;
+  debugger_->GetROM(0, e);
+  EXPECT_EQ(e.Opcode & 0xFF, 5);
+}
+
+TEST_F(DriverTest, IncludeInsideIncludeIsNotRead) {
+  spit("outer.psm", "  INCL \"inner.psm\"\r\nouter EQU 1\r\n");
+  spit("inner.psm", "inner EQU 2\r\nbroken broken\r\n");
+  EXPECT_FALSE(assemble({"  INCL \"outer.psm\"", "  LOAD s0, outer", "  LOAD s1, inner"}));
+  EXPECT_EQ(assembler_.Includes(), (std::vector<std::string>{"outer.psm", "inner.psm"}));
+  EXPECT_EQ(countLog("Include file:"), 0u) << ::testing::PrintToString(log_);
+  ASSERT_EQ(listing_.size(), 3u);
+  EXPECT_FALSE(startsWith(listing_[1], "?")) << listing_[1];
+  EXPECT_TRUE(startsWith(listing_[2], "?")) << listing_[2];
+  EXPECT_EQ(countLog("line "), 1u);
+}
+
+TEST_F(DriverTest, CodeAndDirectivesInIncludeProduceNothing) {
+  spit("inc.psm",
+       "port DSOUT $10\r\n  LOAD s0, 1\r\nlbl: ADD s0, 1\r\n  HEX \"inc.hex\"\r\n  MEM \"inc.mem\"\r\n"
+       "  EXEC \"touch executed\"\r\nram DSRAM $40\r\n");
+  ASSERT_TRUE(assemble({"  INCL \"inc.psm\"", "  OUT s0, port"})) << ::testing::PrintToString(log_);
+  EXPECT_EQ(codeWords(), 1);  // the OUT of the main source only
+  TROMEntry e;
+  debugger_->GetROM(0, e);
+  EXPECT_EQ(e.Line, 2);
+  TMemMapItem item;
+  for (int port : {0x10, 0x40, 0x4F}) {
+    debugger_->GetMapItem(port, item);
+    EXPECT_EQ(item.Kind, mkNone) << port;
+  }
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
+  EXPECT_FALSE(fs::exists("inc.hex"));
+  EXPECT_FALSE(fs::exists("inc.mem"));
+}
+
+// An assembler whose include file disappears once its INCL line has been
+// scanned, as when another program deletes it during the assembly.
+class VanishingInclude : public TSynPicoBlaze {
+ public:
+  void ScanSymbols(const std::string& line, int index, std::string& out, TPicoBlazeDebugger& debugger) override {
+    TSynPicoBlaze::ScanSymbols(line, index, out, debugger);
+    if (line.find("INCL") != std::string::npos) fs::remove("gone.psm");
+  }
+};
+
+TEST_F(DriverTest, IncludeThatCannotBeReadIsLoggedAndFailsTheAssembly) {
+  spit("gone.psm", "val EQU 1\r\n");
+  VanishingInclude assembler;
+  debugger_ = CreateDebugger(TPicoBlazeVariant::pbt3);
+  EXPECT_FALSE(Assemble(assembler, {"  INCL \"gone.psm\"", "  LOAD s0, 1"}, listing_, *debugger_,
+                        [this](const std::string& l) { log_.push_back(l); }, settings_));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, "Failure: Cannot open file \"gone.psm\". No such file or directory",
+                                            kPhase2}));
+  EXPECT_EQ(listing_.size(), 2u);
+}
+
+TEST_F(DriverTest, OutputsRunInFixedOrderThenTheCommand) {
+  writeChainSettings();
+  spit("tpl.vhd", "{begin template}\r\n-- {name} {INIT_00}\r\n");
+  const std::string p = dir_.path().string() + "/";
+  // Directives in the opposite order of the outputs.
+  ASSERT_TRUE(assemble({"  EXEC \"true\"", "  SVF \"p.svf\"", "  HEX \"p.hex\"", "  VHDL \"tpl.vhd\", \"p.vhd\"",
+                        "  MEM \"p.mem\"", "  COE \"p.coe\"", "  LOAD s0, $12"}))
+      << ::testing::PrintToString(log_);
+  const std::vector<std::string> expected = {
+      kPhase1,
+      kPhase2,
+      kPhase3,
+      "Assembler saving to COEF Target: \"" + p + "p.coe\"",
+      "Assembler saving to MEM file: \"" + p + "p.mem\"",
+      "Assembler reading VHDL skeleton: \"" + p + "tpl.vhd\"",
+      "Assembler saving to VHDL target: \"" + p + "p.vhd\"",
+      "Assembler saving to HEX Target: \"" + p + "p.hex\"",
+      "Assembler saving to SVF Target: \"" + p + "p.svf\"",
+      "Executing: 'true'",
+  };
+  EXPECT_EQ(log_, expected);
+  for (const char* f : {"p.coe", "p.mem", "p.vhd", "p.hex", "p.svf"}) EXPECT_TRUE(fs::exists(f)) << f;
+  // The writers read the program back from the simulator.
+  EXPECT_EQ(slurp("p.vhd"), "-- p " + std::string(62, '0') + "12\r\n");
+  EXPECT_TRUE(slurp("p.coe").starts_with("memory_initialization_radix=16;\r\nglobal_init_value=00000;\r\n"
+                                         "memory_initialization_vector=\r\n00012, 00000, "));
+}
+
+TEST_F(DriverTest, AbortedSvfSkipsTheCommand) {
+  // No chain in the store: SVF gives up, and the command that would load
+  // its file is not started.
+  settings_.writeValue("SVF\\Target", "Chip", std::string("XC3S200"));
+  EXPECT_TRUE(assemble({"  SVF \"p.svf\"", "  EXEC \"touch done\"", "  HEX \"p.hex\""}));
+  EXPECT_EQ(countLog("Failure: "), 1u) << ::testing::PrintToString(log_);
+  EXPECT_EQ(countLog("Executing"), 0u);
+  EXPECT_EQ(countLog("Can not execute"), 0u);
+  EXPECT_TRUE(fs::exists("p.hex"));
+  EXPECT_FALSE(fs::exists("p.svf"));
+}
+
+TEST_F(DriverTest, UnwritableOutputIsLoggedAndTheNextOneStillRuns) {
+  ASSERT_TRUE(assemble({"  COE \"no/such/dir/p.coe\"", "  MEM \"p.mem\"", "  LOAD s0, 1"}));
+  auto failure = std::find_if(log_.begin(), log_.end(), [](auto& l) { return startsWith(l, "Failure: "); });
+  ASSERT_NE(failure, log_.end()) << ::testing::PrintToString(log_);
+  EXPECT_TRUE(startsWith(*(failure - 1), "Assembler saving to COEF Target: "));
+  ASSERT_NE(failure + 1, log_.end());
+  EXPECT_TRUE(startsWith(*(failure + 1), "Assembler saving to MEM file: "));
+  EXPECT_TRUE(fs::exists("p.mem"));
+}
+
+TEST_F(DriverTest, CommandThatCannotStartIsLoggedAndTheResultStaysTrue) {
+  EXPECT_TRUE(assemble({"  EXEC \"tarvik-no-such-program --flag\"", "  LOAD s0, 1"}));
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_.back(),
+            "Can not execute: 'tarvik-no-such-program --flag'; reason: 'No such file or directory'");
+}
+
+TEST_F(DriverTest, CommandIsNotStartedWhenTheCallerSaysSo) {
+  options_.runExec = false;
+  EXPECT_TRUE(assemble({"  EXEC \"tarvik-no-such-program\"", "  LOAD s0, 1"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
+}
+
+}  // namespace
+}  // namespace tarvik

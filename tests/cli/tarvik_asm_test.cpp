@@ -1,0 +1,286 @@
+// tarvik-asm run as a process: options, exit status, the log on stdout, the
+// files it writes and the command it starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "settings/qt/QtSettingsStore.h"
+
+extern char** environ;
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t from = 0;
+  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    result.push_back(text.substr(from, at - from));
+  if (from < text.size()) result.push_back(text.substr(from));
+  return result;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> outLines() const { return lines(out); }
+};
+
+// Each test works in its own folder, with its own settings file so that the
+// user's store is never read or written.
+class TarvikAsm : public ::testing::Test {
+ protected:
+  TarvikAsm() {
+    static int counter = 0;
+    dir = fs::temp_directory_path() /
+          ("tarvik_asm_cli_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    settingsFile = (dir / "settings.ini").string();
+  }
+  ~TarvikAsm() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), TARVIK_ASM_EXE);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (std::string_view(*e).starts_with("TARVIK_SETTINGS=")) continue;
+      env.emplace_back(*e);
+    }
+    env.push_back("TARVIK_SETTINGS=" + settingsFile);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string outFile = (dir / ".stdout").string(), errFile = (dir / ".stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    RunResult result;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = slurp(outFile);
+    result.err = slurp(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return result;
+  }
+
+  void source(const std::string& name, const std::vector<std::string>& text) {
+    std::string bytes;
+    for (const std::string& l : text) bytes += l + "\r\n";
+    spit(dir / name, bytes);
+  }
+
+  fs::path dir;
+  std::string settingsFile;
+};
+
+const std::string kPhase1 = "Assembler Phase 1: building symbol table";
+const std::string kPhase2 = "Assembler Phase 2: constructing opcodes";
+const std::string kPhase3 = "Assembler Phase 3: building simulation objects";
+
+TEST_F(TarvikAsm, HelpAndVersion) {
+  RunResult help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"--variant", "--listing FILE", "--no-exec", "--format FILE", "--import-kcpsm IN -o OUT"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  RunResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("tarvik-asm ")) << version.out;
+  EXPECT_GT(version.out.size(), std::string("tarvik-asm \n").size());
+}
+
+TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
+  source("ok.psm", {"  LOAD s0, 1"});
+  struct Row {
+    std::vector<std::string> args;
+    const char* message;
+  } rows[] = {
+      {{}, "no source file"},
+      {{"--variant"}, "--variant needs a value"},
+      {{"--variant", "5", "ok.psm"}, "unknown variant"},
+      {{"--variant", "IV", "ok.psm"}, "unknown variant"},
+      {{"--bogus", "ok.psm"}, "unknown option"},
+      {{"ok.psm", "ok.psm"}, "only one source file"},
+      {{"missing.psm"}, "No such file or directory"},
+      {{"--listing", "no/such/dir/x.lst", "ok.psm"}, "No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    RunResult r = run(row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(TarvikAsm, AssemblesAndWritesRequestedOutputs) {
+  source("prog.psm", {"  HEX \"prog.hex\"", "  MEM \"out/prog.mem\"", "start: LOAD s0, $12", "  JUMP start"});
+  fs::create_directory(dir / "out");
+  RunResult r = run({"prog.psm"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string d = dir.string();
+  EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2, kPhase3,
+                                                     "Assembler saving to MEM file: \"" + d + "/out/prog.mem\"",
+                                                     "Assembler saving to HEX Target: \"" + d + "/prog.hex\""}));
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  // The default variant is pbt3: 1024 words, 128 records and the end record.
+  EXPECT_EQ(lines(slurp(dir / "prog.hex")).size(), 129u);
+  EXPECT_EQ(lines(slurp(dir / "out/prog.mem")).size(), 64u);
+}
+
+TEST_F(TarvikAsm, VariantOption) {
+  // s1F exists only on pbtII; s8 is refused as an operand on pbtC only.
+  source("wide.psm", {"  LOAD s1F, 1", "  HEX \"w.hex\""});
+  source("eight.psm", {"  LOAD s8, 1", "  HEX \"e.hex\""});
+  struct Row {
+    const char* variant;
+    int wideStatus, eightStatus;
+    size_t records;
+  } rows[] = {
+      {"I", 1, 0, 33},  {"1", 1, 0, 33},  {"II", 0, 1, 129}, {"ii", 0, 1, 129}, {"2", 0, 1, 129},
+      {"3", 1, 0, 129}, {"CR", 1, 1, 33}, {"cr", 1, 1, 33},  {"4", 1, 1, 33},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.variant);
+    fs::remove(dir / "w.hex");
+    fs::remove(dir / "e.hex");
+    RunResult wide = run({"--variant", row.variant, "wide.psm"});
+    EXPECT_EQ(wide.status, row.wideStatus) << wide.out;
+    RunResult eight = run({"--variant=" + std::string(row.variant), "eight.psm"});
+    EXPECT_EQ(eight.status, row.eightStatus) << eight.out;
+    const fs::path hex = row.wideStatus == 0 ? dir / "w.hex" : dir / "e.hex";
+    if (row.wideStatus == 0 || row.eightStatus == 0) {
+      EXPECT_EQ(lines(slurp(hex)).size(), row.records);
+    }
+  }
+}
+
+TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
+  source("bad.psm", {"  HEX \"bad.hex\"", "  LOAD s0, nowhere", "  LOAD s0, 1"});
+  RunResult r = run({"bad.psm", "--listing", "bad.lst"});
+  EXPECT_EQ(r.status, 1);
+  auto out = r.outLines();
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  EXPECT_TRUE(out[2].starts_with("line 2: ?")) << out[2];
+  EXPECT_FALSE(fs::exists(dir / "bad.hex"));
+  // The listing is written all the same, with the faulty line marked.
+  auto listing = lines(slurp(dir / "bad.lst"));
+  ASSERT_EQ(listing.size(), 3u);
+  EXPECT_TRUE(listing[1].starts_with(out[2].substr(std::string("line 2: ").size()) + "\t  LOAD s0, nowhere\r"))
+      << listing[1];
+}
+
+TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
+  source("prog.psm", {"; a comment", "start: LOAD s0, $12", "", "  JUMP start", "val EQU 5"});
+  RunResult r = run({"--variant", "I", "--listing", "prog.lst", "prog.psm"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(slurp(dir / "prog.lst"),
+            "\t; a comment\r\n"
+            "$00 $0012\tstart: LOAD s0, $12\r\n"
+            "\t\r\n"
+            "$01 $8100\t  JUMP start\r\n"
+            "$05\tval EQU 5\r\n");
+}
+
+bool waitForFile(const fs::path& p) {
+  for (int i = 0; i < 200 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(p);
+}
+
+TEST_F(TarvikAsm, ExecCommandStartsUnlessSwitchedOff) {
+  source("prog.psm", {"  EXEC \"touch 'made by exec'\"", "  LOAD s0, 1"});
+  RunResult off = run({"--no-exec", "prog.psm"});
+  EXPECT_EQ(off.status, 0);
+  EXPECT_EQ(off.outLines(), (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
+  RunResult on = run({"prog.psm"});
+  EXPECT_EQ(on.status, 0);
+  ASSERT_FALSE(on.outLines().empty());
+  EXPECT_EQ(on.outLines().back(), "Executing: 'touch 'made by exec''");
+  EXPECT_TRUE(waitForFile(dir / "made by exec"));
+}
+
+TEST_F(TarvikAsm, CommandThatCannotStartStillExitsWithZero) {
+  source("prog.psm", {"  EXEC \"tarvik-no-such-program\"", "  LOAD s0, 1"});
+  RunResult r = run({"prog.psm"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_FALSE(r.outLines().empty());
+  EXPECT_EQ(r.outLines().back(), "Can not execute: 'tarvik-no-such-program'; reason: 'No such file or directory'");
+}
+
+TEST_F(TarvikAsm, SvfReadsTheChainFromTheSettingsFile) {
+  source("prog.psm", {"  SVF \"prog.svf\"", "  EXEC \"touch loaded\"", "  LOAD s0, 1"});
+  const std::string key = "SVF\\Target";
+  {
+    // A target without its scan widths cannot be used: no SVF file, and the
+    // command that would load it is skipped.
+    QtSettingsStore store(settingsFile);
+    store.writeValue(key, "Chip", std::string("XC3S200"));
+  }
+  RunResult incomplete = run({"prog.psm"});
+  EXPECT_EQ(incomplete.status, 0);
+  auto out = incomplete.outLines();
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(out.back().starts_with("Failure: ")) << incomplete.out;
+  EXPECT_NE(out.back().find("SVF generation aborted"), std::string::npos) << out.back();
+  EXPECT_FALSE(fs::exists(dir / "prog.svf"));
+
+  {
+    QtSettingsStore store(settingsFile);
+    store.writeValue(key, "IRLength", std::string("6"));
+    store.writeValue(key, "ID", std::string("01414093"));
+    store.writeValue(key, "IDCODE", std::string("09"));
+    store.writeValue(key, "USER1", std::string("02"));
+    store.writeValue(key, "AddressWidth", int32_t{16});
+    store.writeValue(key, "DataWidth", int32_t{18});
+    store.writeValue(key, "AddressFirst", int32_t{0});
+  }
+  RunResult chain = run({"--no-exec", "prog.psm"});
+  EXPECT_EQ(chain.status, 0);
+  ASSERT_FALSE(chain.outLines().empty());
+  EXPECT_EQ(chain.outLines().back(), "Assembler saving to SVF Target: \"" + dir.string() + "/prog.svf\"");
+  const std::string svf = slurp(dir / "prog.svf");
+  EXPECT_NE(svf.find("// The target chip: XC3S200\r\n"), std::string::npos);
+  EXPECT_NE(svf.find("[version "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvik
