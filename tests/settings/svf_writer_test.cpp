@@ -1,0 +1,219 @@
+// The SVF writer against hand-derived golden files, its aborts for lack of
+// chain settings, the target kept between runs, and HexBits at every width.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "SettingsTestSupport.h"
+#include "SvfTestSupport.h"
+#include "assembler/SvfWriter.h"
+#include "settings/ChainModel.h"
+#include "settings/MemorySettingsStore.h"
+#include "simulator/Debugger.h"
+
+namespace tarvik {
+namespace {
+
+using testing_support::FailingStore;
+using testing_support::TempFolder;
+using namespace testing_support::svf;
+
+TEST(HexBits, LowBitsAtEveryWidth) {
+  const int64_t id = static_cast<int32_t>(0x80234093u);  // a TTarget value, widened with its sign
+  struct Row {
+    int bits;
+    int64_t value;
+    const char* text;
+  } rows[] = {
+      {0, -1, "0"},
+      {0, 5, "0"},
+      {-3, -1, "0"},
+      {1, -1, "1"},
+      {2, -1, "3"},
+      {4, -1, "F"},
+      {5, -1, "1F"},
+      {13, -1, "1FFF"},
+      {19, -1, "7FFFF"},
+      {31, -1, "7FFFFFFF"},
+      {32, -1, "FFFFFFFF"},
+      {36, -1, "FFFFFFFFF"},
+      {40, -1, "FFFFFFFFFF"},
+      {63, -1, "7FFFFFFFFFFFFFFF"},
+      {64, -1, "FFFFFFFFFFFFFFFF"},
+      {65, -1, "1FFFFFFFFFFFFFFFF"},
+      {70, -1, "3FFFFFFFFFFFFFFFFF"},
+      {6, 9, "09"},
+      {6, 0x11, "11"},
+      {8, 0x1FF, "FF"},
+      {3, 0xF, "7"},
+      {12, 0xABC, "ABC"},
+      {32, 0, "00000000"},
+      {32, id, "80234093"},
+      {36, id, "F80234093"},
+      {36, 0x80234093, "080234093"},
+      {64, INT64_MIN, "8000000000000000"},
+      {72, INT64_MIN, "FF8000000000000000"},
+      {80, 1, "00000000000000000001"},
+      {80, -2, "FFFFFFFFFFFFFFFFFFFE"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.bits) + " " + std::to_string(row.value));
+    EXPECT_EQ(HexBits(row.bits, row.value), row.text);
+  }
+}
+
+class SvfWriterFiles : public ::testing::Test {
+ protected:
+  std::string path(const char* name) const { return (folder_.path() / name).string(); }
+  TempFolder folder_;
+  MemorySettingsStore store_;
+  std::vector<std::string> log_;
+  LogFn log_fn_ = [this](const std::string& line) { log_.push_back(line); };
+};
+
+TEST_F(SvfWriterFiles, MatchesTheGoldenFiles) {
+  for (const GoldenCase& golden : goldenCases()) {
+    SCOPED_TRACE(golden.file);
+    MemorySettingsStore store;
+    golden.prepare(store);
+    TSvfWriter writer;
+    std::string out = path(golden.file);
+    log_.clear();
+    EXPECT_TRUE(writer.write(out, golden.words, store, log_fn_, golden.header));
+    EXPECT_EQ(log_, (std::vector<std::string>{"Assembler saving to SVF Target: \"" + out + "\""}));
+    EXPECT_EQ(readBytes(out), readBytes(goldenPath(golden.file)));
+  }
+}
+
+TEST_F(SvfWriterFiles, ARunWithoutTheTargetKeyReusesThePreviousTarget) {
+  prepareExample(store_);
+  TSvfWriter writer;
+  ASSERT_TRUE(writer.write(path("first.svf"), {0x1234}, store_, log_fn_));
+  TTarget first = writer.SVFTarget;
+  EXPECT_EQ(first, (TTarget{"Spartan-3", 6, static_cast<int32_t>(0x80234093u), 9, 0x11, 16, 16, false}));
+
+  store_.deleteKey("SVF\\Target");
+  ASSERT_TRUE(writer.write(path("second.svf"), {0x00001}, store_, log_fn_));
+  EXPECT_EQ(writer.SVFTarget, first);
+  EXPECT_EQ(readBytes(path("second.svf")), readBytes(goldenPath("reused-target.svf")));
+
+  // A fresh writer has nothing to reuse: the target fields are all zero.
+  TSvfWriter fresh;
+  ASSERT_TRUE(fresh.write(path("fresh.svf"), {}, store_, log_fn_));
+  std::string text = readBytes(path("fresh.svf"));
+  EXPECT_NE(text.find("\r\nSIR 0 TDI (0) SMASK (0) ;\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nSDR 32 TDI (00000000) SMASK (FFFFFFFF) TDO (00000000) MASK (FFFFFFFF) ;\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nSIR 0 TDI (0) ;\r\nSTATE RESET ;\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("// The target chip"), std::string::npos);
+}
+
+TEST_F(SvfWriterFiles, UnreadableChainSettingsAbortWithOneLineAndNoFile) {
+  struct Row {
+    const char* what;
+    std::function<void(SettingsStore&)> spoil;
+    const char* reason;  // what follows "Failure: "
+  } rows[] = {
+      {"Count missing before", [](SettingsStore& s) { s.deleteValue("SVF\\Before", "Count"); },
+       "Failed to get data for 'Count'"},
+      {"Count as text", [](SettingsStore& s) { s.writeString("SVF\\Before", "Count", "2"); },
+       "Invalid data type for 'Count'"},
+      {"Count missing after", [](SettingsStore& s) { s.deleteValue("SVF\\After", "Count"); },
+       "Failed to get data for 'Count'"},
+      {"target key left empty",
+       [](SettingsStore& s) {
+         s.deleteKey("SVF\\Target");
+         s.createKey("SVF\\Target");
+       },
+       "Failed to get data for 'AddressWidth'"},
+      {"DataWidth as text", [](SettingsStore& s) { s.writeString("SVF\\Target", "DataWidth", "16"); },
+       "Invalid data type for 'DataWidth'"},
+      {"AddressFirst missing", [](SettingsStore& s) { s.deleteValue("SVF\\Target", "AddressFirst"); },
+       "Failed to get data for 'AddressFirst'"},
+      {"chip name not text", [](SettingsStore& s) { s.writeInteger("SVF\\Before\\0", "Chip", 1); },
+       "Invalid data type for 'Chip'"},
+      {"absurd count", [](SettingsStore& s) { s.writeInteger("SVF\\After", "Count", 2000000000); },
+       "Invalid chip count 2000000000 in SVF\\After"},
+      {"negative IR length", [](SettingsStore& s) { s.writeString("SVF\\Target", "IRLength", "-3"); },
+       "Invalid IR length of the target -3"},
+      {"IR length of two thousand million bits",
+       [](SettingsStore& s) { s.writeString("SVF\\Before\\0", "IRLength", "2000000000"); },
+       "Invalid IR length before the target 2000000008"},
+      {"negative data width", [](SettingsStore& s) { s.writeInteger("SVF\\Target", "DataWidth", -1); },
+       "Invalid data width -1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemorySettingsStore store;
+    prepareTwoBefore(store);
+    store.writeInteger("SVF\\After", "Count", 0);
+    row.spoil(store);
+    std::string out = path("aborted.svf");
+    std::ofstream(out, std::ios::binary) << "previous";
+    TSvfWriter writer;
+    log_.clear();
+    EXPECT_FALSE(writer.write(out, {1, 2, 3}, store, log_fn_));
+    EXPECT_EQ(log_, (std::vector<std::string>{std::string("Failure: ") + row.reason +
+                                              "; SVF info not set, SVF generation aborted"}));
+    EXPECT_EQ(readBytes(out), "previous");
+  }
+}
+
+TEST_F(SvfWriterFiles, AnUnreadableStoreAbortsAndKeepsThePreviousTarget) {
+  prepareExample(store_);
+  TSvfWriter writer;
+  ASSERT_TRUE(writer.write(path("ok.svf"), {}, store_, log_fn_));
+  TTarget kept = writer.SVFTarget;
+  FailingStore failing(store_);
+  failing.failReads(true);
+  log_.clear();
+  EXPECT_FALSE(writer.write(path("bad.svf"), {}, failing, log_fn_));
+  EXPECT_EQ(log_, (std::vector<std::string>{"Failure: store unreadable; SVF info not set, SVF generation aborted"}));
+  EXPECT_FALSE(std::filesystem::exists(path("bad.svf")));
+  EXPECT_EQ(writer.SVFTarget, kept);
+}
+
+TEST_F(SvfWriterFiles, AFailedFileWriteIsLoggedAndIsNoAbort) {
+  prepareExample(store_);
+  TSvfWriter writer;
+  std::string out = (folder_.path() / "no such folder" / "x.svf").string();
+  EXPECT_TRUE(writer.write(out, {1}, store_, log_fn_));
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "Assembler saving to SVF Target: \"" + out + "\"");
+  EXPECT_EQ(log_[1].rfind("Failure: ", 0), 0u) << log_[1];
+  EXPECT_GT(log_[1].size(), std::string("Failure: ").size());
+}
+
+TEST_F(SvfWriterFiles, OneDataScanPerWordOfTheSimulatorsProgramMemory) {
+  prepareExample(store_);
+  TPicoBlazeIDebugger small;
+  TPicoBlaze3Debugger large;
+  TROMEntry word;
+  word.HasCode = 1;
+  word.Opcode = 0x1234;
+  large.SetROM(5, word);
+  word.Opcode = 0x3FFFF;
+  large.SetROM(1023, word);
+  struct Row {
+    const TPicoBlazeDebugger* program;
+    size_t scans;
+    const char* last;
+  } rows[] = {
+      {&small, 256, "SDR 32 TDI (00FF0000) ;"},
+      // An 18-bit word is not cut to the data width: its top bits meet the address.
+      {&large, 1024, "SDR 32 TDI (03FFFFFF) ;"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scans);
+    std::string out = path("program.svf");
+    ASSERT_TRUE(WriteSVF(out, *row.program, store_, log_fn_));
+    std::vector<std::string> scans = dataScans(readBytes(out));
+    ASSERT_EQ(scans.size(), row.scans);
+    EXPECT_EQ(scans.front(), "SDR 32 TDI (00000000) ;");
+    EXPECT_EQ(scans[1], "SDR 32 TDI (00010000) ;");
+    EXPECT_EQ(scans.back(), row.last);
+  }
+  EXPECT_EQ(dataScans(readBytes(path("program.svf")))[5], "SDR 32 TDI (00051234) ;");
+}
+
+}  // namespace
+}  // namespace tarvik
