@@ -191,11 +191,13 @@ KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
     const bool rebinding = !bindings.empty() && d.namereg && boundByNamereg[d.name];
     if (!bindings.empty() && !rebinding) continue;  // a plain duplicate: the assembler says so
     auto first = firstSpelling.find(upper);
+    // KCPSM names may begin with a digit; ours would scan as a number.
+    const bool digitFirst = isDecDigit(static_cast<unsigned char>(d.name[0]));
     const bool clash = reserved.count(upper) != 0 || (first != firstSpelling.end() && first->second != d.name);
     std::string name = d.name;
-    if (clash || rebinding) {
-      do name += '_';
-      while (taken.count(upperCase(name)) != 0);
+    if (clash || rebinding || digitFirst) {
+      if (digitFirst) name.insert(0, 1, '_');
+      while (taken.count(upperCase(name)) != 0) name += '_';
       taken.insert(upperCase(name));
       names.Renames_.push_back({d.line, d.name, name});
     }

@@ -43,6 +43,8 @@ struct KcpsmRename {
 ///    character_A);
 ///  - an alias that a later NAMEREG binds again (NAMEREG s6, x ... NAMEREG
 ///    s3, x): from that line on, x means the new register, as in KCPSM.
+///  - a name that begins with a digit (KCPSM allows "1char_to_value:"; we
+///    would scan a number), which gains a "_" in front.
 /// The new name is the old one with "_" appended until it clashes with no
 /// reserved word and no name of the source. The first spelling of a name
 /// keeps it. Names defined twice in any other way are left for the
