@@ -1,0 +1,38 @@
+// The command line of tarvik-sim: what to assemble and run, and how.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "processor/Variant.h"
+
+namespace tarvik::sim {
+
+inline constexpr uint64_t kDefaultMaxSteps = 1'000'000;
+
+struct Options {
+  std::string file;
+  TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  uint64_t maxSteps = kDefaultMaxSteps;  // calls of Step, interrupt steps included
+  std::vector<int> breakpoints;          // code addresses
+  uint64_t irqEvery = 0;                 // 0: no periodic edge request
+  bool irqLevel = false;
+  bool trace = false;
+  bool quiet = false;
+  bool json = false;
+  bool writeOutputs = false;
+  bool help = false;
+  bool version = false;
+};
+
+/// Parses argv[1..]. Options take their value as the next argument or after
+/// '=' (--max-steps=10). Returns an empty string on success, otherwise the
+/// reason for a usage error. Addresses are checked against the variant's
+/// program memory once all options are read.
+std::string parseOptions(int argc, const char* const* argv, Options& options);
+
+/// The text printed by --help.
+std::string usageText();
+
+}  // namespace tarvik::sim

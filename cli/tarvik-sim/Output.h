@@ -1,0 +1,35 @@
+// Buffered line output of tarvik-sim: stdout for results, stderr for
+// messages, with large writes so a long trace does not cost a call per line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tarvik::sim {
+
+class LineSink {
+ public:
+  explicit LineSink(std::FILE* file) : file_(file) {}
+  ~LineSink() { flush(); }
+  LineSink(const LineSink&) = delete;
+  LineSink& operator=(const LineSink&) = delete;
+
+  void line(std::string_view text) {
+    buffer_.append(text);
+    buffer_ += '\n';
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+  void flush() {
+    if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    buffer_.clear();
+    std::fflush(file_);
+  }
+
+ private:
+  static constexpr size_t kFlushSize = 1 << 16;
+  std::FILE* file_;
+  std::string buffer_;
+};
+
+}  // namespace tarvik::sim

@@ -1,0 +1,126 @@
+// Writing the final state of a run as text lines or as JSON.
+#include "Report.h"
+
+#include <cstdio>
+
+namespace tarvik::sim {
+namespace {
+
+std::string hex(int value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "$%0*X", digits, static_cast<unsigned>(value));
+  return buffer;
+}
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04X", u);
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Occupied entries, oldest first; none when SP is 0 or -1.
+int occupiedStack(const TPicoBlazeDebugger& d) {
+  if (d.SP <= 0) return 0;
+  return d.SP < static_cast<int>(d.Stack.size()) ? d.SP : static_cast<int>(d.Stack.size());
+}
+
+bool hasScratchPad(const TPicoBlazeDebugger& d) { return d.Variant() == TPicoBlazeVariant::pbt3; }
+
+int scratchValue(const MemoryBank& memory, int cell) {
+  return memory.scratchPad() ? memory.scratchPad()->values[cell] : 0;
+}
+
+}  // namespace
+
+std::string stopText(const RunResult& result) {
+  switch (result.stop) {
+    case StopReason::steps: return "steps";
+    case StopReason::breakpoint: return "break";
+    case StopReason::failed: return result.failText;
+  }
+  return {};
+}
+
+std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result) {
+  const VariantInfo& info = variantInfo(d.Variant());
+  std::string stop = stopText(result);
+  std::string out = "stop:";
+  if (stop.empty() || stop.front() != ' ') out += ' ';
+  out += stop + "\n";
+  out += "steps: " + std::to_string(result.steps) + "\n";
+  out += "pc: " + hex(d.PC, info.addressDigits) + "\n";
+  out += "sp: " + std::to_string(d.SP) + "\n";
+  out += "stack:";
+  for (int i = 0; i < occupiedStack(d); ++i) out += " " + hex(d.Stack[i], info.addressDigits);
+  out += "\n";
+  out += std::string("zero: ") + (d.Zero() ? "1" : "0") + "\n";
+  out += std::string("carry: ") + (d.Carry() ? "1" : "0") + "\n";
+  out += std::string("interrupt_enable: ") + (d.InterruptEnable() ? "1" : "0") + "\n";
+  out += "registers:";
+  for (int i = 0; i < RegisterCount(d.Variant()); ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, " s%0*X=", info.registerSymbolDigits, static_cast<unsigned>(i));
+    out += name + hex(d.Registers[i], 2);
+  }
+  out += "\n";
+  out += "instructions: " + std::to_string(d.InstructionCount) + "\n";
+  out += "outputs: " + std::to_string(result.outputCount) + "\n";
+  if (hasScratchPad(d)) {
+    for (int row = 0; row < kScratchPadCells; row += 16) {
+      out += "scratchpad " + hex(row, 2) + ":";
+      for (int i = row; i < row + 16; ++i) {
+        char cell[16];
+        std::snprintf(cell, sizeof cell, " %02X", static_cast<unsigned>(scratchValue(memory, i)));
+        out += cell;
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result) {
+  auto boolean = [](bool b) { return b ? "true" : "false"; };
+  std::string out = "{\"stop\":" + jsonString(stopText(result));
+  out += ",\"steps\":" + std::to_string(result.steps);
+  out += ",\"pc\":" + std::to_string(d.PC);
+  out += ",\"sp\":" + std::to_string(d.SP);
+  out += ",\"stack\":[";
+  for (int i = 0; i < occupiedStack(d); ++i) out += (i ? "," : "") + std::to_string(d.Stack[i]);
+  out += "],\"zero\":";
+  out += boolean(d.Zero());
+  out += ",\"carry\":";
+  out += boolean(d.Carry());
+  out += ",\"interrupt_enable\":";
+  out += boolean(d.InterruptEnable());
+  out += ",\"registers\":[";
+  for (int i = 0; i < RegisterCount(d.Variant()); ++i) out += (i ? "," : "") + std::to_string(d.Registers[i]);
+  out += "],\"instructions\":" + std::to_string(d.InstructionCount);
+  out += ",\"outputs\":[";
+  for (size_t i = 0; i < result.outputs.size(); ++i) {
+    const PortWrite& w = result.outputs[i];
+    out += (i ? ",{\"port\":" : "{\"port\":") + std::to_string(w.port) + ",\"value\":" + std::to_string(w.value) + "}";
+  }
+  out += "]";
+  if (hasScratchPad(d)) {
+    out += ",\"scratchpad\":[";
+    for (int i = 0; i < kScratchPadCells; ++i) out += (i ? "," : "") + std::to_string(scratchValue(memory, i));
+    out += "]";
+  }
+  out += "}\n";
+  return out;
+}
+
+}  // namespace tarvik::sim

@@ -1,0 +1,180 @@
+// The step loop of tarvik-sim, its interrupt requests and its trace lines.
+#include "Runner.h"
+
+#include <array>
+#include <cstdio>
+
+#include "views/DataRouting.h"
+
+namespace tarvik::sim {
+namespace {
+
+struct MemoryWrite {
+  int address;
+  int value;
+  TMapKind kind;
+};
+
+// What the trace compares before and after a step.
+struct Snapshot {
+  int32_t pc;
+  int32_t sp;
+  uint8_t flags;
+  std::array<int32_t, kMaxRegisters> registers;
+
+  static Snapshot of(const TPicoBlazeDebugger& d) { return {d.PC, d.SP, d.Flags, d.Registers}; }
+};
+
+void appendHex(std::string& out, unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "$%0*X", digits, value);
+  out += buffer;
+}
+
+void appendFlag(std::string& out, const char* name, uint8_t before, uint8_t after, uint8_t bit) {
+  if ((before & bit) == (after & bit)) return;
+  out += ' ';
+  out += name;
+  out += (after & bit) ? "=1" : "=0";
+}
+
+class TraceWriter {
+ public:
+  explicit TraceWriter(const TPicoBlazeDebugger& d)
+      : info_(variantInfo(d.Variant())), registers_(RegisterCount(d.Variant())) {}
+
+  // Address, instruction word ("INT" for an interrupt step), then the changes.
+  std::string line(const Snapshot& before, const TPicoBlazeDebugger& d, bool interruptStep, bool latchStep,
+                   uint32_t word, bool hasCode, const std::vector<MemoryWrite>& writes, bool ok,
+                   const std::string& failText) const {
+    std::string out;
+    appendHex(out, static_cast<unsigned>(before.pc), info_.addressDigits);
+    out += ' ';
+    if (interruptStep) {
+      out += "INT";
+    } else if (hasCode) {
+      appendHex(out, word, info_.opcodeDigits);
+    } else {
+      out += '$';
+      out.append(static_cast<size_t>(info_.opcodeDigits), '-');
+    }
+    if (latchStep) out += " latched";
+    for (int i = 0; i < registers_; ++i) {
+      if (before.registers[i] == d.Registers[i]) continue;
+      char name[8];
+      std::snprintf(name, sizeof name, " s%0*X=", info_.registerSymbolDigits, static_cast<unsigned>(i));
+      out += name;
+      appendHex(out, static_cast<unsigned>(d.Registers[i]), 2);
+    }
+    appendFlag(out, "Z", before.flags, d.Flags, kFlagZero);
+    appendFlag(out, "C", before.flags, d.Flags, kFlagCarry);
+    appendFlag(out, "IE", before.flags, d.Flags, kFlagInterruptEnable);
+    if (before.sp != d.SP) out += " SP=" + std::to_string(d.SP);
+    for (const MemoryWrite& w : writes) {
+      out += w.kind == mkScratch ? " SPAD[" : " RAM[";
+      appendHex(out, static_cast<unsigned>(w.address), 2);
+      out += "]=";
+      appendHex(out, static_cast<unsigned>(w.value), 2);
+    }
+    if (ok && !latchStep && d.PC != before.pc + 1) {
+      out += " PC=";
+      appendHex(out, static_cast<unsigned>(d.PC), info_.addressDigits);
+    }
+    if (!ok) {
+      if (failText.empty() || failText.front() != ' ') out += ' ';
+      out += failText;
+    }
+    return out;
+  }
+
+ private:
+  const VariantInfo& info_;
+  int registers_;
+};
+
+std::string outLine(const PortWrite& w) {
+  std::string out = "OUT ";
+  appendHex(out, static_cast<unsigned>(w.port), 2);
+  out += ' ';
+  appendHex(out, static_cast<unsigned>(w.value), 2);
+  return out;
+}
+
+}  // namespace
+
+std::string stepFailureText(TStepStatus status) {
+  switch (status) {
+    case ssStackOverflow: return " ?Stack overflow";
+    case ssStackUnderflow: return " ?Stack underflow";
+    case ssUnsupported: return " ?Unsupported instruction";
+    case ssOutOfROM: return " ?Out of Code ROM";
+    case ssNoInstruction: return " ?No instruction";
+    case ssIONotMapped: return "?IO not mapped";
+    default: return " ?Unknown error";
+  }
+}
+
+RunResult runProgram(TPicoBlazeDebugger& d, PortBank& ports, MemoryBank& memory, const RunSettings& settings,
+                     LineSink& lines) {
+  RunResult result;
+  std::vector<MemoryWrite> memoryWrites;
+  std::vector<PortWrite> stepOutputs;  // this step's writes, printed after its trace line
+  const bool trace = settings.trace;
+  const bool print = settings.printOutputs;
+  const bool keep = settings.keepOutputs;
+  d.OnRead = [&](int address, TMapKind kind) { return routeRead(ports, memory, d, address, kind); };
+  d.OnWrite = [&](int address, int value, TMapKind kind) {
+    routeWrite(ports, memory, address, value, kind);
+    if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
+      ++result.outputCount;
+      if (keep) result.outputs.push_back({address, value});
+      if (print) stepOutputs.push_back({address, value});
+    } else if (trace && (kind == mkRAM || kind == mkScratch)) {
+      memoryWrites.push_back({address, value, kind});
+    }
+  };
+
+  const TraceWriter tracer(d);
+  const bool anyBreakpoint = settings.breakpoints.any();
+  uint64_t untilIrq = settings.irqEvery;
+  while (result.steps < settings.maxSteps) {
+    if (settings.irqEvery != 0 && result.steps != 0 && --untilIrq == 0) {
+      d.SetInterruptEdge(true);
+      untilIrq = settings.irqEvery;
+    }
+    Snapshot before{};
+    bool interruptStep = false, latchStep = false, hasCode = false;
+    uint32_t word = 0;
+    if (trace) {
+      before = Snapshot::of(d);
+      interruptStep = (d.InterruptEdge() || d.InterruptLevel()) && d.InterruptEnable();
+      latchStep = interruptStep && !d.InterruptLatched();
+      if (d.PC >= 0 && d.PC < kMaxRomSize) {
+        hasCode = d.ROM[d.PC].HasCode;
+        word = static_cast<uint32_t>(d.ROM[d.PC].Opcode);
+      }
+      memoryWrites.clear();
+    }
+    const bool ok = d.Step();
+    ++result.steps;
+    if (!ok) {
+      result.stop = StopReason::failed;
+      result.failText = stepFailureText(d.Status);
+    }
+    if (trace) lines.line(tracer.line(before, d, interruptStep, latchStep, word, hasCode, memoryWrites, ok,
+                                      result.failText));
+    if (print && !stepOutputs.empty()) {
+      for (const PortWrite& w : stepOutputs) lines.line(outLine(w));
+      stepOutputs.clear();
+    }
+    if (!ok) break;
+    if (anyBreakpoint && d.PC >= 0 && d.PC < kMaxRomSize && settings.breakpoints[d.PC]) {
+      result.stop = StopReason::breakpoint;
+      break;
+    }
+  }
+  detachBanks(d);
+  return result;
+}
+
+}  // namespace tarvik::sim

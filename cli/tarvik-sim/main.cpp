@@ -1,0 +1,176 @@
+// tarvik-sim: assembles one PicoBlaze source and runs it without a window,
+// with the ports, memory and block RAMs its map declares; reports port writes,
+// an optional trace and the final state, for firmware tests in build scripts.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "Output.h"
+#include "Report.h"
+#include "Runner.h"
+#include "assembler/Assembly.h"
+#include "assembler/SynPicoBlaze.h"
+#include "assembler/TextFile.h"
+#include "settings/MemorySettingsStore.h"
+#include "settings/qt/QtSettingsStore.h"
+#include "simulator/Debugger.h"
+#include "views/MemoryModel.h"
+#include "views/OutputFormat.h"
+#include "views/PortBank.h"
+
+namespace tarvik::sim {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitAssembly = 1;
+constexpr int kExitUsageOrFile = 2;
+constexpr int kExitStepFailed = 3;
+
+// The statement assembler with the output targets of the source dropped after
+// phase 3 unless they were asked for, so the driver writes nothing and never
+// starts an EXEC command.
+class HeadlessAssembler : public TSynPicoBlaze {
+ public:
+  explicit HeadlessAssembler(bool writeOutputs) : writeOutputs_(writeOutputs) {}
+
+  void EndAssembly(TMemMap& out) override {
+    TSynPicoBlaze::EndAssembly(out);
+    TAssemblyState& s = State();
+    s.ExecCommand.clear();
+    if (writeOutputs_) return;
+    s.COE.FileName.clear();
+    s.MemFile.clear();
+    s.VHDL.Template.clear();
+    s.HexFile.clear();
+    s.SvfFile.clear();
+  }
+
+ private:
+  bool writeOutputs_;
+};
+
+void message(const std::string& text) {
+  std::fprintf(stderr, "tarvik-sim: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+bool isReportLine(const std::string& line) {
+  return line.rfind("line ", 0) == 0 || line.rfind("Include file:", 0) == 0 || line.rfind("Failure:", 0) == 0 ||
+         line.find('?') != std::string::npos;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  if (std::string error = parseOptions(argc, argv, options); !error.empty()) {
+    message(error);
+    std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
+    return kExitUsageOrFile;
+  }
+  if (options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("tarvik-sim %s\n", TARVIK_VERSION);
+    return kExitOk;
+  }
+
+  std::vector<std::string> source;
+  std::string error;
+  if (!readTextLines(options.file, source, error)) {
+    message(error);
+    return kExitUsageOrFile;
+  }
+
+  // Everything the tool reports besides its results goes to stderr; stdout
+  // carries OUT lines, the trace and the final state (or only the JSON).
+  bool fileFailure = false;
+  const LogFn log = [&](const std::string& line) {
+    if (line.rfind("Failure:", 0) == 0) fileFailure = true;
+    if (options.quiet && !isReportLine(line)) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+  };
+
+  std::unique_ptr<TPicoBlazeDebugger> simulator = CreateDebugger(options.variant);
+  std::unique_ptr<SettingsStore> settings;
+  if (options.writeOutputs) {
+    settings = QtSettingsStore::openUserStore();  // SVF reads the JTAG chain from here
+  } else {
+    settings = std::make_unique<MemorySettingsStore>();
+  }
+  HeadlessAssembler assembler(options.writeOutputs);
+  AssembleOptions assembleOptions;
+  assembleOptions.runExec = false;
+  assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
+  std::vector<std::string> listing;
+  const bool assembled = Assemble(assembler, source, listing, *simulator, log, *settings, assembleOptions);
+  if (fileFailure) return kExitUsageOrFile;
+  if (!assembled) return kExitAssembly;
+
+  PortReports reports{[](const std::string& text) { message(text); }, log};
+  PortBank ports(reports);
+  MemoryBank memory;
+  ports.BuildPanels(simulator->Map);
+  memory.BuildPanels(simulator->Map, simulator->ScratchPadUsed(), simulator->Store);
+
+  // A format that cannot be applied would drop every value of its log.
+  bool badFormat = false;
+  for (int a = 0; a < kPortCount; ++a) {
+    for (OutputPort* p : {ports.output(a), ports.inOut(a)}) {
+      if (p && p->hasLog() && !isValidOutputFormat(p->format())) {
+        message(badFormatMessage(p->format(), a));
+        badFormat = true;
+      }
+    }
+  }
+  if (badFormat) return kExitUsageOrFile;
+
+  // As the simulation starts: logs begin empty, input files are read.
+  if (!ports.ResetPorts()) {
+    ports.FreePanels();
+    return kExitUsageOrFile;
+  }
+  simulator->Log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  simulator->Start();
+  if (options.irqLevel) simulator->SetInterruptLevel(true);
+
+  RunSettings settingsOfRun;
+  settingsOfRun.maxSteps = options.maxSteps;
+  for (int a : options.breakpoints) settingsOfRun.breakpoints.set(static_cast<size_t>(a));
+  settingsOfRun.irqEvery = options.irqEvery;
+  settingsOfRun.irqLevel = options.irqLevel;
+  settingsOfRun.trace = options.trace;
+  settingsOfRun.printOutputs = !options.quiet;
+  settingsOfRun.keepOutputs = options.json;  // the text block shows only their number
+
+  RunResult result;
+  {
+    LineSink lines(options.json ? stderr : stdout);
+    result = runProgram(*simulator, ports, memory, settingsOfRun, lines);
+  }
+  // The end of the run writes the logs, as a reset would.
+  const bool logsWritten = ports.FlushLogs();
+  ports.FreePanels();
+
+  const std::string state = options.json ? finalStateJson(*simulator, memory, result)
+                                         : finalStateText(*simulator, memory, result);
+  std::fputs(state.c_str(), stdout);
+  std::fflush(stdout);
+  if (!logsWritten) return kExitUsageOrFile;
+  return result.stop == StopReason::failed ? kExitStepFailed : kExitOk;
+}
+
+}  // namespace
+}  // namespace tarvik::sim
+
+int main(int argc, char** argv) {
+  try {
+    return tarvik::sim::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarvik-sim: %s\n", e.what());
+    return 2;
+  }
+}

@@ -1,0 +1,466 @@
+// tarvik-sim run as a process on small sources: exit status, OUT lines, the
+// trace, the final state as text and JSON, input files taken line by line,
+// output logs written, and every kind of bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> splitAtNewlines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t from = 0;
+  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    result.push_back(text.substr(from, at - from));
+  if (from < text.size()) result.push_back(text.substr(from));
+  return result;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct SimRun {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> outLines() const { return splitAtNewlines(out); }
+  // The "name: value" line of the final-state block, without "name: ".
+  std::string field(const std::string& name) const {
+    for (const std::string& l : outLines()) {
+      if (l.rfind(name + ":", 0) == 0) return l.size() > name.size() + 1 ? l.substr(name.size() + 2) : "";
+    }
+    return "<missing " + name + ">";
+  }
+  // OUT lines in order.
+  std::vector<std::string> outs() const {
+    std::vector<std::string> r;
+    for (const std::string& l : outLines()) {
+      if (l.rfind("OUT ", 0) == 0) r.push_back(l);
+    }
+    return r;
+  }
+};
+
+// Each test works in a folder of its own, which is also the tool's current
+// directory, so file names in the sources are relative to it.
+class TarvikSim : public ::testing::Test {
+ protected:
+  TarvikSim() {
+    static int counter = 0;
+    dir = fs::temp_directory_path() /
+          ("tarvik_sim_cli_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~TarvikSim() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+
+  SimRun run(std::vector<std::string> args) const {
+    args.insert(args.begin(), TARVIK_SIM_EXE);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (std::string_view(*e).starts_with("TARVIK_SETTINGS=")) continue;
+      env.emplace_back(*e);
+    }
+    env.push_back("TARVIK_SETTINGS=" + file("settings.ini"));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string outPath = file(".stdout"), errPath = file(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    SimRun result;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+      result.status = WEXITSTATUS(status);
+    } else {
+      ADD_FAILURE() << "tarvik-sim ended by signal " << WTERMSIG(status);
+    }
+    result.out = slurp(outPath);
+    result.err = slurp(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+  }
+
+  // Writes `source` as prog.psm and runs it with `args` in front.
+  SimRun runSource(const std::string& source, std::vector<std::string> args = {}) const {
+    write("prog.psm", source);
+    args.push_back("prog.psm");
+    return run(std::move(args));
+  }
+
+  fs::path dir;
+};
+
+constexpr const char* kCounter =
+    "leds    DSOUT $01\n"
+    "        LOAD s0, $00\n"
+    "loop:   ADD s0, $01\n"
+    "        OUT s0, leds\n"
+    "        JUMP loop\n";
+
+TEST_F(TarvikSim, StopsAndTheirExitStatus) {
+  struct Row {
+    const char* name;
+    const char* source;
+    std::vector<std::string> args;
+    int status;
+    const char* stop;
+    const char* pc;
+    const char* err;  // part of stderr, or empty
+  } rows[] = {
+      {"step limit", kCounter, {"--max-steps", "5"}, 0, "steps", "$002", ""},
+      {"default step limit", kCounter, {"--quiet"}, 0, "steps", "$001", ""},
+      {"breakpoint", kCounter, {"--break", "$003", "--max-steps", "100"}, 0, "break", "$003", ""},
+      {"decimal breakpoint, first of two", kCounter, {"--break=3", "--break", "$002"}, 0, "break", "$002", ""},
+      {"a breakpoint at the start address is not met by starting", kCounter, {"--break", "$003", "--break", "0"},
+       0, "break", "$003", ""},
+      {"breakpoint met by the last step", kCounter, {"--break", "$003", "--max-steps", "3"}, 0, "break", "$003",
+       ""},
+      {"breakpoint beyond the step limit", kCounter, {"--break", "$003", "--max-steps", "2"}, 0, "steps", "$002",
+       ""},
+      {"no steps at all", kCounter, {"--max-steps", "0"}, 0, "steps", "$000", ""},
+      {"stack overflow", "top:    CALL top\n", {}, 3, "?Stack overflow", "$000", ""},
+      {"stack underflow", "        RET\n", {}, 3, "?Stack underflow", "$000", ""},
+      {"no instruction", "        JUMP $020\n", {}, 3, "?No instruction", "$020", ""},
+      {"out of code ROM", "        JUMP last\n        ORG $3FF\nlast:   LOAD s0, $01\n", {}, 3, "?Out of Code ROM",
+       "$3FF", ""},
+      {"port not mapped", "        LOAD s0, $07\n        IN s0, $05\n", {}, 3, "?IO not mapped", "$000",
+       "Attempt to read from non-mapped input at: $005; Program Counter: $01\n"},
+      {"output-only port read", "outp    DSOUT $A5\n        IN s0, outp\n", {}, 3, "?IO not mapped", "$000",
+       "Attempt to read from non-mapped input at: $0A5; Program Counter: $00\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimRun r = runSource(row.source, row.args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.field("stop"), row.stop);
+    EXPECT_EQ(r.field("pc"), row.pc);
+    if (*row.err) {
+      EXPECT_TRUE(contains(r.err, row.err)) << r.err;
+    }
+  }
+}
+
+TEST_F(TarvikSim, StepCountIncludesInterruptSteps) {
+  SimRun r = runSource(kCounter, {"--max-steps", "5"});
+  EXPECT_EQ(r.field("steps"), "5");
+  EXPECT_EQ(r.field("instructions"), "5");
+  EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $01"}));
+
+  // An edge request every 3 steps with interrupts enabled: the latch step and
+  // the step that takes the interrupt count as steps, not as instructions.
+  const char* source =
+      "        EINT\n"
+      "loop:   JUMP loop\n"
+      "isr:    ADD s1, $01\n"
+      "        RETI ENABLE\n"
+      "        ORG $3FF\n"
+      "        JUMP isr\n";
+  r = runSource(source, {"--irq-every", "3", "--max-steps", "12"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.field("steps"), "12");
+  // Requests after steps 3, 6 and 9. Steps: 1 EINT, 2-3 JUMP loop, 4 latch,
+  // 5 take, 6 JUMP isr, 7 ADD (interrupts off: the request waits), 8 RETI
+  // ENABLE, 9 latch, 10 take, 11 JUMP isr, 12 ADD: eight instructions.
+  EXPECT_EQ(r.field("instructions"), "8");
+  EXPECT_EQ(r.field("registers").substr(0, 7), "s0=$00 ");
+  EXPECT_TRUE(contains(r.field("registers"), "s1=$02")) << r.field("registers");
+}
+
+TEST_F(TarvikSim, LevelRequestReentersTheHandlerAtOnce) {
+  const char* source =
+      "        EINT\n"
+      "loop:   ADD s0, $01\n"
+      "        JUMP loop\n"
+      "isr:    ADD s1, $01\n"
+      "        RETI ENABLE\n"
+      "        ORG $3FF\n"
+      "        JUMP isr\n";
+  // EINT; then latch, take, JUMP isr, ADD s1, RETI ENABLE: again latch, take ...
+  SimRun r = runSource(source, {"--irq-level", "--max-steps", "11"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.field("registers"), "s0=$00 s1=$02")) << r.field("registers");
+  SimRun noIrq = runSource(source, {"--max-steps", "11"});
+  EXPECT_TRUE(contains(noIrq.field("registers"), "s0=$05 s1=$00")) << noIrq.field("registers");
+}
+
+TEST_F(TarvikSim, TraceShowsAddressWordAndChanges) {
+  const char* source =
+      "ram     DSRAM $20\n"
+      "leds    DSOUT $01\n"
+      "        LOAD s0, $FF\n"
+      "        ADD s0, $01\n"
+      "        CALL sub1\n"
+      "        STORE s0, $05\n"
+      "        OUT s0, $21\n"
+      "sub1:   OUT s0, leds\n"
+      "        RET\n";
+  SimRun r = runSource(source, {"--trace", "--max-steps", "9"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  std::vector<std::string> lines = r.outLines();
+  lines.resize(std::min<size_t>(lines.size(), 10));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "$000 $000FF s0=$FF",
+                       "$001 $18001 s0=$00 Z=1 C=1",
+                       "$002 $30005 SP=1 PC=$005",
+                       "$005 $2C001",
+                       "OUT $01 $00",
+                       "$006 $2A000 SP=0 PC=$003",
+                       "$003 $2E005 SPAD[$05]=$00",
+                       "$004 $2C021 RAM[$21]=$00",
+                       "$005 $2C001",
+                       "OUT $01 $00",
+                   }));
+  ASSERT_GE(r.outLines().size(), 11u);
+  EXPECT_EQ(r.outLines()[10], "$006 $2A000 SP=-1 ?Stack underflow");
+  EXPECT_EQ(r.field("stop"), "?Stack underflow");
+}
+
+TEST_F(TarvikSim, TraceOfInterruptSteps) {
+  const char* source =
+      "        EINT\n"
+      "        LOAD s00, $01\n"
+      "        ORG $3FF\n"
+      "        LOAD s1F, $02\n";
+  SimRun r = runSource(source, {"--trace", "--irq-level", "--variant", "II", "--max-steps", "4"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  ASSERT_EQ(r.outLines().size(), 4u + 11u) << r.out;  // four steps, then the final state
+  EXPECT_EQ(r.outLines()[0], "$000 $3C001 IE=1");
+  EXPECT_EQ(r.outLines()[1], "$001 INT latched");
+  EXPECT_EQ(r.outLines()[2], "$001 INT IE=0 SP=1 PC=$3FF");
+  EXPECT_EQ(r.outLines()[3], "$3FF $01F02 s1F=$02 ?Out of Code ROM");
+}
+
+TEST_F(TarvikSim, JsonFinalState) {
+  const char* source =
+      "leds    DSOUT $01\n"
+      "io      DSIO $02\n"
+      "        LOAD s0, $80\n"
+      "        ADD s0, $80\n"       // $00, Zero and Carry set
+      "        LOAD s2, $2A\n"
+      "        STORE s2, $3F\n"
+      "        OUT s2, leds\n"
+      "        OUT s0, io\n"
+      "        CALL one\n"
+      "one:    CALL two\n"
+      "two:    JUMP two\n";
+  SimRun r = runSource(source, {"--json", "--break", "$008"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string scratch;
+  for (int i = 0; i < 64; ++i) scratch += (i ? "," : "") + std::string(i == 63 ? "42" : "0");
+  EXPECT_EQ(r.out,
+            "{\"stop\":\"break\",\"steps\":8,\"pc\":8,\"sp\":2,\"stack\":[7,8],\"zero\":true,\"carry\":true,"
+            "\"interrupt_enable\":false,\"registers\":[0,0,42,0,0,0,0,0,0,0,0,0,0,0,0,0],\"instructions\":8,"
+            "\"outputs\":[{\"port\":1,\"value\":42},{\"port\":2,\"value\":0}],\"scratchpad\":[" +
+                scratch + "]}\n");
+  // OUT lines stay off stdout with --json, so it holds the object alone.
+  EXPECT_TRUE(contains(r.err, "OUT $01 $2A\nOUT $02 $00\n")) << r.err;
+}
+
+TEST_F(TarvikSim, JsonPerVariantAndFailedStepText) {
+  struct Row {
+    const char* variant;
+    int registers;
+    bool scratchpad;
+  } rows[] = {{"I", 16, false}, {"II", 32, false}, {"3", 16, true}, {"CR", 8, false}, {"4", 8, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.variant);
+    SimRun r = runSource("top:    CALL top\n", {"--json", "--variant", row.variant});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(contains(r.out, "{\"stop\":\" ?Stack overflow\",")) << r.out;
+    std::string zeros;
+    for (int i = 0; i < row.registers; ++i) zeros += i ? ",0" : "0";
+    EXPECT_TRUE(contains(r.out, "\"registers\":[" + zeros + "],")) << r.out;
+    EXPECT_EQ(contains(r.out, "\"scratchpad\""), row.scratchpad) << r.out;
+    EXPECT_EQ(splitAtNewlines(r.out).size(), 1u);
+  }
+  SimRun r = runSource("        RET\n", {"--json"});
+  EXPECT_TRUE(contains(r.out, "\"stop\":\" ?Stack underflow\",\"steps\":1,\"pc\":0,\"sp\":-1,\"stack\":[],"))
+      << r.out;
+  r = runSource("        IN s0, $05\n", {"--json"});
+  EXPECT_TRUE(contains(r.out, "{\"stop\":\"?IO not mapped\",")) << r.out;
+}
+
+TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
+  const char* source =
+      "sw      DSIN $02, \"in.txt\"\n"
+      "loop:   IN s0, sw\n"
+      "        OUT s0, $01\n"
+      "        JUMP loop\n"
+      "        DSOUT $01\n";
+  write("in.txt", "1\r\n$2A\r\nbad\r\n3\r\n");
+  SimRun r = runSource(source, {"--max-steps", "15"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // "bad" is reported and skipped; its IN still reads the value before it.
+  EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $01", "OUT $01 $2A", "OUT $01 $2A", "OUT $01 $03",
+                                                "OUT $01 $03"}));
+  EXPECT_TRUE(contains(r.err, "bad is not an integer")) << r.err;
+}
+
+TEST_F(TarvikSim, OutputLogsAreWrittenWhenTheRunEnds) {
+  const char* source =
+      "leds    DSOUT $01, \"leds.txt\", \"%d\"\n"
+      "bus     DSIO $02, \"bus.txt\"\n"
+      "quiet   DSOUT $03, \"none.txt\"\n"
+      "        LOAD s0, $09\n"
+      "loop:   ADD s0, $01\n"
+      "        OUT s0, leds\n"
+      "        OUT s0, bus\n"
+      "        JUMP loop\n";
+  write("none.txt", "old contents\r\n");
+  SimRun r = runSource(source, {"--quiet", "--max-steps", "9"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("OUT "), std::string::npos);
+  EXPECT_EQ(slurp(dir / "leds.txt"), "10\r\n11\r\n");
+  EXPECT_EQ(slurp(dir / "bus.txt"), "$0A\r\n$0B\r\n");
+  EXPECT_EQ(slurp(dir / "none.txt"), "");  // rewritten as at a reset: nothing since the start
+
+  // A run that ends in an I/O fault (which resets the processor) keeps the
+  // values written before it.
+  const char* faulting =
+      "leds    DSOUT $01, \"leds.txt\"\n"
+      "        LOAD s0, $05\n"
+      "        OUT s0, leds\n"
+      "        IN s0, $30\n";
+  r = runSource(faulting);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(slurp(dir / "leds.txt"), "$05\r\n");
+}
+
+TEST_F(TarvikSim, BlockRamIsFilledFromItsFile) {
+  const char* source =
+      "table   BROM $04, 16, \"bram.txt\"\n"
+      "        LOAD s1, $02\n"
+      "        OUT s1, table\n"
+      "        IN s0, table\n"
+      "        OUT s0, $01\n"
+      "        DSOUT $01\n";
+  write("bram.txt", "0A 0B 0C\r\n");
+  SimRun r = runSource(source, {"--max-steps", "4"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $0C"}));
+}
+
+TEST_F(TarvikSim, OutputFilesOnlyOnRequestAndNeverTheCommand) {
+  const char* source =
+      "        HEX \"prog.hex\"\n"
+      "        EXEC \"touch executed\"\n"
+      "        LOAD s0, $01\n";
+  SimRun r = runSource(source, {"--max-steps", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "prog.hex"));
+  r = runSource(source, {"--max-steps", "1", "--write-outputs"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "prog.hex"));
+  EXPECT_FALSE(fs::exists(dir / "executed"));
+}
+
+TEST_F(TarvikSim, SourceThatFailsToAssemble) {
+  SimRun r = runSource("        LOAD s0, $01\n        LOAD s0\n        JUMP nowhere\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "line 2: ?")) << r.err;
+  EXPECT_TRUE(contains(r.err, "line 3: ?")) << r.err;
+  EXPECT_EQ(r.out, "");
+  // Even --quiet shows why.
+  r = runSource("        INCL \"missing.psm\"\n", {"--quiet"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "line 1: ?")) << r.err;
+  EXPECT_FALSE(contains(r.err, "Assembler Phase")) << r.err;
+}
+
+TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
+  fs::create_directories(dir / "folder");
+  struct Row {
+    const char* name;
+    const char* source;  // nullptr: no prog.psm is written or passed
+    std::vector<std::string> args;
+    const char* err;
+  } rows[] = {
+      {"no source file", nullptr, {}, "no source file given"},
+      {"unknown option", kCounter, {"--fast"}, "unknown option '--fast'"},
+      {"unknown short option", kCounter, {"-x"}, "unknown option '-x'"},
+      {"missing source", nullptr, {"missing.psm"}, "missing.psm"},
+      {"source is a folder", nullptr, {"folder"}, "folder"},
+      {"two sources", kCounter, {"other.psm"}, "only one source file"},
+      {"unknown variant", kCounter, {"--variant", "5"}, "unknown variant '5'"},
+      {"missing value", nullptr, {"--max-steps"}, "'--max-steps' needs a value"},
+      {"step limit not a number", kCounter, {"--max-steps", "many"}, "not 'many'"},
+      {"negative step limit", kCounter, {"--max-steps", "-1"}, "not '-1'"},
+      {"interrupt period zero", kCounter, {"--irq-every", "0"}, "positive"},
+      {"breakpoint outside the program", kCounter, {"--break", "$400"}, "outside the program memory (0-$3FF)"},
+      {"breakpoint outside a small program memory", kCounter, {"--variant", "CR", "--break", "256"},
+       "outside the program memory (0-$FF)"},
+      {"flag with a value", kCounter, {"--quiet=yes"}, "takes no value"},
+      {"bad format text", "        DSOUT $01, \"out.txt\", \"%s\"\n", {}, "Bad format specifier \"%s\" at port $01"},
+      {"two directives in a format", "        DSIO $7F, \"out.txt\", \"%d %d\"\n", {},
+       "Bad format specifier \"%d %d\" at port $7F"},
+      {"missing input file", "        DSIN $01, \"absent.txt\"\n", {}, "Failure: "},
+      {"unwritable output log", "        DSOUT $01, \"no/such/dir/out.txt\"\n", {}, "Failure: "},
+      {"unwritable output file", "        HEX \"no/such/dir/prog.hex\"\n", {"--write-outputs"}, "Failure: "},
+      {"missing block RAM file", "        BROM $04, 16, \"absent.txt\"\n", {}, "Failure: in BRAM"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimRun r = row.source ? runSource(row.source, row.args) : run(row.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, row.err)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));  // a bad format stops before any log is written
+}
+
+TEST_F(TarvikSim, HelpAndVersion) {
+  SimRun r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: tarvik-sim [options] FILE\n", 0), 0u) << r.out;
+  EXPECT_TRUE(contains(r.out, "--max-steps N"));
+  r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("tarvik-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+}
+
+}  // namespace
+}  // namespace tarvik
