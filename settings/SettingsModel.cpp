@@ -1,0 +1,229 @@
+// Readers and writers of the stored settings with their fallbacks.
+#include "settings/SettingsModel.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int32_t kBold = 1, kItalic = 2, kUnderline = 4;
+
+std::string attributeKey(std::string_view name) { return std::string(kAttributesKey) + "\\" + std::string(name); }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+// --- Window ---------------------------------------------------------------------
+
+RestoredWindowSettings readWindowSettings(SettingsStore& store, bool hasVersionInfo) {
+  RestoredWindowSettings result;
+  WindowSettings& w = result.window;
+  try {
+    store.openKey(kWindowKey, true);
+    if (hasVersionInfo) result.LastVersion = store.readStringOrEmpty(kWindowKey, "LastVersion");
+    w.Left = store.readInteger(kWindowKey, "Left");
+    w.Top = store.readInteger(kWindowKey, "Top");
+    w.Width = store.readInteger(kWindowKey, "Width");
+    w.Height = store.readInteger(kWindowKey, "Height");
+  } catch (const ESettings&) {
+    // The group ends here; what was not read keeps its default.
+  }
+  try {
+    w.Maximized = store.readInteger(kWindowKey, "Maximized") != 0;
+    w.ShowStatusbar = store.readInteger(kWindowKey, "ShowStatusbar") != 0;
+    w.ShowLogPane = store.readInteger(kWindowKey, "ShowLogPane") != 0;
+  } catch (const ESettings&) {
+  }
+  return result;
+}
+
+void writeWindowSettings(SettingsStore& store, const WindowSettings& window,
+                         const std::optional<std::string>& productVersion) {
+  if (productVersion) store.writeString(kWindowKey, "LastVersion", *productVersion);
+  store.writeInteger(kWindowKey, "Left", window.Left);
+  store.writeInteger(kWindowKey, "Top", window.Top);
+  store.writeInteger(kWindowKey, "Width", window.Width);
+  store.writeInteger(kWindowKey, "Height", window.Height);
+  store.writeInteger(kWindowKey, "Maximized", window.Maximized ? 1 : 0);
+  store.writeInteger(kWindowKey, "ShowStatusbar", window.ShowStatusbar ? 1 : 0);
+  store.writeInteger(kWindowKey, "ShowLogPane", window.ShowLogPane ? 1 : 0);
+}
+
+// --- MRUFiles -------------------------------------------------------------------
+
+std::string recentFileValueName(int n) { return "MRUFile" + std::to_string(n); }
+
+std::vector<std::string> readRecentFiles(SettingsStore& store) {
+  std::vector<std::string> files;
+  try {
+    store.openKey(kMRUFilesKey, true);
+    for (int n = kRecentFileCount; n >= 1; --n) {
+      std::string file = store.readStringOrEmpty(kMRUFilesKey, recentFileValueName(n));
+      if (!file.empty()) files.push_back(file);
+    }
+  } catch (const ESettings&) {
+  }
+  return files;
+}
+
+void writeRecentFiles(SettingsStore& store, const std::vector<std::string>& recent) {
+  for (int n = 1; n <= kRecentFileCount; ++n) {
+    if (static_cast<size_t>(n - 1) < recent.size())
+      store.writeString(kMRUFilesKey, recentFileValueName(n), recent[static_cast<size_t>(n - 1)]);
+    else
+      store.deleteValue(kMRUFilesKey, recentFileValueName(n));
+  }
+}
+
+// --- Options --------------------------------------------------------------------
+
+std::optional<int32_t> readProcessorVariant(SettingsStore& store, const LogFn& log) {
+  std::optional<int32_t> variant;
+  logStoreFailure(log, [&] {
+    store.openKey(kOptionsKey, true);
+    variant = store.readInteger(kOptionsKey, "Tarvik");
+  });
+  return variant;
+}
+
+bool writeProcessorVariant(SettingsStore& store, TPicoBlazeVariant variant, const LogFn& log) {
+  return logStoreFailure(log, [&] { store.writeInteger(kOptionsKey, "Tarvik", static_cast<uint8_t>(variant)); });
+}
+
+// --- Editor ---------------------------------------------------------------------
+
+EditorPageSettings readEditorPageSettings(const SettingsStore& store) {
+  EditorPageSettings page;
+  try {
+    std::string name = store.readStringOrEmpty(kEditorKey, "FontName");
+    page.FontName = name.empty() ? std::string(kDefaultFontName) : name;
+    page.FontSize = store.readInteger(kEditorKey, "FontSize");
+    page.SmartTab = store.readBool(kEditorKey, "SmartTab");
+    page.TabIndent = store.readBool(kEditorKey, "TabIndent");
+    page.TabsToSpaces = store.readBool(kEditorKey, "TabsToSpaces");
+    page.TabDelete = store.readBool(kEditorKey, "TabDelete");
+    page.AutoIndent = store.readBool(kEditorKey, "AutoIndent");
+  } catch (const ESettings&) {
+    page.FontName = kDefaultFontName;
+    page.FontSize = kDefaultFontSize;
+  }
+  return page;
+}
+
+EditorSettings readEditorSettings(const SettingsStore& store) {
+  EditorSettings editor;
+  try {
+    std::string name = store.readStringOrEmpty(kEditorKey, "FontName");
+    editor.FontName = name.empty() ? std::string(kDefaultFontName) : name;
+    editor.FontSize = store.readInteger(kEditorKey, "FontSize");
+    editor.SmartTab = store.readBool(kEditorKey, "SmartTab");
+    editor.TabIndent = store.readBool(kEditorKey, "TabIndent");
+    editor.TabsToSpaces = store.readBool(kEditorKey, "TabsToSpaces");
+    editor.TabDelete = store.readBool(kEditorKey, "TabDelete");
+    editor.AutoIndent = store.readBool(kEditorKey, "AutoIndent");
+  } catch (const ESettings&) {
+    return EditorSettings{};
+  }
+  return editor;
+}
+
+void writeEditorSettings(SettingsStore& store, const EditorSettings& editor) {
+  store.writeString(kEditorKey, "FontName", editor.FontName);
+  store.writeInteger(kEditorKey, "FontSize", editor.FontSize);
+  store.writeBool(kEditorKey, "SmartTab", editor.SmartTab);
+  store.writeBool(kEditorKey, "TabIndent", editor.TabIndent);
+  store.writeBool(kEditorKey, "TabsToSpaces", editor.TabsToSpaces);
+  store.writeBool(kEditorKey, "TabDelete", editor.TabDelete);
+  store.writeBool(kEditorKey, "AutoIndent", editor.AutoIndent);
+}
+
+// --- Columns --------------------------------------------------------------------
+
+ColumnSettings readColumnSettingsForDialog(const SettingsStore& store) {
+  try {
+    return {store.readInteger(kColumnsKey, "Column1"), store.readInteger(kColumnsKey, "Column2"),
+            store.readInteger(kColumnsKey, "Column3")};
+  } catch (const ESettings&) {
+    return ColumnSettings{};
+  }
+}
+
+std::optional<ColumnSettings> readColumnSettings(SettingsStore& store) {
+  try {
+    store.openKey(kColumnsKey, true);
+  } catch (const ESettings&) {
+    return std::nullopt;
+  }
+  return readColumnSettingsForDialog(store);
+}
+
+void writeColumnSettings(SettingsStore& store, const ColumnSettings& columns) {
+  store.writeInteger(kColumnsKey, "Column1", columns.Column1);
+  store.writeInteger(kColumnsKey, "Column2", columns.Column2);
+  store.writeInteger(kColumnsKey, "Column3", columns.Column3);
+}
+
+// --- Time -----------------------------------------------------------------------
+
+double readFrequencyMHz(const SettingsStore& store) {
+  std::string text;
+  try {
+    text = store.readString(kTimeKey, "Frequency");
+  } catch (const ESettings&) {
+    return kDefaultFrequencyMHz;
+  }
+  std::string_view number = trimmed(text);
+  double value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
+      value <= 0)
+    return kDefaultFrequencyMHz;
+  return value;
+}
+
+std::string readFrequencyText(const SettingsStore& store) {
+  try {
+    return store.readStringOrEmpty(kTimeKey, "Frequency");
+  } catch (const ESettings&) {
+    return "80";
+  }
+}
+
+void writeFrequencyText(SettingsStore& store, std::string_view text) { store.writeString(kTimeKey, "Frequency", text); }
+
+// --- Attributes -----------------------------------------------------------------
+
+void loadAttributes(const SettingsStore& store, std::vector<NamedAttributeStyle>& attributes) {
+  for (NamedAttributeStyle& attribute : attributes) {
+    std::string key = attributeKey(attribute.Name);
+    if (!store.keyExists(key)) continue;
+    AttributeStyle style;
+    style.Foreground = static_cast<uint32_t>(store.readInteger(key, "Foreground"));
+    style.Background = static_cast<uint32_t>(store.readInteger(key, "Background"));
+    int32_t bits = store.readInteger(key, "Style");
+    style.Bold = (bits & kBold) != 0;
+    style.Italic = (bits & kItalic) != 0;
+    style.Underline = (bits & kUnderline) != 0;
+    attribute.Style = style;
+  }
+}
+
+void saveAttributes(SettingsStore& store, const std::vector<NamedAttributeStyle>& attributes) {
+  for (const NamedAttributeStyle& attribute : attributes) {
+    std::string key = attributeKey(attribute.Name);
+    const AttributeStyle& style = attribute.Style;
+    store.writeInteger(key, "Foreground", static_cast<int32_t>(style.Foreground));
+    store.writeInteger(key, "Background", static_cast<int32_t>(style.Background));
+    store.writeInteger(key, "Style", (style.Bold ? kBold : 0) | (style.Italic ? kItalic : 0) |
+                                         (style.Underline ? kUnderline : 0));
+  }
+}
+
+}  // namespace tarvik
