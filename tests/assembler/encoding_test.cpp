@@ -1,12 +1,15 @@
-// Instruction-word composition: every encodable instruction of every variant
-// decodes back to its slot and operands, and every out-of-field operand is
-// refused with its message.
+// Instruction-word composition: every encodable instruction of every variant,
+// composed directly and assembled from source text, decodes back to its slot
+// and operands; every out-of-field operand is refused with its message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "assembler/Encoding.h"
+#include "statement_fixture.h"
 #include <cerrno>
 #undef EIO  // errno's EIO constant would replace the exception class name
 #include "processor/Errors.h"
@@ -178,9 +181,45 @@ bool sameOperands(Shape shape, TOperandForm form, const InstructionOperands& a, 
   }
 }
 
+std::string hexOf(unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+// The instruction written in source syntax, as a user would write it.
+std::string sourceOf(TPicoBlazeVariant v, int slot, Shape shape, const InstructionOperands& op) {
+  const int regDigits = variantInfo(v).registerSymbolDigits;
+  auto reg = [&](int r) { return "s" + hexOf(static_cast<unsigned>(r), regDigits); };
+  auto condition = [](int c) {
+    for (const NamedValue& n : ConditionSymbols)
+      if (n.value == c) return std::string(n.name);
+    return std::string("?");
+  };
+  std::string text(slotKeyword(slot));
+  switch (OperandForms[slot]) {
+    case ofJump: case ofCall:
+      text += shape == shCondition ? " " + condition(op.condition) + ", " : " ";
+      return text + "$" + hexOf(static_cast<unsigned>(op.address), 3);
+    case ofReturn:
+      return shape == shCondition ? text + " " + condition(op.condition) : text;
+    case ofReturnI:
+      return text + (op.option ? " ENABLE" : " DISABLE");
+    case ofLogical: case ofArithmetic: case ofPort:
+      return text + " " + reg(op.sX) + ", " +
+             (op.secondIsRegister ? reg(op.sY) : "$" + hexOf(static_cast<unsigned>(op.constant), 2));
+    case ofShift:
+      return text + " " + reg(op.sX);
+    default:
+      return text;
+  }
+}
+
 TEST(Encoding, EveryEncodableInstructionDecodesToItsSlotAndOperands) {
   for (TPicoBlazeVariant v : kAll) {
     const EncodingRules rules = EncodingRules::of(v);
+    testing::StatementFixture fx(v);
+    fx.syn.BeginAssembly(*fx.debugger);
     int encoded = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (!variantHasSlot(v, slot) || OperandForms[slot] == ofInst) continue;
@@ -198,6 +237,13 @@ TEST(Encoding, EveryEncodableInstructionDecodesToItsSlotAndOperands) {
           EXPECT_EQ(found[0].slot, slot);
           EXPECT_EQ(found[0].shape, shape);
           EXPECT_TRUE(sameOperands(shape, OperandForms[slot], op, found[0].op));
+
+          // The same instruction through the statement assembler.
+          const std::string source = sourceOf(v, slot, shape, op);
+          fx.debugger->SetROM(0, TROMEntry{});
+          EXPECT_EQ(fx.assemble(source, 0),
+                    "$" + hexOf(0, variantInfo(v).addressDigits) + " $" + hexOf(word, variantInfo(v).opcodeDigits))
+              << source;
         }
       }
     }
