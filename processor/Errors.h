@@ -1,8 +1,18 @@
 // Exceptions shared by the assembler and the simulator.
 #pragma once
 
+// errno.h defines EIO as an error number; the simulator's exception of that
+// name wins here. Code that needs the errno value uses kErrnoEIO.
+#include <cerrno>
 #include <stdexcept>
 #include <string>
+
+namespace tarvik {
+#ifdef EIO
+inline constexpr int kErrnoEIO = EIO;
+#undef EIO
+#endif
+}  // namespace tarvik
 
 namespace tarvik {
 
