@@ -2,10 +2,13 @@
 #pragma once
 
 // errno.h defines EIO as an error number; the simulator's exception of that
-// name wins here. Code that needs the errno value uses kErrnoEIO.
+// name wins here. Code that needs the errno value uses kErrnoEIO. The
+// standard headers that spell the macro are included first, so they still
+// see it whatever the include order of a file.
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace tarvik {
 #ifdef EIO
