@@ -1,0 +1,102 @@
+// Arbitrary bytes as a source through all three phases of the driver, on
+// every variant, with an include file of fuzzed content. Input layout: one
+// byte (bits 0-1: variant, bit 2: put an INCL of the include file first),
+// then the source, then after the first NUL byte the include file's text.
+// File names stay inside a scratch folder that is the current directory;
+// EXEC commands are never started.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "assembler/Assembly.h"
+#include "assembler/SynPicoBlaze.h"
+#include "assembler/TextFile.h"
+#include "settings/MemorySettingsStore.h"
+#include "simulator/Debugger.h"
+
+namespace {
+
+using namespace tarvik;
+namespace fs = std::filesystem;
+
+// The scratch folder, created once and made the current directory.
+fs::path scratch;
+
+struct Fixture {
+  TSynPicoBlaze assembler;  // one instance for every run, as in the programs
+  std::unique_ptr<TPicoBlazeDebugger> debuggers[kVariantCount];
+  MemorySettingsStore settings;
+  Fixture() {
+    for (int v = 1; v <= kVariantCount; ++v) debuggers[v - 1] = CreateDebugger(variantFromNumber(v));
+  }
+};
+
+}  // namespace
+
+// libFuzzer opens its corpus folders and writes crash files by relative
+// names after this returns, so those names are made absolute before the
+// current directory moves into the scratch folder.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<std::string> storage;
+  static std::vector<char*> args;
+  const fs::path start = fs::current_path();
+  bool artifactPrefix = false;
+  storage.reserve(static_cast<size_t>(*argc) + 1);
+  for (int i = 0; i < *argc; ++i) {
+    std::string arg = (*argv)[i];
+    if (arg.starts_with("-artifact_prefix=") || arg.starts_with("-exact_artifact_path=")) artifactPrefix = true;
+    if (i > 0 && !arg.starts_with("-") && fs::path(arg).is_relative()) arg = (start / arg).string();
+    storage.push_back(std::move(arg));
+  }
+  if (!artifactPrefix) storage.push_back("-artifact_prefix=" + start.string() + "/");
+  for (std::string& arg : storage) args.push_back(arg.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(storage.size());
+  *argv = args.data();
+
+  char pattern[] = "/tmp/tarvik_assembly_fuzz_XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) std::abort();
+  scratch = pattern;
+  fs::current_path(scratch);
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Fixture fixture;
+  if (size == 0 || size > 65536) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // A path with a folder part could reach files outside the scratch folder.
+  if (input.find('/') != std::string_view::npos) return 0;
+  const uint8_t flags = data[0];
+
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(scratch, ec)) fs::remove_all(entry.path(), ec);
+
+  const size_t split = input.find('\0');
+  std::vector<std::string> source = splitLines(input.substr(0, split));
+  if (split != std::string_view::npos) {
+    if (!writeFileAtomic("inc.psm", input.substr(split + 1)).empty()) std::abort();
+  }
+  if (flags & 4) source.insert(source.begin(), "  INCL \"inc.psm\"");
+
+  TPicoBlazeDebugger& debugger = *fixture.debuggers[flags & 3];
+  std::vector<std::string> listing;
+  size_t logged = 0;
+  AssembleOptions options;
+  options.runExec = false;
+  Assemble(fixture.assembler, source, listing, debugger, [&](const std::string&) { ++logged; }, fixture.settings,
+           options);
+  if (listing.size() != source.size()) std::abort();  // one listing entry per source line, always
+  return 0;
+}
