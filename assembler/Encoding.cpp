@@ -5,7 +5,6 @@
 #include <cassert>
 
 #include <cerrno>
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "processor/Errors.h"
 
 namespace tarvik {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <cerrno>
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "processor/Errors.h"
 
 namespace tarvik {

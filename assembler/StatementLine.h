@@ -11,7 +11,6 @@
 #include <cerrno>
 // errno's EIO macro would replace the exception class name; the standard
 // headers that use it are included above, before it goes.
-#undef EIO
 #include "assembler/Evaluator.h"
 #include "assembler/SynPicoBlaze.h"
 #include "processor/Errors.h"

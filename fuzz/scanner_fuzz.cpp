@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include <cerrno>
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "assembler/Evaluator.h"
 #include "assembler/Keywords.h"
 #include "assembler/SymbolTable.h"

@@ -8,7 +8,6 @@
 #include "simulator/BRAM.h"
 #include "simulator/Debugger.h"
 
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "processor/Errors.h"
 
 namespace tarvik {

@@ -11,7 +11,6 @@
 #include "assembler/Encoding.h"
 #include "statement_fixture.h"
 #include <cerrno>
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "processor/Errors.h"
 
 namespace tarvik {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include <cerrno>
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "assembler/Keywords.h"
 #include "processor/Errors.h"
 
