@@ -1,0 +1,142 @@
+// Argument parsing and file handling of the command-line source tools.
+#include "shell/SourceTool.h"
+
+#include <charconv>
+#include <optional>
+
+#include "assembler/TextFile.h"
+#include "shell/Formatter.h"
+#include "shell/KcpsmImport.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kMaxColumn = 1000;
+
+std::string upperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::optional<TPicoBlazeVariant> parseVariant(const std::string& text) {
+  const std::string v = upperAscii(text);
+  if (v == "I" || v == "1") return TPicoBlazeVariant::pbtI;
+  if (v == "II" || v == "2") return TPicoBlazeVariant::pbtII;
+  if (v == "3") return TPicoBlazeVariant::pbt3;
+  if (v == "CR" || v == "4") return TPicoBlazeVariant::pbtC;
+  return std::nullopt;
+}
+
+std::optional<int> parseColumn(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > kMaxColumn) return std::nullopt;
+  return value;
+}
+
+std::optional<ColumnStops> parseColumns(std::string_view text) {
+  int stops[3];
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = text.find(',');
+    if ((i < 2) != (comma != std::string_view::npos)) return std::nullopt;
+    std::optional<int> column = parseColumn(text.substr(0, comma));
+    if (!column) return std::nullopt;
+    stops[i] = *column;
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return ColumnStops{stops[0], stops[1], stops[2]};
+}
+
+struct Request {
+  std::string formatFile, importFile, outputFile;
+  TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  ColumnStops columns;
+};
+
+// Fills `request` from the arguments; on a fault returns its description.
+std::string parseArguments(const std::vector<std::string>& args, Request& request) {
+  bool sawOutput = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (name.rfind("--", 0) == 0) {
+      if (size_t eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    }
+    const bool takesValue =
+        name == "--format" || name == "--import-kcpsm" || name == "-o" || name == "--variant" || name == "--columns";
+    if (!takesValue) return "unknown argument '" + args[i] + "'";
+    if (!value) {
+      if (i + 1 >= args.size()) return "'" + name + "' needs a value";
+      value = args[++i];
+    }
+    if (value->empty()) return "'" + name + "' needs a value";
+    if (name == "--format" || name == "--import-kcpsm") {
+      if (!request.formatFile.empty() || !request.importFile.empty())
+        return "give one of --format and --import-kcpsm, once";
+      (name == "--format" ? request.formatFile : request.importFile) = *value;
+    } else if (name == "-o") {
+      if (sawOutput) return "'-o' given twice";
+      sawOutput = true;
+      request.outputFile = *value;
+    } else if (name == "--variant") {
+      std::optional<TPicoBlazeVariant> variant = parseVariant(*value);
+      if (!variant) return "unknown variant '" + *value + "' (use I, II, 3, CR or 1-4)";
+      request.variant = *variant;
+    } else {
+      std::optional<ColumnStops> columns = parseColumns(*value);
+      if (!columns) return "bad column stops '" + *value + "' (use A,B,C, each 0-" + std::to_string(kMaxColumn) + ")";
+      request.columns = *columns;
+    }
+  }
+  if (request.formatFile.empty() && request.importFile.empty()) return "give --format or --import-kcpsm";
+  if (!request.importFile.empty() && request.outputFile.empty()) return "--import-kcpsm needs -o OUT";
+  if (!request.formatFile.empty() && sawOutput) return "--format rewrites its file in place and takes no -o";
+  return {};
+}
+
+}  // namespace
+
+std::string sourceToolUsage() {
+  return "usage: tarvik-asm --format FILE [--variant V] [--columns A,B,C]\n"
+         "       tarvik-asm --import-kcpsm IN -o OUT [--variant V] [--columns A,B,C]\n"
+         "  --variant V      I, II, 3 or CR (or 1-4); default 3\n"
+         "  --columns A,B,C  column stops of mnemonics, operands, comments; default 20,30,50\n";
+}
+
+int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Request request;
+  if (std::string fault = parseArguments(args, request); !fault.empty()) {
+    err << "tarvik-asm: " << fault << "\n" << sourceToolUsage();
+    return kSourceToolUsage;
+  }
+  const bool importing = !request.importFile.empty();
+  const std::string& input = importing ? request.importFile : request.formatFile;
+  std::vector<std::string> lines;
+  std::string error;
+  if (!readTextLines(input, lines, error)) {
+    err << "tarvik-asm: cannot read \"" << input << "\": " << error << "\n";
+    return kSourceToolUsage;
+  }
+  std::vector<std::string> result;
+  if (importing) {
+    const KcpsmNames names = KcpsmNames::Collect(lines);
+    for (const KcpsmRename& r : names.renames())
+      out << "renamed: line " << r.line + 1 << ": " << r.from << " -> " << r.to << "\n";
+    result = ImportKcpsm(lines, request.variant, request.columns);
+  } else {
+    result = Format(lines, request.variant, request.columns);
+  }
+  const std::string& target = importing ? request.outputFile : request.formatFile;
+  if (std::string failure = writeLinesAtomic(target, result); !failure.empty()) {
+    err << "tarvik-asm: " << failure << "\n";
+    return kSourceToolUsage;
+  }
+  return kSourceToolOk;
+}
+
+}  // namespace tarvik
