@@ -20,7 +20,7 @@ struct PicoBlaze3Traits {
 
   // Group = bits 17..12; bit 12, the register-operand flag, is part of it.
   template <class C>
-  static TARVIK_INLINE bool execute(C& c, uint32_t w, int32_t& next) {
+  static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
     const unsigned x = (w >> 8) & 0xF;
     const unsigned y = (w >> 4) & 0xF;
     const int64_t kk = w & 0xFF;

@@ -16,7 +16,7 @@ struct PicoBlazeCTraits {
 
   // Group = bits 15..11; bit 14, the register-operand flag, is part of it.
   template <class C>
-  static TARVIK_INLINE bool execute(C& c, uint32_t w, int32_t& next) {
+  static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
     const unsigned x = (w >> 8) & 0x7;
     const unsigned y = (w >> 5) & 0x7;
     const int64_t kk = w & 0xFF;

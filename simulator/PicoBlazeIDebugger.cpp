@@ -14,7 +14,7 @@ struct PicoBlazeITraits {
   static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
 
   template <class C>
-  static TARVIK_INLINE bool execute(C& c, uint32_t w, int32_t& next) {
+  static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
     const unsigned x = (w >> 8) & 0xF;
     const unsigned y = (w >> 4) & 0xF;
     const int64_t kk = w & 0xFF;
@@ -59,7 +59,7 @@ struct PicoBlazeITraits {
   // Words $8000..$9FFF: the high byte tells jump, call or the return group;
   // its bits 12..10 are the condition.
   template <class C>
-  static TARVIK_INLINE bool flow(C& c, uint32_t w, int32_t& next) {
+  static TARVIK_INLINE int flow(C& c, uint32_t w, int32_t& next) {
     const unsigned condition = (w >> 10) & 7;
     const int32_t target = static_cast<int32_t>(w & 0xFF);
     switch (w >> 8) {

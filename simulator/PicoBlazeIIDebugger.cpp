@@ -15,7 +15,7 @@ struct PicoBlazeIITraits {
 
   // Group = bits 17..13; bit 16, the register-operand flag, is part of it.
   template <class C>
-  static TARVIK_INLINE bool execute(C& c, uint32_t w, int32_t& next) {
+  static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
     const unsigned x = (w >> 8) & 0x1F;
     const unsigned y = (w >> 3) & 0x1F;
     const int64_t kk = w & 0xFF;

@@ -12,7 +12,6 @@
 
 #include "simulator/Debugger.h"
 
-#undef EIO  // errno's EIO constant would replace the exception class name
 #include "processor/Errors.h"
 
 #define TARVIK_INLINE inline __attribute__((always_inline))
@@ -21,10 +20,16 @@ namespace tarvik::step {
 
 enum class Alu { Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp };
 
+/// Outcome of one step: failed (Status tells why), done, or done after the
+/// data access called out to event handlers that may have changed anything.
+enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2 };
+
 /// Runs instructions on one simulator. PC, SP, the flags and the instruction
 /// count are kept in locals while steps run back to back; they are written
 /// back before anything outside the core may look at them (the data access
-/// and its events, a failure, the end of a batch).
+/// and its events, a failure, the end of a batch). Zero and carry are held
+/// apart from the other flags, as 0 or 1, because nearly every instruction
+/// reads or writes them.
 template <class V>
 class Core {
  public:
@@ -34,18 +39,21 @@ class Core {
     pc = d_.PC;
     sp = d_.SP;
     flags = d_.Flags;
+    zero = (flags & kFlagZero) ? 1 : 0;
+    carry = (flags & kFlagCarry) ? 1 : 0;
     count = d_.InstructionCount;
   }
   TARVIK_INLINE void store() {
     d_.PC = pc;
     d_.SP = sp;
-    d_.Flags = static_cast<uint8_t>(flags);
+    d_.Flags = static_cast<uint8_t>((flags & ~uint32_t{kFlagZero | kFlagCarry}) | (zero ? kFlagZero : 0u) |
+                                    (carry ? kFlagCarry : 0u));
     d_.InstructionCount = count;
   }
 
-  TARVIK_INLINE bool step() {
+  TARVIK_INLINE int step() {
     if (flags & (kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched)) [[unlikely]] {
-      if (interrupt()) return true;
+      if (interrupt()) return kDone;
     }
     // PC can be set from outside; an address beyond the program memory holds
     // nothing to fetch.
@@ -55,12 +63,13 @@ class Core {
     if (!entry.HasCode) [[unlikely]] return fail(ssNoInstruction);
     entry.Executed = 1;
     int32_t next = pc + 1;
-    if (!V::execute(*this, static_cast<uint32_t>(entry.Opcode), next)) [[unlikely]] return false;
+    const int result = V::execute(*this, static_cast<uint32_t>(entry.Opcode), next);
+    if (result == kFailed) [[unlikely]] return kFailed;
     if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]]
       return fail(ssOutOfROM);
     pc = next;
     ++count;
-    return true;
+    return result;
   }
 
   // --- instruction groups, called by the variant's decode switch ---
@@ -68,70 +77,75 @@ class Core {
   TARVIK_INLINE int32_t reg(unsigned index) const { return d_.Registers[index]; }
 
   template <Alu op>
-  TARVIK_INLINE bool alu(unsigned x, int64_t v) {
-    int64_t value = d_.Registers[x];
-    int64_t carryIn = (flags & kFlagCarry) ? 1 : 0;
+  TARVIK_INLINE int alu(unsigned x, int64_t v) {
+    const int64_t value = d_.Registers[x];
     int64_t r = 0;
     switch (op) {
       case Alu::Load:
         d_.Registers[x] = static_cast<int32_t>(v & 0xFF);
-        return true;
-      case Alu::Test: {
+        return kDone;
+      case Alu::Test:
         r = value & v & 0xFF;
-        setZeroCarry(r == 0, std::popcount(static_cast<uint32_t>(r)) & 1);
-        return true;
-      }
+        zero = r == 0;
+        carry = std::popcount(static_cast<uint32_t>(r)) & 1;
+        return kDone;
       case Alu::And: r = value & v; break;
       case Alu::Or: r = value | v; break;
       case Alu::Xor: r = value ^ v; break;
       case Alu::Add: r = value + v; break;
-      case Alu::AddC: r = value + v + carryIn; break;
+      case Alu::AddC: r = value + v + carry; break;
       case Alu::Sub: r = value - v; break;
-      case Alu::SubC: r = value - v - carryIn; break;
+      case Alu::SubC: r = value - v - carry; break;
       case Alu::Comp: r = value - v; break;
     }
-    setZeroCarry((r & 0xFF) == 0, r < 0 || r > 0xFF);
+    zero = (r & 0xFF) == 0;
+    carry = static_cast<uint64_t>(r) > 0xFF;  // outside 0..255
     if (op != Alu::Comp) d_.Registers[x] = static_cast<int32_t>(r & 0xFF);
-    return true;
+    return kDone;
   }
 
   /// Shift or rotate of register x by function bits 3..0 of the word.
-  TARVIK_INLINE bool shift(unsigned x, unsigned function) {
-    uint32_t value = static_cast<uint32_t>(d_.Registers[x]);
-    uint32_t b7 = (value >> 7) & 1, b0 = value & 1;
-    uint32_t carryIn = (flags & kFlagCarry) ? 1 : 0;
+  TARVIK_INLINE int shift(unsigned x, unsigned function) {
+    const uint32_t value = static_cast<uint32_t>(d_.Registers[x]);
+    const uint32_t b7 = (value >> 7) & 1, b0 = value & 1;
     uint32_t result;
-    uint32_t carry;
+    uint32_t carryOut;
     switch (function) {
-      case 0x0: result = (value << 1) | carryIn; carry = b7; break;  // SLA
-      case 0x2: result = (value << 1) | b7; carry = b7; break;       // RL
-      case 0x4: result = (value << 1) | b0; carry = b7; break;       // SLX
-      case 0x6: result = value << 1; carry = b7; break;              // SL0
-      case 0x7: result = (value << 1) | 1; carry = b7; break;        // SL1
-      case 0x8: result = (carryIn << 7) | (value >> 1); carry = b0; break;  // SRA
-      case 0xA: result = (value >> 1) | (b7 << 7); carry = b0; break;       // SRX
-      case 0xC: result = (value >> 1) | (b0 << 7); carry = b0; break;       // RR
-      case 0xE: result = value >> 1; carry = b0; break;                     // SR0
-      case 0xF: result = (value >> 1) | 0x80; carry = b0; break;            // SR1
+      case 0x0: result = (value << 1) | carry; carryOut = b7; break;  // SLA
+      case 0x2: result = (value << 1) | b7; carryOut = b7; break;     // RL
+      case 0x4: result = (value << 1) | b0; carryOut = b7; break;     // SLX
+      case 0x6: result = value << 1; carryOut = b7; break;            // SL0
+      case 0x7: result = (value << 1) | 1; carryOut = b7; break;      // SL1
+      case 0x8: result = (carry << 7) | (value >> 1); carryOut = b0; break;  // SRA
+      case 0xA: result = (value >> 1) | (b7 << 7); carryOut = b0; break;     // SRX
+      case 0xC: result = (value >> 1) | (b0 << 7); carryOut = b0; break;     // RR
+      case 0xE: result = value >> 1; carryOut = b0; break;                   // SR0
+      case 0xF: result = (value >> 1) | 0x80; carryOut = b0; break;          // SR1
       default: return fail(ssUnsupported);
     }
     result &= 0xFF;
     d_.Registers[x] = static_cast<int32_t>(result);
-    setZeroCarry(result == 0, carry);
-    return true;
+    zero = result == 0;
+    carry = carryOut;
+    return kDone;
   }
 
-  TARVIK_INLINE bool jump(unsigned condition, int32_t target, int32_t& next) {
+  TARVIK_INLINE int jump(unsigned condition, int32_t target, int32_t& next) {
     bool holds;
     if (!test(condition, holds)) return fail(ssUnsupported);
-    if (holds) next = target;
-    return true;
+    // A branch, not a conditional move: the host predicts it, so the next
+    // fetch does not wait for the flags.
+    if (holds) {
+      asm volatile("");
+      next = target;
+    }
+    return kDone;
   }
 
-  TARVIK_INLINE bool call(unsigned condition, int32_t target, int32_t& next) {
+  TARVIK_INLINE int call(unsigned condition, int32_t target, int32_t& next) {
     bool holds;
     if (!test(condition, holds)) return fail(ssUnsupported);
-    if (!holds) return true;
+    if (!holds) return kDone;
     // The hardware stack holds kStackDepth addresses; the call that would
     // need one more is refused rather than overwriting the oldest.
     if (sp >= V::kStackDepth) return fail(ssStackOverflow);
@@ -140,13 +154,13 @@ class Core {
     d_.Stack[sp] = pc + 1;
     ++sp;
     next = target;
-    return true;
+    return kDone;
   }
 
-  TARVIK_INLINE bool ret(unsigned condition, int32_t& next) {
+  TARVIK_INLINE int ret(unsigned condition, int32_t& next) {
     bool holds;
     if (!test(condition, holds)) return fail(ssUnsupported);
-    if (!holds) return true;
+    if (!holds) return kDone;
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
     if (sp <= 0) {
       sp = -1;
@@ -154,79 +168,64 @@ class Core {
     }
     --sp;
     next = d_.Stack[sp];
-    return true;
+    return kDone;
   }
 
-  TARVIK_INLINE bool reti(bool enable, int32_t& next) {
+  TARVIK_INLINE int reti(bool enable, int32_t& next) {
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
-    flags = (flags & ~(kFlagInterruptEnable | kFlagZero | kFlagCarry)) |
-            (enable ? kFlagInterruptEnable : 0u) | ((flags & kFlagSavedZero) ? kFlagZero : 0u) |
-            ((flags & kFlagSavedCarry) ? kFlagCarry : 0u);
-    if (sp <= 0) {
-      sp = -1;
-      return fail(ssStackUnderflow);
-    }
-    --sp;
-    next = d_.Stack[sp];
-    return true;
-  }
-
-  TARVIK_INLINE bool interruptEnable(bool enable) {
     flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
-    return true;
+    zero = (flags & kFlagSavedZero) ? 1 : 0;
+    carry = (flags & kFlagSavedCarry) ? 1 : 0;
+    if (sp <= 0) {
+      sp = -1;
+      return fail(ssStackUnderflow);
+    }
+    --sp;
+    next = d_.Stack[sp];
+    return kDone;
+  }
+
+  TARVIK_INLINE int interruptEnable(bool enable) {
+    flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
+    return kDone;
   }
 
   /// IN and FETCH: register x := the byte at address (port, or $100 + cell).
-  bool input(unsigned x, int address) {
+  /// The locals go back into the object around the access, where event
+  /// handlers may look at the processor and change it.
+  TARVIK_INLINE int input(unsigned x, int address) {
     store();
-    int value;
-    try {
-      value = d_.ReadData(address);
-    } catch (const EIO& e) {
-      return ioFault(e);
-    }
-    // The handlers may have changed the processor; continue from what they left.
+    bool ok = readInto(d_, x, address);
     load();
-    d_.Registers[x] = value & 0xFF;
-    return true;
+    return ok ? kCalledOut : kFailed;
   }
 
   /// OUT and STORE.
-  bool output(unsigned x, int address) {
+  TARVIK_INLINE int output(unsigned x, int address) {
     store();
-    try {
-      d_.WriteData(address, d_.Registers[x]);
-    } catch (const EIO& e) {
-      return ioFault(e);
-    }
+    bool ok = writeFrom(d_, x, address);
     load();
-    return true;
+    return ok ? kCalledOut : kFailed;
   }
 
-  TARVIK_INLINE bool fail(TStepStatus status) {
+  TARVIK_INLINE int fail(TStepStatus status) {
     d_.Status = status;
-    return false;
+    return kFailed;
   }
 
   int32_t pc, sp, count;
-  uint32_t flags;
+  uint32_t flags;  // the bits other than zero and carry
+  uint32_t zero, carry;
 
  private:
-  TARVIK_INLINE void setZeroCarry(bool zero, uint32_t carry) {
-    flags = (flags & ~uint32_t{kFlagZero | kFlagCarry}) | (zero ? kFlagZero : 0u) |
-            (carry ? kFlagCarry : 0u);
-  }
-
   /// Condition field: 0 always, 4 Z, 5 NZ, 6 C, 7 NC; 1..3 do not exist.
+  /// Branch-free: a table of four bits per condition, indexed by carry and
+  /// zero, answers whether the condition holds.
   TARVIK_INLINE bool test(unsigned condition, bool& holds) const {
-    switch (condition) {
-      case 0: holds = true; return true;
-      case 4: holds = flags & kFlagZero; return true;
-      case 5: holds = !(flags & kFlagZero); return true;
-      case 6: holds = flags & kFlagCarry; return true;
-      case 7: holds = !(flags & kFlagCarry); return true;
-      default: return false;
-    }
+    constexpr uint32_t kHolds = 0xFu | (0xAu << 16) | (0x5u << 20) | (0xCu << 24) | (0x3u << 28);
+    const unsigned zc = zero | (carry << 1);
+    holds = (kHolds >> (condition * 4 + zc)) & 1;
+    return !((0x0Eu >> condition) & 1);
   }
 
   /// A request is latched by one step and taken by the next, both with
@@ -239,8 +238,8 @@ class Core {
       }
       flags &= ~uint32_t{kFlagInterruptEdge | kFlagInterruptEnable | kFlagInterruptLatched |
                          kFlagSavedZero | kFlagSavedCarry};
-      if (flags & kFlagZero) flags |= kFlagSavedZero;
-      if (flags & kFlagCarry) flags |= kFlagSavedCarry;
+      if (zero) flags |= kFlagSavedZero;
+      if (carry) flags |= kFlagSavedCarry;
       // With a full stack the interrupt is dropped.
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
@@ -253,15 +252,37 @@ class Core {
     return false;
   }
 
-  // Cold path: the message goes to the log with the program counter, and the
-  // program is reset.
-  [[gnu::noinline, gnu::cold]] bool ioFault(const EIO& e) {
+  // The data access is kept out of line and away from the locals, so that
+  // they can live in registers while steps run back to back.
+  [[gnu::noinline]] static bool readInto(TPicoBlazeDebugger& d, unsigned x, int address) {
+    int value;
+    try {
+      value = d.ReadData(address);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    d.Registers[x] = value & 0xFF;
+    return true;
+  }
+
+  [[gnu::noinline]] static bool writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
+    try {
+      d.WriteData(address, d.Registers[x]);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    return true;
+  }
+
+  // The message goes to the log with the program counter, and the program is
+  // reset.
+  [[gnu::noinline, gnu::cold]] static bool ioFault(TPicoBlazeDebugger& d, const EIO& e) {
     char pcText[16];
-    std::snprintf(pcText, sizeof pcText, "%02X", static_cast<unsigned>(d_.PC));
-    logLine(d_.Log, std::string(e.what()) + "; Program Counter: $" + pcText);
-    d_.SetState(dsReset);
-    load();
-    return fail(ssIONotMapped);
+    std::snprintf(pcText, sizeof pcText, "%02X", static_cast<unsigned>(d.PC));
+    logLine(d.Log, std::string(e.what()) + "; Program Counter: $" + pcText);
+    d.SetState(dsReset);
+    d.Status = ssIONotMapped;
+    return false;
   }
 
   TPicoBlazeDebugger& d_;
@@ -274,7 +295,7 @@ namespace tarvik {
 template <class Traits>
 bool TPicoBlazeDebugger::stepAs() {
   step::Core<Traits> core(*this);
-  bool ok = core.step();
+  const bool ok = core.step() != step::kFailed;
   core.store();
   return ok;
 }
@@ -282,19 +303,27 @@ bool TPicoBlazeDebugger::stepAs() {
 template <class Traits>
 int TPicoBlazeDebugger::runStepsAs(int budget) {
   step::Core<Traits> core(*this);
+  // What stops the loop can change only while an event handler runs.
+  int32_t stopAddress = RunToAddress;
+  bool anyBreakpoint = BreakpointCount != 0;
   for (int done = 1; done <= budget; ++done) {
-    if (!core.step()) [[unlikely]] {
-      core.store();
-      SetState(dsHalted);
-      return done;
+    const int result = core.step();
+    if (result != step::kDone) [[unlikely]] {
+      if (result == step::kFailed) {
+        core.store();
+        SetState(dsHalted);
+        return done;
+      }
+      // The handler may have paused, reset or cleared the program.
+      if (State != dsRunning) {
+        core.store();
+        return done;
+      }
+      stopAddress = RunToAddress;
+      anyBreakpoint = BreakpointCount != 0;
     }
-    // An event handler may have paused, reset or cleared the program.
-    if (State != dsRunning) [[unlikely]] {
-      core.store();
-      return done;
-    }
-    if (core.pc == RunToAddress ||
-        (BreakpointCount != 0 && static_cast<uint32_t>(core.pc) < static_cast<uint32_t>(BreakpointBits) &&
+    if (core.pc == stopAddress ||
+        (anyBreakpoint && static_cast<uint32_t>(core.pc) < static_cast<uint32_t>(BreakpointBits) &&
          breakpointBit(core.pc))) [[unlikely]] {
       core.store();
       SetState(dsPaused);

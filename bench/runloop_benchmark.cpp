@@ -1,0 +1,85 @@
+// Instructions per second of the simulator's run loop with no events
+// attached, on a tight ALU/branch loop and on a CALL/RET-heavy loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "processor/InstructionSet.h"
+#include "simulator/Debugger.h"
+
+namespace {
+
+using namespace tarvik;
+
+constexpr int kZ = 4, kNC = 7;
+
+// Instruction words composed from the processor tables.
+struct Encoder {
+  TPicoBlazeVariant v;
+  const FieldLayout& f() const { return fieldLayout(v); }
+  uint32_t aluConst(int slot, int x, int kk) const {
+    uint32_t base = baseOpcode(v, slot);
+    if (v == TPicoBlazeVariant::pbtI) base = (base & 0xF) * 0x1000;
+    return base | f().sX.place(x) | f().constant.place(kk);
+  }
+  uint32_t flow(int slot, int condition, int address) const {
+    return baseOpcode(v, slot) | f().condition.place(condition) | f().address.place(address);
+  }
+  uint32_t ret() const { return baseOpcode(v, slRet); }
+};
+
+// The loop counter s0:s1:s2 starts at $F00000, so the carry out of s2 ends
+// the loop after 2^20 rounds; address `stop` holds a breakpoint.
+struct Program {
+  std::vector<uint32_t> words;
+  int stop;
+};
+
+Program aluBranchLoop(TPicoBlazeVariant v) {
+  Encoder e{v};
+  return {{e.aluConst(slLoad, 2, 0xF0), e.aluConst(slAdd, 0, 1), e.aluConst(slAddC, 1, 0),
+           e.aluConst(slAddC, 2, 0), e.flow(slJump, kNC, 1), e.flow(slJump, 0, 5)},
+          5};
+}
+
+Program callReturnLoop(TPicoBlazeVariant v) {
+  Encoder e{v};
+  return {{e.aluConst(slLoad, 2, 0xF0), e.flow(slCall, 0, 7), e.aluConst(slAdd, 0, 1),
+           e.aluConst(slAddC, 1, 0), e.aluConst(slAddC, 2, 0), e.flow(slJump, kNC, 1),
+           e.flow(slJump, 0, 6), e.ret()},
+          6};
+}
+
+void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVariant v) {
+  auto debugger = CreateDebugger(v);
+  for (int a = 0; a < static_cast<int>(program.words.size()); ++a)
+    debugger->SetROM(a, TROMEntry{1, 0, a + 1, static_cast<int32_t>(program.words[a])});
+  debugger->ToggleBreakpoint(program.stop + 1);
+  debugger->Start();
+  int64_t instructions = 0;
+  for (auto _ : state) {
+    debugger->ResetProgram();
+    debugger->Run();
+    instructions += debugger->InstructionCount;
+  }
+  if (debugger->State != dsPaused || debugger->PC != program.stop)
+    state.SkipWithError("the loop did not stop at its breakpoint");
+  state.SetItemsProcessed(instructions);
+  state.SetLabel(std::string(variantInfo(v).memberName));
+}
+
+void BM_RunLoopAluBranch(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  runProgram(state, aluBranchLoop(v), v);
+}
+
+void BM_RunLoopCallReturn(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  runProgram(state, callReturnLoop(v), v);
+}
+
+BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
