@@ -25,7 +25,10 @@ class RoutedSimulator : public ::testing::Test {
  protected:
   void load(std::initializer_list<int> words) {
     int address = 0;
-    for (int w : words) sim->SetROM(address++, {1, 0, address, w});
+    for (int w : words) {
+      sim->SetROM(address, {1, 0, address + 1, w});
+      ++address;
+    }
   }
   void build() {
     sim->SetScratchPadUsed(true);
