@@ -1,0 +1,198 @@
+// The readers of the stored settings and the group-wise fallbacks: a failing
+// read ends its group, values not read keep their defaults.
+#include <gtest/gtest.h>
+
+#include "SettingsTestSupport.h"
+#include "settings/MemorySettingsStore.h"
+#include "settings/SettingsModel.h"
+
+namespace tarvik {
+namespace {
+
+using testing_support::FailingStore;
+
+void writeWindow(SettingsStore& s) {
+  s.writeString("Window", "LastVersion", "3.5");
+  s.writeInteger("Window", "Left", 1);
+  s.writeInteger("Window", "Top", 2);
+  s.writeInteger("Window", "Width", 3);
+  s.writeInteger("Window", "Height", 4);
+  s.writeInteger("Window", "Maximized", 1);
+  s.writeInteger("Window", "ShowStatusbar", 0);
+  s.writeInteger("Window", "ShowLogPane", 0);
+}
+
+TEST(WindowSettingsGroups, AFailingReadEndsOnlyItsGroup) {
+  struct Row {
+    const char* what;
+    std::function<void(SettingsStore&)> spoil;
+    bool hasVersionInfo;
+    std::optional<std::string> lastVersion;
+    WindowSettings expected;
+  } rows[] = {
+      {"all stored", [](SettingsStore&) {}, true, "3.5", {1, 2, 3, 4, true, false, false}},
+      {"no version information reads no version", [](SettingsStore&) {}, false, std::nullopt,
+       {1, 2, 3, 4, true, false, false}},
+      {"missing version reads empty", [](SettingsStore& s) { s.deleteValue("Window", "LastVersion"); }, true, "",
+       {1, 2, 3, 4, true, false, false}},
+      {"mistyped version ends the first group",
+       [](SettingsStore& s) { s.writeInteger("Window", "LastVersion", 3); }, true, std::nullopt,
+       {10, 10, 600, 400, true, false, false}},
+      {"missing Width: Left and Top stay read", [](SettingsStore& s) { s.deleteValue("Window", "Width"); }, true,
+       "3.5", {1, 2, 600, 400, true, false, false}},
+      {"mistyped ShowStatusbar: Maximized stays read",
+       [](SettingsStore& s) { s.writeString("Window", "ShowStatusbar", "0"); }, true, "3.5",
+       {1, 2, 3, 4, true, true, true}},
+      {"nothing stored", [](SettingsStore& s) { s.deleteKey("Window"); }, true, "",
+       {10, 10, 600, 400, false, true, true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemorySettingsStore store;
+    writeWindow(store);
+    row.spoil(store);
+    RestoredWindowSettings read = readWindowSettings(store, row.hasVersionInfo);
+    EXPECT_EQ(read.LastVersion, row.lastVersion);
+    EXPECT_EQ(read.window, row.expected);
+    EXPECT_TRUE(store.keyExists("Window"));
+  }
+}
+
+TEST(WindowSettingsGroups, WrittenStateReadsBack) {
+  MemorySettingsStore store;
+  WindowSettings w{-5, 7, 800, 600, true, false, true};
+  writeWindowSettings(store, w, std::string("3.6 \xC3\x9F"));
+  RestoredWindowSettings read = readWindowSettings(store, true);
+  EXPECT_EQ(read.window, w);
+  EXPECT_EQ(read.LastVersion, "3.6 \xC3\x9F");
+  EXPECT_EQ(store.readInteger("Window", "Maximized"), 1);
+  EXPECT_EQ(store.readInteger("Window", "ShowStatusbar"), 0);
+  // Without version information nothing version-related is written.
+  MemorySettingsStore bare;
+  writeWindowSettings(bare, w, std::nullopt);
+  EXPECT_FALSE(bare.valueExists("Window", "LastVersion"));
+}
+
+TEST(RecentFiles, ReadFromTheOldestAndStoredNewestFirst) {
+  MemorySettingsStore store;
+  writeRecentFiles(store, {"/a.psm", "/b.psm", "/c.psm"});
+  EXPECT_EQ(store.valueNames("MRUFiles"), (std::vector<std::string>{"MRUFile1", "MRUFile2", "MRUFile3"}));
+  EXPECT_EQ(readRecentFiles(store), (std::vector<std::string>{"/c.psm", "/b.psm", "/a.psm"}));
+
+  writeRecentFiles(store, {"1", "2", "3", "4", "5", "6"});
+  writeRecentFiles(store, {"x"});
+  EXPECT_EQ(store.valueNames("MRUFiles"), (std::vector<std::string>{"MRUFile1"}));
+
+  // Empty values are skipped; a mistyped one stops the reading.
+  store.writeString("MRUFiles", "MRUFile5", "/five");
+  store.writeString("MRUFiles", "MRUFile4", "");
+  store.writeInteger("MRUFiles", "MRUFile3", 3);
+  EXPECT_EQ(readRecentFiles(store), (std::vector<std::string>{"/five"}));
+  MemorySettingsStore fresh;
+  EXPECT_TRUE(readRecentFiles(fresh).empty());
+  EXPECT_TRUE(fresh.keyExists("MRUFiles"));
+}
+
+TEST(ProcessorVariantSetting, FailuresAreLogged) {
+  MemorySettingsStore store;
+  std::vector<std::string> log;
+  LogFn logFn = [&](const std::string& line) { log.push_back(line); };
+  EXPECT_EQ(readProcessorVariant(store, logFn), std::nullopt);
+  EXPECT_EQ(log, (std::vector<std::string>{"Failure: Failed to get data for 'Tarvik'"}));
+  log.clear();
+  EXPECT_TRUE(writeProcessorVariant(store, TPicoBlazeVariant::pbtC, logFn));
+  EXPECT_EQ(readProcessorVariant(store, logFn), 4);
+  store.writeInteger("Options", "Tarvik", 77);
+  EXPECT_EQ(readProcessorVariant(store, logFn), 77);
+  EXPECT_TRUE(log.empty());
+  FailingStore failing(store);
+  failing.failWritesAfter(0);
+  EXPECT_FALSE(writeProcessorVariant(failing, TPicoBlazeVariant::pbt3, logFn));
+  EXPECT_EQ(log, (std::vector<std::string>{"Failure: store read-only"}));
+}
+
+TEST(EditorSettingsReaders, PageKeepsOptionsReadBeforeAFailureAndDialogFallsBackWhole) {
+  MemorySettingsStore store;
+  writeEditorSettings(store, {"DejaVu Sans Mono", 11, false, true, false, true, false});
+  EXPECT_EQ(readEditorSettings(store), (EditorSettings{"DejaVu Sans Mono", 11, false, true, false, true, false}));
+  EXPECT_EQ(readEditorPageSettings(store),
+            (EditorPageSettings{"DejaVu Sans Mono", 11, false, true, false, true, false}));
+
+  store.deleteValue("Editor", "TabsToSpaces");
+  EXPECT_EQ(readEditorPageSettings(store),
+            (EditorPageSettings{"Courier New", 9, false, true, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(readEditorSettings(store), EditorSettings{});
+
+  store.writeBool("Editor", "TabsToSpaces", true);
+  store.deleteValue("Editor", "FontName");
+  EXPECT_EQ(readEditorPageSettings(store), (EditorPageSettings{"Courier New", 11, false, true, true, true, false}));
+  store.writeString("Editor", "FontSize", "11");
+  EXPECT_EQ(readEditorPageSettings(store), EditorPageSettings{});
+  MemorySettingsStore fresh;
+  EXPECT_EQ(readEditorSettings(fresh), (EditorSettings{"Courier New", 9, true, true, true, true, true}));
+}
+
+TEST(ColumnSettingsReaders, AnyUnreadableStopGivesAllDefaults) {
+  MemorySettingsStore store;
+  EXPECT_EQ(readColumnSettings(store), (ColumnSettings{20, 30, 50}));
+  EXPECT_TRUE(store.keyExists("Columns"));
+  writeColumnSettings(store, {4, 40, 90});
+  EXPECT_EQ(readColumnSettings(store), (ColumnSettings{4, 40, 90}));
+  EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnSettings{4, 40, 90}));
+  store.writeString("Columns", "Column3", "90");
+  EXPECT_EQ(readColumnSettings(store), (ColumnSettings{20, 30, 50}));
+  EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnSettings{20, 30, 50}));
+
+  MemorySettingsStore empty;
+  FailingStore readOnly(empty);
+  readOnly.failWritesAfter(0);
+  EXPECT_EQ(readColumnSettings(readOnly), std::nullopt) << "a key that cannot be opened keeps the stops";
+}
+
+TEST(FrequencySetting, NumbersTextsAndFallbacks) {
+  struct Row {
+    std::optional<std::string> stored;  // nullopt: value missing
+    double megahertz;
+    const char* dialogText;
+  } rows[] = {
+      {std::nullopt, 80, ""}, {"50", 50, "50"}, {"12.5", 12.5, "12.5"}, {" 100 ", 100, " 100 "},
+      {"fast", 80, "fast"},   {"", 80, ""},     {"0", 80, "0"},         {"-20", 80, "-20"},
+      {"inf", 80, "inf"},     {"1e400", 80, "1e400"}, {"12,5", 80, "12,5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored.value_or("(missing)"));
+    MemorySettingsStore store;
+    if (row.stored) writeFrequencyText(store, *row.stored);
+    EXPECT_DOUBLE_EQ(readFrequencyMHz(store), row.megahertz);
+    EXPECT_EQ(readFrequencyText(store), row.dialogText);
+  }
+  MemorySettingsStore mistyped;
+  mistyped.writeInteger("Time", "Frequency", 50);
+  EXPECT_DOUBLE_EQ(readFrequencyMHz(mistyped), 80);
+  EXPECT_EQ(readFrequencyText(mistyped), "80");
+}
+
+TEST(AttributeSettings, RoundTripAndPartialLoads) {
+  std::vector<NamedAttributeStyle> saved = {
+      {"Comment", {0x808080, 0xFFFFFFFFu, false, true, false}},
+      {"Reserved word", {0x0000FF, 0xFFFFFFFFu, true, false, false}},
+      {"Preprocessor", {0x800080, 0x102030, true, true, true}},
+  };
+  MemorySettingsStore store;
+  saveAttributes(store, saved);
+  std::vector<NamedAttributeStyle> loaded = {{"Comment", {}}, {"Reserved word", {}}, {"Preprocessor", {}},
+                                             {"Number", {0x008080, 0, false, false, true}}};
+  loadAttributes(store, loaded);
+  EXPECT_EQ(std::vector<NamedAttributeStyle>(loaded.begin(), loaded.begin() + 3), saved);
+  EXPECT_EQ(loaded[3].Style, (AttributeStyle{0x008080, 0, false, false, true})) << "no key: built-in values stay";
+
+  store.writeString("Attributes\\Reserved word", "Style", "bold");
+  std::vector<NamedAttributeStyle> partial = {{"Comment", {}}, {"Reserved word", {}}, {"Preprocessor", {}}};
+  EXPECT_THROW(loadAttributes(store, partial), ESettings);
+  EXPECT_EQ(partial[0], saved[0]);
+  EXPECT_EQ(partial[1].Style, AttributeStyle{});
+  EXPECT_EQ(partial[2].Style, AttributeStyle{});
+}
+
+}  // namespace
+}  // namespace tarvik
