@@ -47,7 +47,10 @@ constexpr const char* kUsage =
     "  --help            show this text\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 assembled, 1 a line failed, 2 usage or file error.\n"
+    "Exit status: 0 assembled and every requested file written; 1 a line\n"
+    "failed; 2 usage error, unreadable source, or a \"Failure:\" in the log\n"
+    "(an include file that cannot be read, an output that cannot be written,\n"
+    "SVF without the JTAG chain settings).\n"
     "The JTAG chain for SVF comes from the settings store; the environment\n"
     "variable TARVIK_SETTINGS names an INI file to use instead.\n";
 
@@ -160,7 +163,13 @@ int run(int argc, char** argv) {
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
 
   std::vector<std::string> listing;
-  const LogFn log = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+  // A file that could not be read or written must not pass for success in a
+  // build script, even where the assembly itself succeeded.
+  bool outputFailed = false;
+  const LogFn log = [&outputFailed](const std::string& line) {
+    if (line.starts_with("Failure:")) outputFailed = true;
+    std::cout << line << '\n' << std::flush;
+  };
   const bool ok = Assemble(assembler, source, listing, *debugger, log, *settings, assembleOptions);
 
   if (!options.listing.empty()) {
@@ -170,6 +179,7 @@ int run(int argc, char** argv) {
       return kExitUsage;
     }
   }
+  if (outputFailed) return kExitUsage;
   return ok ? kExitOk : kExitLineFailed;
 }
 

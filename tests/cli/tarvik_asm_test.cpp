@@ -194,6 +194,17 @@ TEST_F(TarvikAsm, VariantOption) {
   }
 }
 
+TEST_F(TarvikAsm, OutputThatCannotBeWrittenExitsWithTwo) {
+  source("prog.psm", {"  HEX \"no/such/dir/prog.hex\"", "  MEM \"prog.mem\"", "  LOAD s0, 1"});
+  RunResult r = run({"prog.psm"});
+  EXPECT_EQ(r.status, 2);
+  auto out = r.outLines();
+  ASSERT_EQ(out.size(), 6u) << r.out;
+  EXPECT_TRUE(out[3].starts_with("Assembler saving to MEM file: ")) << out[3];
+  EXPECT_TRUE(out[5].starts_with("Failure: ")) << out[5];
+  EXPECT_TRUE(fs::exists(dir / "prog.mem"));
+}
+
 TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
   source("bad.psm", {"  HEX \"bad.hex\"", "  LOAD s0, nowhere", "  LOAD s0, 1"});
   RunResult r = run({"bad.psm", "--listing", "bad.lst"});
@@ -256,7 +267,7 @@ TEST_F(TarvikAsm, SvfReadsTheChainFromTheSettingsFile) {
     store.writeValue(key, "Chip", std::string("XC3S200"));
   }
   RunResult incomplete = run({"prog.psm"});
-  EXPECT_EQ(incomplete.status, 0);
+  EXPECT_EQ(incomplete.status, 2);
   auto out = incomplete.outLines();
   ASSERT_FALSE(out.empty());
   EXPECT_TRUE(out.back().starts_with("Failure: ")) << incomplete.out;
