@@ -15,7 +15,6 @@ namespace {
 using testing::TempDir;
 
 // Picoblaze 3 instruction words, constant operand forms.
-constexpr int load(int x, int k) { return 0x00000 | x << 8 | k; }
 constexpr int in(int x, int p) { return 0x04000 | x << 8 | p; }
 constexpr int out(int x, int p) { return 0x2C000 | x << 8 | p; }
 constexpr int fetch(int x, int c) { return 0x06000 | x << 8 | c; }
