@@ -12,13 +12,9 @@
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/TextFile.h"
+#include "cli/tarvik-asm/SourceTools.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
-
-#if __has_include("cli/tarvik-asm/SourceTools.h")
-#include "cli/tarvik-asm/SourceTools.h"
-#define TARVIK_ASM_HAS_SOURCE_TOOLS 1
-#endif
 
 namespace tarvik {
 namespace {
@@ -195,15 +191,7 @@ bool wantsSourceTool(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    if (tarvik::wantsSourceTool(argc, argv)) {
-#ifdef TARVIK_ASM_HAS_SOURCE_TOOLS
-      using namespace tarvik;  // found whether declared inside the namespace or not
-      return runSourceTool(argc, argv);
-#else
-      std::cerr << "tarvik-asm: --format and --import-kcpsm are not available in this build\n";
-      return tarvik::kExitUsage;
-#endif
-    }
+    if (tarvik::wantsSourceTool(argc, argv)) return tarvik::runSourceTool(argc, argv);
     return tarvik::run(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "tarvik-asm: " << e.what() << "\n";
