@@ -129,6 +129,19 @@ TEST_F(TarvikAsm, HelpAndVersion) {
   EXPECT_GT(version.out.size(), std::string("tarvik-asm \n").size());
 }
 
+TEST_F(TarvikAsm, SourceToolOptionsGoToTheSourceTools) {
+  // Not assembled: no phase lines, and the named files are what changes.
+  source("k.psm", {"start: LOAD s0, 01", "  JUMP start"});
+  RunResult import = run({"--import-kcpsm", "k.psm", "-o", "converted.psm"});
+  EXPECT_EQ(import.status, 0) << import.err;
+  EXPECT_EQ(import.out.find("Assembler Phase"), std::string::npos) << import.out;
+  EXPECT_TRUE(fs::exists(dir / "converted.psm"));
+  RunResult missing = run({"--format", "missing.psm"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.out.empty()) << missing.out;
+  EXPECT_NE(missing.err.find("missing.psm"), std::string::npos) << missing.err;
+}
+
 TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
   source("ok.psm", {"  LOAD s0, 1"});
   struct Row {
