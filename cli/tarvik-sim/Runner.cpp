@@ -114,11 +114,43 @@ std::string stepFailureText(TStepStatus status) {
   }
 }
 
-RunResult runProgram(TPicoBlazeDebugger& d, PortBank& ports, MemoryBank& memory, const RunSettings& settings,
+namespace {
+
+template <class Base>
+class HeadlessOf final : public Base, public HeadlessSimulator {
+ public:
+  TPicoBlazeDebugger& simulator() override { return *this; }
+  int runBatch(int budget) override { return this->RunSteps(budget); }
+  void setBreakpointAddress(int address) override {
+    if (address < 0 || address >= this->ROMSize() || this->BreakpointAt(address)) return;
+    this->Breakpoints[static_cast<unsigned>(address) >> 6] |= uint64_t{1} << (address & 63);
+    ++this->BreakpointCount;
+  }
+};
+
+void noteFailure(RunResult& result, const TPicoBlazeDebugger& d) {
+  result.stop = StopReason::failed;
+  result.failText = stepFailureText(d.Status);
+}
+
+}  // namespace
+
+std::unique_ptr<HeadlessSimulator> createHeadlessSimulator(TPicoBlazeVariant variant) {
+  switch (variant) {
+    case TPicoBlazeVariant::pbtI: return std::make_unique<HeadlessOf<TPicoBlazeIDebugger>>();
+    case TPicoBlazeVariant::pbtII: return std::make_unique<HeadlessOf<TPicoBlazeIIDebugger>>();
+    case TPicoBlazeVariant::pbt3: return std::make_unique<HeadlessOf<TPicoBlaze3Debugger>>();
+    case TPicoBlazeVariant::pbtC: return std::make_unique<HeadlessOf<TPicoBlazeCDebugger>>();
+    default: return nullptr;
+  }
+}
+
+RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& memory, const RunSettings& settings,
                      LineSink& lines) {
+  TPicoBlazeDebugger& d = headless.simulator();
   RunResult result;
   std::vector<MemoryWrite> memoryWrites;
-  std::vector<PortWrite> stepOutputs;  // this step's writes, printed after its trace line
+  std::vector<PortWrite> stepOutputs;  // a traced step's writes, printed after its trace line
   const bool trace = settings.trace;
   const bool print = settings.printOutputs;
   const bool keep = settings.keepOutputs;
@@ -128,49 +160,75 @@ RunResult runProgram(TPicoBlazeDebugger& d, PortBank& ports, MemoryBank& memory,
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
       ++result.outputCount;
       if (keep) result.outputs.push_back({address, value});
-      if (print) stepOutputs.push_back({address, value});
+      if (print) {
+        if (trace) {
+          stepOutputs.push_back({address, value});
+        } else {
+          lines.line(outLine({address, value}));
+        }
+      }
     } else if (trace && (kind == mkRAM || kind == mkScratch)) {
       memoryWrites.push_back({address, value, kind});
     }
   };
 
-  const TraceWriter tracer(d);
-  const bool anyBreakpoint = settings.breakpoints.any();
+  // Steps in batches up to the next interrupt request or the step limit.
   uint64_t untilIrq = settings.irqEvery;
-  while (result.steps < settings.maxSteps) {
-    if (settings.irqEvery != 0 && result.steps != 0 && --untilIrq == 0) {
+  auto raiseRequestWhenDue = [&](uint64_t done) {
+    if (settings.irqEvery == 0) return;
+    untilIrq -= done;
+    if (untilIrq == 0) {
       d.SetInterruptEdge(true);
       untilIrq = settings.irqEvery;
     }
-    Snapshot before{};
-    bool interruptStep = false, latchStep = false, hasCode = false;
-    uint32_t word = 0;
-    if (trace) {
-      before = Snapshot::of(d);
-      interruptStep = (d.InterruptEdge() || d.InterruptLevel()) && d.InterruptEnable();
-      latchStep = interruptStep && !d.InterruptLatched();
+  };
+
+  if (!trace) {
+    d.SetState(dsRunning);
+    while (result.steps < settings.maxSteps) {
+      uint64_t budget = settings.maxSteps - result.steps;
+      if (settings.irqEvery != 0 && untilIrq < budget) budget = untilIrq;
+      if (budget > (1u << 30)) budget = 1u << 30;
+      const int done = headless.runBatch(static_cast<int>(budget));
+      result.steps += static_cast<uint64_t>(done);
+      raiseRequestWhenDue(static_cast<uint64_t>(done));
+      if (d.State == dsRunning) continue;
+      if (d.State == dsHalted) {
+        noteFailure(result, d);
+        break;
+      }
+      if (d.BreakpointAt(d.PC)) {
+        result.stop = StopReason::breakpoint;
+        break;
+      }
+      d.SetState(dsRunning);  // reset by a port fault of the views: the run goes on
+    }
+    if (d.State == dsRunning) d.SetState(dsPaused);
+  } else {
+    const TraceWriter tracer(d);
+    while (result.steps < settings.maxSteps) {
+      const Snapshot before = Snapshot::of(d);
+      const bool interruptStep = (d.InterruptEdge() || d.InterruptLevel()) && d.InterruptEnable();
+      const bool latchStep = interruptStep && !d.InterruptLatched();
+      bool hasCode = false;
+      uint32_t word = 0;
       if (d.PC >= 0 && d.PC < kMaxRomSize) {
         hasCode = d.ROM[d.PC].HasCode;
         word = static_cast<uint32_t>(d.ROM[d.PC].Opcode);
       }
       memoryWrites.clear();
-    }
-    const bool ok = d.Step();
-    ++result.steps;
-    if (!ok) {
-      result.stop = StopReason::failed;
-      result.failText = stepFailureText(d.Status);
-    }
-    if (trace) lines.line(tracer.line(before, d, interruptStep, latchStep, word, hasCode, memoryWrites, ok,
-                                      result.failText));
-    if (print && !stepOutputs.empty()) {
+      const bool ok = d.Step();
+      ++result.steps;
+      if (!ok) noteFailure(result, d);
+      lines.line(tracer.line(before, d, interruptStep, latchStep, word, hasCode, memoryWrites, ok, result.failText));
       for (const PortWrite& w : stepOutputs) lines.line(outLine(w));
       stepOutputs.clear();
-    }
-    if (!ok) break;
-    if (anyBreakpoint && d.PC >= 0 && d.PC < kMaxRomSize && settings.breakpoints[d.PC]) {
-      result.stop = StopReason::breakpoint;
-      break;
+      if (!ok) break;
+      if (d.BreakpointAt(d.PC)) {
+        result.stop = StopReason::breakpoint;
+        break;
+      }
+      raiseRequestWhenDue(1);
     }
   }
   detachBanks(d);

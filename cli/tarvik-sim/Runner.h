@@ -2,8 +2,8 @@
 // a failed step, raising interrupt requests and reporting port writes.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +15,25 @@
 
 namespace tarvik::sim {
 
+/// A simulator of one variant that can also run a batch of steps with the
+/// variant's step inlined (the run loop's own batch, without its pacing).
+class HeadlessSimulator {
+ public:
+  virtual ~HeadlessSimulator() = default;
+  virtual TPicoBlazeDebugger& simulator() = 0;
+  /// Up to `budget` steps while the state is dsRunning: a failed step halts,
+  /// a breakpoint pauses. Returns the steps done.
+  virtual int runBatch(int budget) = 0;
+  /// Sets the breakpoint of a code address (0 <= address < ROMSize).
+  virtual void setBreakpointAddress(int address) = 0;
+};
+
+/// Nothing for `none`.
+std::unique_ptr<HeadlessSimulator> createHeadlessSimulator(TPicoBlazeVariant variant);
+
 struct RunSettings {
   uint64_t maxSteps = 0;
-  std::bitset<kMaxRomSize> breakpoints;
-  uint64_t irqEvery = 0;  // 0: never
-  bool irqLevel = false;
+  uint64_t irqEvery = 0;     // 0: never
   bool trace = false;
   bool printOutputs = true;  // "OUT $pp $vv" lines
   bool keepOutputs = true;   // every write in RunResult::outputs (for JSON)
@@ -34,8 +48,8 @@ struct PortWrite {
 
 struct RunResult {
   StopReason stop = StopReason::steps;
-  std::string failText;  // the failed step's text, e.g. " ?Stack overflow"
-  uint64_t steps = 0;    // calls of Step
+  std::string failText;            // the failed step's text, e.g. " ?Stack overflow"
+  uint64_t steps = 0;              // calls of Step
   uint64_t outputCount = 0;        // writes to output and in/out ports
   std::vector<PortWrite> outputs;  // each of them, when kept
 };
@@ -43,10 +57,12 @@ struct RunResult {
 /// The text logged for a failed step's status (" ?Stack overflow", ...).
 std::string stepFailureText(TStepStatus status);
 
-/// Runs `simulator` from its current state. Port and memory accesses go to the
-/// banks; OUT and trace lines go to `lines`. The simulator must have been
-/// started (reset) by the caller, with its banks built.
-RunResult runProgram(TPicoBlazeDebugger& simulator, PortBank& ports, MemoryBank& memory,
+/// Runs the simulator from its current state. Port and memory accesses go to
+/// the banks; OUT and trace lines go to `lines`. The caller has started
+/// (reset) the simulator and built its banks. The breakpoints are those set
+/// with setBreakpointAddress; a breakpoint is met when the program counter
+/// reaches it after a step, so the first step always runs.
+RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& memory,
                      const RunSettings& settings, LineSink& lines);
 
 }  // namespace tarvik::sim

@@ -94,7 +94,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", line.c_str());
   };
 
-  std::unique_ptr<TPicoBlazeDebugger> simulator = CreateDebugger(options.variant);
+  std::unique_ptr<HeadlessSimulator> headless = createHeadlessSimulator(options.variant);
+  TPicoBlazeDebugger* simulator = &headless->simulator();
   std::unique_ptr<SettingsStore> settings;
   if (options.writeOutputs) {
     settings = QtSettingsStore::openUserStore();  // SVF reads the JTAG chain from here
@@ -135,13 +136,12 @@ int run(int argc, char** argv) {
   }
   simulator->Log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   simulator->Start();
-  if (options.irqLevel) simulator->SetInterruptLevel(true);
+  if (options.irqLevel) simulator->SetInterruptLevel(true);  // after the reset, which clears it
+  for (int a : options.breakpoints) headless->setBreakpointAddress(a);
 
   RunSettings settingsOfRun;
   settingsOfRun.maxSteps = options.maxSteps;
-  for (int a : options.breakpoints) settingsOfRun.breakpoints.set(static_cast<size_t>(a));
   settingsOfRun.irqEvery = options.irqEvery;
-  settingsOfRun.irqLevel = options.irqLevel;
   settingsOfRun.trace = options.trace;
   settingsOfRun.printOutputs = !options.quiet;
   settingsOfRun.keepOutputs = options.json;  // the text block shows only their number
@@ -149,7 +149,7 @@ int run(int argc, char** argv) {
   RunResult result;
   {
     LineSink lines(options.json ? stderr : stdout);
-    result = runProgram(*simulator, ports, memory, settingsOfRun, lines);
+    result = runProgram(*headless, ports, memory, settingsOfRun, lines);
   }
   // The end of the run writes the logs, as a reset would.
   const bool logsWritten = ports.FlushLogs();

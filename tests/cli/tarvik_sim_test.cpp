@@ -274,6 +274,50 @@ TEST_F(TarvikSim, TraceOfInterruptSteps) {
   EXPECT_EQ(r.outLines()[3], "$3FF $01F02 s1F=$02 ?Out of Code ROM");
 }
 
+// Traced runs step one by one, untraced ones in batches: both must stop at the
+// same step with the same state and the same port writes.
+TEST_F(TarvikSim, TracedAndUntracedRunsAgree) {
+  const char* source =
+      "leds    DSOUT $01\n"
+      "        EINT\n"
+      "loop:   ADD s0, $01\n"
+      "        OUT s0, leds\n"
+      "        JUMP NC, loop\n"
+      "        LOAD s3, $33\n"
+      "        RET\n"
+      "isr:    ADD s1, $01\n"
+      "        OUT s1, leds\n"
+      "        RETI ENABLE\n"
+      "        ORG $3FF\n"
+      "        JUMP isr\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"step limit", {"--max-steps", "100"}},
+      {"failed step without interrupts", {}},
+      {"interrupt every 7 steps", {"--irq-every", "7", "--max-steps", "500"}},
+      {"level request", {"--irq-level", "--max-steps", "300"}},
+      {"breakpoint in the handler", {"--irq-every", "50", "--break", "$007"}},
+      {"breakpoint in the loop after a while", {"--irq-every", "20", "--break", "$004", "--break", "$005"}},
+      {"failed step at the end of the loop", {"--irq-every", "9"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimRun plain = runSource(source, row.args);
+    std::vector<std::string> traceArgs = row.args;
+    traceArgs.push_back("--trace");
+    SimRun traced = runSource(source, traceArgs);
+    EXPECT_EQ(plain.status, traced.status);
+    std::vector<std::string> tracedLines;
+    for (const std::string& l : traced.outLines()) {
+      if (l.front() != '$') tracedLines.push_back(l);  // drop the trace lines
+    }
+    EXPECT_EQ(plain.outLines(), tracedLines);
+    EXPECT_GT(plain.outs().size(), 2u);
+  }
+}
+
 TEST_F(TarvikSim, JsonFinalState) {
   const char* source =
       "leds    DSOUT $01\n"
