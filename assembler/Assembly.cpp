@@ -7,8 +7,8 @@
 #include "assembler/Exec.h"
 #include "assembler/HexWriter.h"
 #include "assembler/MemWriter.h"
+#include "assembler/RegularTextFile.h"
 #include "assembler/SynPicoBlaze.h"
-#include "assembler/TextFile.h"
 #include "assembler/VhdlWriter.h"
 #include "simulator/Debugger.h"
 
@@ -45,7 +45,7 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
   for (const std::string& path : includes) {
     if (!read.insert(path).second) continue;
     std::string error;
-    if (!readTextLines(path, lines, error)) {
+    if (!readRegularTextLines(path, lines, error)) {
       // The file existed when its INCL line was scanned; it has gone or cannot be read.
       logLine(log, "Failure: " + error);
       ok = false;

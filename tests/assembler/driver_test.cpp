@@ -207,6 +207,13 @@ TEST_F(DriverTest, IncludeThatCannotBeReadIsLoggedAndFailsTheAssembly) {
   EXPECT_EQ(listing_.size(), 2u);
 }
 
+TEST_F(DriverTest, IncludeThatIsNoPlainFileIsNotRead) {
+  // Reading a device to its end would never finish.
+  EXPECT_FALSE(assemble({"  INCL \"/dev/zero\"", "  LOAD s0, 1"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, "Failure: Cannot open file \"/dev/zero\". Not a regular file",
+                                            kPhase2}));
+}
+
 TEST_F(DriverTest, OutputsRunInFixedOrderThenTheCommand) {
   writeChainSettings();
   spit("tpl.vhd", "{begin template}\r\n-- {name} {INIT_00}\r\n");

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "assembler/CoeWriter.h"
@@ -102,17 +103,22 @@ TEST(WriterFailure, MissingTemplateWritesNothing) {
 }
 
 TEST(WriterFailure, UnreadableTemplateIsLoggedAndSkipped) {
-  // A folder in place of the template exists but cannot be read as text.
+  // Each exists but cannot be read as a template: a folder, a device that
+  // never ends, a FIFO that nobody writes.
   ScratchDir dir("wbadtpl");
-  const std::string tpl = dir.file("folder.vhd"), out = dir.file("out.vhd");
-  fs::create_directory(tpl);
-  spit(out, "previous\r\n");
-  Collector log;
-  writeVhdlFile(tpl, out, "e", V::pbt3, image(1024, {}), log.fn());
-  ASSERT_EQ(log.lines.size(), 2u);
-  EXPECT_EQ(log.lines[0], "Assembler reading VHDL skeleton: \"" + tpl + "\"");
-  EXPECT_TRUE(startsWith(log.lines[1], "Failure: ")) << log.lines[1];
-  EXPECT_EQ(slurp(out), "previous\r\n");
+  const std::string folder = dir.file("folder.vhd"), fifo = dir.file("fifo.vhd"), out = dir.file("out.vhd");
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& tpl : {folder, std::string("/dev/zero"), fifo}) {
+    SCOPED_TRACE(tpl);
+    spit(out, "previous\r\n");
+    Collector log;
+    writeVhdlFile(tpl, out, "e", V::pbt3, image(1024, {}), log.fn());
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "Assembler reading VHDL skeleton: \"" + tpl + "\"");
+    EXPECT_TRUE(startsWith(log.lines[1], "Failure: Cannot open file \"" + tpl + "\". ")) << log.lines[1];
+    EXPECT_EQ(slurp(out), "previous\r\n");
+  }
 }
 
 }  // namespace
