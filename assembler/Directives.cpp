@@ -54,8 +54,8 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
       cell.Value = static_cast<uint8_t>(value & 0xFF);
       cell.Written = 0;
     }
-    map[start.value].InName = line.NameAsWritten;
-    map[start.value].OutName = line.NameAsWritten;
+    map[start.value].InName = std::string(line.Name);
+    map[start.value].OutName = std::string(line.Name);
     return;
   }
 
@@ -75,9 +75,9 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
       entry.BRAM = bram.get();
       owner = &entry;
       line.Result = "$" + hex(port.value, 2);
-      entry.InName = line.NameAsWritten;
-      entry.OutName = line.NameAsWritten;
-      bram->Name = line.NameAsWritten;
+      entry.InName = std::string(line.Name);
+      entry.OutName = std::string(line.Name);
+      bram->Name = std::string(line.Name);
 
       ExpectComma(*this);
       TValue size = Evaluate(*this, s.Symbols);
@@ -125,7 +125,7 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
         if (GetTokenKind() != tkString) fail(kSyntax);
         entry.InFile = fullPathOf(GetToken());
       }
-      entry.InName = line.NameAsWritten;
+      entry.InName = std::string(line.Name);
       return;
     case drDsOut:
     case drDsIo:
@@ -151,8 +151,8 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
           entry.OutFormat = dequoted(GetToken());  // used as written, not a path
         }
       }
-      if (d == drDsIo) entry.InName = line.NameAsWritten;
-      entry.OutName = line.NameAsWritten;
+      if (d == drDsIo) entry.InName = std::string(line.Name);
+      entry.OutName = std::string(line.Name);
       return;
     case drDs:
       // A port without a panel; an address declared otherwise keeps its kind.
@@ -161,8 +161,8 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
         entry.Visible = 0;
         line.Result = listing;
       }
-      entry.InName = line.NameAsWritten;
-      entry.OutName = line.NameAsWritten;
+      entry.InName = std::string(line.Name);
+      entry.OutName = std::string(line.Name);
       return;
     default:
       return;

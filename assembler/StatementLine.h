@@ -12,6 +12,7 @@
 // errno's EIO macro would replace the exception class name; the standard
 // headers that use it are included above, before it goes.
 #include "assembler/Evaluator.h"
+#include "assembler/HexText.h"
 #include "assembler/SynPicoBlaze.h"
 #include "processor/Errors.h"
 
@@ -23,14 +24,15 @@ struct TSynPicoBlaze::TLine {
   TPicoBlazeVariant Variant = TPicoBlazeVariant::none;  // the debugger's variant
   int Index = 0;                                        // 0-based line index
   bool HasName = false;
-  std::string Name;           // the identifier in front, upper case (symbol table)
-  std::string NameAsWritten;  // the same as written (map names, register aliases)
-  std::string Result;         // listing text (pass 2) or " " (pass 1)
+  // The identifier in front, as written: map names and register aliases keep
+  // its spelling; the symbol table compares and stores it in upper case. A
+  // slice of the scanner's line copy, valid while the line is processed.
+  std::string_view Name;
+  std::string Result;  // listing text (pass 2) or " " (pass 1)
 
   void setName(std::string_view token) {
     HasName = true;
-    NameAsWritten = std::string(token);
-    Name = upperCase(token);
+    Name = token;
   }
 };
 
@@ -59,8 +61,8 @@ inline constexpr const char* kWidth = "Width";
 [[noreturn]] inline void fail(const char* message) { throw EConvertError(message); }
 
 /// Upper-case hexadecimal of the 32-bit pattern with at least `digits` digits.
-std::string hex(uint32_t value, int digits);
-inline std::string hex(int32_t value, int digits) { return hex(static_cast<uint32_t>(value), digits); }
+inline std::string hex(uint32_t value, int digits) { return hexText(value, digits); }
+inline std::string hex(int32_t value, int digits) { return hexText(static_cast<uint32_t>(value), digits); }
 
 /// The directive a tkDirective token names, or -1.
 int directiveOf(std::string_view token);

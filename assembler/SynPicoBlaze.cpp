@@ -4,7 +4,6 @@
 #include "assembler/StatementLine.h"
 
 #include <cassert>
-#include <cstdio>
 #include <filesystem>
 
 #include "assembler/Encoding.h"
@@ -14,16 +13,15 @@ namespace tarvik {
 
 namespace stmt {
 
-std::string hex(uint32_t value, int digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*X", digits, static_cast<unsigned>(value));
-  return buffer;
-}
-
 int directiveOf(std::string_view token) {
-  std::string upper = upperCase(token);
-  for (int i = 0; i < kDirectiveCount; ++i)
-    if (upperCase(directiveKeyword(i)) == upper) return i;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (int i = 0; i < kDirectiveCount; ++i) {
+    std::string_view keyword = directiveKeyword(i);
+    if (keyword.size() != token.size()) continue;
+    size_t k = 0;
+    while (k < token.size() && upper(keyword[k]) == upper(token[k])) ++k;
+    if (k == token.size()) return i;
+  }
   return -1;
 }
 
@@ -151,7 +149,7 @@ void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& 
     while (GetTokenKind() != tkNull) Next();
     line.Result = errorListing(e.what());
   }
-  out = line.Result;
+  out = std::move(line.Result);
   error = pass == apAssemble && !out.empty() && out[0] == '?';
   State_.LocationCounter = State_.NextAddress;
 }
@@ -217,7 +215,7 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
           s.Symbols.add(line.Name, PackSymbol(v.value, v.kind));
           if (v.kind == skRegister && v.value >= 0 && v.value < kMaxRegisters) {
             if (!s.RegisterAlias[v.value].empty()) fail(kRegName);
-            s.RegisterAlias[v.value] = line.NameAsWritten;
+            s.RegisterAlias[v.value] = std::string(line.Name);
           }
         } else if (isMapDirective(d) && line.HasName) {
           NextNonSpace();
