@@ -34,6 +34,9 @@ class PortBank {
   PortBank(const PortBank&) = delete;
   PortBank& operator=(const PortBank&) = delete;
 
+  /// Where ports built from now on report (the ports of the last build keep theirs).
+  void setReports(PortReports reports) { reports_ = std::move(reports); }
+
   /// Builds one port per mapped address: an input port for mkInput, an
   /// output-only port for mkOutput, an in/out port for mkInOut, and both an
   /// input and an output-only port for mkInAndOut. Output ports start at the
