@@ -75,6 +75,8 @@ TEST(StatementPasses, LabelsOriginsAndStatementStarts) {
       {"label without its colon", I, {"loop LOAD s0, 1", "JUMP loop"}, {" ", " "}, {"?Colon", "?Undefined"}},
       {"mis-typed mnemonic", I, {"  LAOD s0, 1"}, {"?Syntax"}, {"?Colon"}},
       {"identifier after identifier", I, {"foo bar"}, {"?Syntax"}, {"?Colon"}},
+      {"mnemonic and directive in mixed case", I, {"Load s0, 1", "x Equ 5", "  Org 5"}, {"?Syntax", "?Syntax", " "},
+       {"?Colon", "?Colon", "?Colon"}},
       {"tokens that cannot start a statement", I, {", LOAD s0, 1", "5", ":", "#"}, {" ", " ", " ", " "},
        {"?Syntax", "?Syntax", "?Syntax", "?Syntax"}},
       {"origin moves the next address", P3,
