@@ -11,6 +11,12 @@ if(TARVIK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Coverage counters in every object, so the fuzz targets see the branches of
+# the code they drive, not only their own.
+if(TARVIK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings for our own targets only; system headers (Qt, gtest) stay quiet.
 function(tarvik_warnings target)
   target_compile_options(${target} PRIVATE ${TARVIK_WARNINGS})
