@@ -116,20 +116,28 @@ struct Definition {
   size_t line;
   std::string name;
   bool namereg;
+  std::string registerToken;  // NAMEREG's first operand
 };
+
+// Register number of "s0".."sF" in any case, else -1.
+int registerNumber(std::string_view token) {
+  if (token.size() != 2 || (token[0] != 's' && token[0] != 'S') || !isHexDigit(static_cast<unsigned char>(token[1])))
+    return -1;
+  return static_cast<int>(ReadKcpsmHex(token.substr(1)));
+}
 
 // The definitions of one line, in the order the line's tokens give them.
 void collectDefinitions(std::string_view text, size_t line, std::vector<Definition>& out) {
   std::vector<std::string> tokens = SplitKcpsmLine(trim(text));
   LabelSplit label = splitLabel(tokens);
   if (label.hasLabel && label.label.size() > 1)
-    out.push_back({line, label.label.substr(0, label.label.size() - 1), false});
+    out.push_back({line, label.label.substr(0, label.label.size() - 1), false, {}});
   if (tokens.empty()) return;
   const std::string word = upperCase(tokens[0]);
   if (word == "CONSTANT" && tokens.size() >= 2 && !isComment(tokens[1]) && !tokens[1].empty())
-    out.push_back({line, tokens[1], false});
+    out.push_back({line, tokens[1], false, {}});
   if (word == "NAMEREG" && tokens.size() >= 3 && !isComment(tokens[2]) && !tokens[2].empty())
-    out.push_back({line, tokens[2], true});
+    out.push_back({line, tokens[2], true, tokens[1]});
 }
 
 void appendHex(std::string& out, long long value) {
@@ -185,11 +193,34 @@ KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
   KcpsmNames names;
   std::unordered_map<std::string, std::string> firstSpelling;  // upper case -> as first written
   std::unordered_map<std::string, bool> boundByNamereg;
+  std::unordered_map<std::string, int> aliasRegister;  // NAMEREG alias -> register, as far as read
+  std::string registerEqu[16];                          // the EQU name written for each register
   for (const Definition& d : definitions) {
+    int reg = -1;
+    if (d.namereg) {
+      // NAMEREG x, sX gives a register its own name back: nothing to define.
+      if (registerNumber(d.name) >= 0) {
+        names.Dropped_.insert(d.line);
+        continue;
+      }
+      reg = registerNumber(d.registerToken);
+      if (auto a = aliasRegister.find(d.registerToken); reg < 0 && a != aliasRegister.end()) reg = a->second;
+    }
     const std::string upper = upperCase(d.name);
     std::vector<Binding>& bindings = names.Bindings_[d.name];
     const bool rebinding = !bindings.empty() && d.namereg && boundByNamereg[d.name];
     if (!bindings.empty() && !rebinding) continue;  // a plain duplicate: the assembler says so
+    if (reg >= 0 && !registerEqu[reg].empty()) {
+      // A register takes one EQU alias here ("Reg Name" for a second one):
+      // a further KCPSM name of it stands for the EQU name it already has.
+      bindings.push_back({d.line, registerEqu[reg]});
+      names.Renames_.push_back({d.line, d.name, registerEqu[reg]});
+      names.Dropped_.insert(d.line);
+      firstSpelling.emplace(upper, d.name);
+      boundByNamereg[d.name] = true;
+      aliasRegister[d.name] = reg;
+      continue;
+    }
     auto first = firstSpelling.find(upper);
     // KCPSM names may begin with a digit; ours would scan as a number.
     const bool digitFirst = isDecDigit(static_cast<unsigned char>(d.name[0]));
@@ -200,6 +231,10 @@ KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
       while (taken.count(upperCase(name)) != 0) name += '_';
       taken.insert(upperCase(name));
       names.Renames_.push_back({d.line, d.name, name});
+    }
+    if (reg >= 0) {
+      registerEqu[reg] = name;
+      aliasRegister[d.name] = reg;
     }
     bindings.push_back({d.line, std::move(name)});
     firstSpelling.emplace(upper, d.name);
@@ -275,6 +310,14 @@ std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names, siz
     for (size_t i = 2; i < tokens.size(); ++i) out += tokens[i];
   } else if (word == "NAMEREG") {
     if (tokens.size() < 3 || tokens[2].empty() || isComment(tokens[2])) return keepAsWritten();
+    if (names && names->dropped(line)) {
+      // Nothing to define: kept as a comment.
+      std::string_view rest = trim(text);
+      if (label.hasLabel) rest = trim(rest.substr(rest.find(':') + 1));
+      out += out.empty() ? ";" : " ;";
+      out += rest;
+      return out;
+    }
     out += nameOf(tokens[2]) + " EQU " + nameOf(tokens[1]);
     for (size_t i = 3; i < tokens.size(); ++i) out += " " + tokens[i];
   } else if (word == "ENABLE") {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "processor/Variant.h"
@@ -43,6 +44,11 @@ struct KcpsmRename {
 ///    character_A);
 ///  - an alias that a later NAMEREG binds again (NAMEREG s6, x ... NAMEREG
 ///    s3, x): from that line on, x means the new register, as in KCPSM.
+///  - a further NAMEREG alias of a register that has one (NAMEREG x, y, or
+///    NAMEREG sX, y after an alias of sX): our assembler takes one EQU alias
+///    per register ("Reg Name"), so y stands for the first alias's name and
+///    its NAMEREG line becomes a comment; so does NAMEREG x, sX, which gives
+///    the register its own name back;
 ///  - a name that begins with a digit (KCPSM allows "1char_to_value:"; we
 ///    would scan a number), which gains a "_" in front.
 /// The new name is the old one with "_" appended until it clashes with no
@@ -60,6 +66,9 @@ class KcpsmNames {
 
   const std::vector<KcpsmRename>& renames() const { return Renames_; }
 
+  /// True for a NAMEREG line that defines nothing here (see above).
+  bool dropped(size_t line) const { return Dropped_.count(line) != 0; }
+
  private:
   struct Binding {
     size_t line;
@@ -67,6 +76,7 @@ class KcpsmNames {
   };
   std::unordered_map<std::string, std::vector<Binding>> Bindings_;
   std::vector<KcpsmRename> Renames_;
+  std::unordered_set<size_t> Dropped_;
 };
 
 /// Converts one KCPSM line into this syntax (the text before formatting).

@@ -2,10 +2,14 @@
 // the renaming of names over a whole source, and the formatted result.
 #include "shell/KcpsmImport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "assemble_support.h"
 
 namespace tarvik {
 namespace {
@@ -193,6 +197,14 @@ const SourceCase kSourceCases[] = {
       "SL0 bit_mask"},
      {"bit_mask EQU s6", " LOAD bit_mask , 1", "bit_mask_ EQU s3", " LOAD bit_mask_ , $80",
       " SL0 bit_mask_"}},
+    {"an alias renamed by NAMEREG stands for the register's first alias",
+     {"NAMEREG s6, count", "NAMEREG count, index ;temporary", "LOAD index, 01", "l: NAMEREG index, s6",
+      "ADD s6, 01", "NAMEREG s6, other", "SUB other, count"},
+     {"count EQU s6", ";NAMEREG count, index ;temporary", " LOAD count , 1", "l: ;NAMEREG index, s6",
+      " ADD s6 , 1", ";NAMEREG s6, other", " SUB count , count"}},
+    {"a register named twice directly",
+     {"NAMEREG s1, a", "NAMEREG s1, b", "LOAD b, 01"},
+     {"a EQU s1", ";NAMEREG s1, b", " LOAD a , 1"}},
     {"a label defined twice is left for the assembler",
      {"x: RETURN", "x: RETURN"},
      {"x:RET", "x:RET"}},
@@ -206,13 +218,13 @@ const SourceCase kSourceCases[] = {
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
-class ConvertKcpsmTest : public testing::TestWithParam<SourceCase> {};
+class ConvertKcpsmTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(ConvertKcpsmTest, RenamesConsistently) {
   EXPECT_EQ(ConvertKcpsm(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ConvertKcpsmTest, testing::ValuesIn(kSourceCases));
+INSTANTIATE_TEST_SUITE_P(Sources, ConvertKcpsmTest, ::testing::ValuesIn(kSourceCases));
 
 TEST(KcpsmNames, ReportsEachRename) {
   const KcpsmNames names =
@@ -229,6 +241,49 @@ TEST(KcpsmNames, ReportsEachRename) {
   EXPECT_EQ(names.resolve("a", 2), "a_");
   EXPECT_EQ(names.resolve("a", 99), "a_");
   EXPECT_EQ(names.resolve("unknown", 0), "unknown");
+}
+
+// The hard cases end to end: imported, they assemble for Picoblaze 3
+// without a line error to the words KCPSM3 gives them.
+TEST(ImportKcpsm, HardCasesAssembleToTheKcpsm3Words) {
+  const struct {
+    const char* name;
+    std::vector<std::string> source;
+    std::map<int, uint32_t> words;
+  } cases[] = {
+      {"label named like a mnemonic", {"load: LOAD s0, 01", "JUMP load"}, {{0, 0x00001}, {1, 0x34000}}},
+      {"label named like a directive, used before it is defined",
+       {"JUMP end", "end: RETURN"}, {{0, 0x34001}, {1, 0x2A000}}},
+      {"alias renamed, restored and named again",
+       {"NAMEREG s6, count", "NAMEREG count, index", "LOAD index, 02", "NAMEREG index, s6", "ADD s6, 03",
+        "NAMEREG s6, other", "SUB other, 04"},
+       {{0, 0x00602}, {1, 0x18603}, {2, 0x1C604}}},
+      {"one alias given to two registers", {"NAMEREG s6, bit_mask", "NAMEREG s3, bit_mask", "LOAD bit_mask, 80"},
+       {{0, 0x00380}}},
+      {"names differing in case",
+       {"CONSTANT character_a, 61", "CONSTANT character_A, 41", "LOAD s0, character_A", "LOAD s1, character_a"},
+       {{0, 0x00041}, {1, 0x00161}}},
+      {"register alias named like a condition", {"NAMEREG s4, c", "LOAD c, 00", "JUMP C, 000"},
+       {{0, 0x00400}, {1, 0x35800}}},
+      {"label beginning with a digit, port register in parentheses", {"1st: INPUT s0, (s1)", "JUMP 1st"},
+       {{0, 0x05010}, {1, 0x34000}}},
+      {"label glued to the mnemonic", {"x:COMPARE s2, 01", "RETURN"}, {{0, 0x14201}, {1, 0x2A000}}},
+      {"interrupts", {"ENABLE INTERRUPT", "DISABLE INTERRUPT", "RETURNI ENABLE", "RETURNI DISABLE"},
+       {{0, 0x3C001}, {1, 0x3C000}, {2, 0x38001}, {3, 0x38000}}},
+      {"ADDRESS at the top of memory", {"ADDRESS 3FF", "LOAD s0, FF"}, {{0x3FF, 0x000FF}}},
+      {"comment straight after a constant", {"CONSTANT TEN, 0a;c", "load sF, TEN"}, {{0, 0x00F0A}}},
+      {"lower-case mnemonics and hex",
+       {"addcy s1, 3f", "subcy s1, s2", "compare s1, ff", "output s1, 10", "fetch s1, 3f", "store s1, (s3)"},
+       {{0, 0x1A13F}, {1, 0x1F120}, {2, 0x141FF}, {3, 0x2C110}, {4, 0x0613F}, {5, 0x2F130}}},
+      {"tabs as separators", {"LOAD\tsF,\t3f", "NAMEREG sA,\treg", "SR0\treg"}, {{0, 0x00F3F}, {1, 0x20A0E}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> imported = ImportKcpsm(c.source, TPicoBlazeVariant::pbt3, ColumnStops{});
+    const testing::AssemblyOutcome outcome = testing::assembleLines(imported, TPicoBlazeVariant::pbt3);
+    EXPECT_THAT(outcome.lineErrors(), ::testing::IsEmpty()) << ::testing::PrintToString(imported);
+    EXPECT_EQ(outcome.words, c.words) << ::testing::PrintToString(imported);
+  }
 }
 
 // The import formats what the conversion produced.
