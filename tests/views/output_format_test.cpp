@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "views/OutputFormat.h"
@@ -78,6 +79,35 @@ TEST(OutputFormat, RefusesEverythingElse) {
     EXPECT_FALSE(applyOutputFormat(format, 10).has_value());
     EXPECT_FALSE(isValidOutputFormat(format));
   }
+}
+
+// Every text of up to five characters over an alphabet of directive parts is
+// accepted exactly when an independent description of the grammar matches it.
+TEST(OutputFormat, AcceptsExactlyTheGrammarOnAllShortTexts) {
+  const std::regex grammar(R"(^([^%]|%%)*%[-+ 0#]*[0-9]{0,3}(\.[0-9]{0,3})?[diuxXoc]([^%]|%%)*$)");
+  const std::string alphabet = "%dxs.1-l$";
+  std::string text;
+  int accepted = 0;
+  auto visit = [&](auto&& self, size_t length) -> void {
+    if (text.size() == length) {
+      const bool expected = std::regex_match(text, grammar);
+      std::optional<std::string> out = applyOutputFormat(text, 0xAB);
+      ASSERT_EQ(out.has_value(), expected) << "'" << text << "'";
+      if (out) {
+        ++accepted;
+        EXPECT_EQ(out->find("%%"), std::string::npos) << "'" << text << "' gave '" << *out << "'";
+      }
+      return;
+    }
+    for (char c : alphabet) {
+      text.push_back(c);
+      self(self, length);
+      text.pop_back();
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  };
+  for (size_t length = 0; length <= 5; ++length) visit(visit, length);
+  EXPECT_GT(accepted, 1000);  // the alphabet reaches the accepting paths, not only refusals
 }
 
 TEST(OutputFormat, MessagesAndHexNumbers) {
