@@ -29,8 +29,9 @@ struct Encoder {
   uint32_t ret() const { return baseOpcode(v, slRet); }
 };
 
-// The loop counter s0:s1:s2 starts at $F00000, so the carry out of s2 ends
-// the loop after 2^20 rounds; address `stop` holds a breakpoint.
+// The loop counter s0:s1:s2 starts at $F80000, so the carry out of s2 ends
+// the loop after 2^19 rounds (a run shorter than the 20 ms slice); address
+// `stop` holds a breakpoint.
 struct Program {
   std::vector<uint32_t> words;
   int stop;
@@ -38,14 +39,14 @@ struct Program {
 
 Program aluBranchLoop(TPicoBlazeVariant v) {
   Encoder e{v};
-  return {{e.aluConst(slLoad, 2, 0xF0), e.aluConst(slAdd, 0, 1), e.aluConst(slAddC, 1, 0),
+  return {{e.aluConst(slLoad, 2, 0xF8), e.aluConst(slAdd, 0, 1), e.aluConst(slAddC, 1, 0),
            e.aluConst(slAddC, 2, 0), e.flow(slJump, kNC, 1), e.flow(slJump, 0, 5)},
           5};
 }
 
 Program callReturnLoop(TPicoBlazeVariant v) {
   Encoder e{v};
-  return {{e.aluConst(slLoad, 2, 0xF0), e.flow(slCall, 0, 7), e.aluConst(slAdd, 0, 1),
+  return {{e.aluConst(slLoad, 2, 0xF8), e.flow(slCall, 0, 7), e.aluConst(slAdd, 0, 1),
            e.aluConst(slAddC, 1, 0), e.aluConst(slAddC, 2, 0), e.flow(slJump, kNC, 1),
            e.flow(slJump, 0, 6), e.ret()},
           6};

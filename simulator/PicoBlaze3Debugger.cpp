@@ -18,50 +18,52 @@ struct PicoBlaze3Traits {
   static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
   static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
 
+  // Operand fields, extracted only in the cases that use them.
+  static constexpr unsigned sX(uint32_t w) { return (w >> 8) & 0xF; }
+  static constexpr unsigned sY(uint32_t w) { return (w >> 4) & 0xF; }
+  static constexpr unsigned condition(uint32_t w) { return (w >> 10) & 7; }
+  static constexpr int64_t kk(uint32_t w) { return w & 0xFF; }
+  static constexpr int32_t target(uint32_t w) { return static_cast<int32_t>(w & 0x3FF); }
+
   // Group = bits 17..12; bit 12, the register-operand flag, is part of it.
   template <class C>
   static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
-    const unsigned x = (w >> 8) & 0xF;
-    const unsigned y = (w >> 4) & 0xF;
-    const int64_t kk = w & 0xFF;
-    const unsigned condition = (w >> 10) & 7;
-    const int32_t target = static_cast<int32_t>(w & 0x3FF);
     switch ((w >> 12) & 0x3F) {
-      case 0x00: return c.template alu<Alu::Load>(x, kk);
-      case 0x01: return c.template alu<Alu::Load>(x, c.reg(y));
-      case 0x0A: return c.template alu<Alu::And>(x, kk);
-      case 0x0B: return c.template alu<Alu::And>(x, c.reg(y));
-      case 0x0C: return c.template alu<Alu::Or>(x, kk);
-      case 0x0D: return c.template alu<Alu::Or>(x, c.reg(y));
-      case 0x0E: return c.template alu<Alu::Xor>(x, kk);
-      case 0x0F: return c.template alu<Alu::Xor>(x, c.reg(y));
-      case 0x12: return c.template alu<Alu::Test>(x, kk);
-      case 0x13: return c.template alu<Alu::Test>(x, c.reg(y));
-      case 0x14: return c.template alu<Alu::Comp>(x, kk);
-      case 0x15: return c.template alu<Alu::Comp>(x, c.reg(y));
-      case 0x18: return c.template alu<Alu::Add>(x, kk);
-      case 0x19: return c.template alu<Alu::Add>(x, c.reg(y));
-      case 0x1A: return c.template alu<Alu::AddC>(x, kk);
-      case 0x1B: return c.template alu<Alu::AddC>(x, c.reg(y));
-      case 0x1C: return c.template alu<Alu::Sub>(x, kk);
-      case 0x1D: return c.template alu<Alu::Sub>(x, c.reg(y));
-      case 0x1E: return c.template alu<Alu::SubC>(x, kk);
-      case 0x1F: return c.template alu<Alu::SubC>(x, c.reg(y));
-      case 0x04: return c.input(x, static_cast<int>(kk));
-      case 0x05: return c.input(x, c.reg(y) & 0xFF);
-      case 0x06: return c.input(x, scratchAddress(static_cast<int>(kk)));  // FETCH
-      case 0x07: return c.input(x, scratchAddress(c.reg(y)));
-      case 0x2C: return c.output(x, static_cast<int>(kk));
-      case 0x2D: return c.output(x, c.reg(y) & 0xFF);
-      case 0x2E: return c.output(x, scratchAddress(static_cast<int>(kk)));  // STORE
-      case 0x2F: return c.output(x, scratchAddress(c.reg(y)));
-      case 0x20: return c.shift(x, w & 0xF);
+      case 0x00: return c.template alu<Alu::Load>(sX(w), kk(w));
+      case 0x01: return c.template alu<Alu::Load>(sX(w), c.reg(sY(w)));
+      case 0x0A: return c.template alu<Alu::And>(sX(w), kk(w));
+      case 0x0B: return c.template alu<Alu::And>(sX(w), c.reg(sY(w)));
+      case 0x0C: return c.template alu<Alu::Or>(sX(w), kk(w));
+      case 0x0D: return c.template alu<Alu::Or>(sX(w), c.reg(sY(w)));
+      case 0x0E: return c.template alu<Alu::Xor>(sX(w), kk(w));
+      case 0x0F: return c.template alu<Alu::Xor>(sX(w), c.reg(sY(w)));
+      case 0x12: return c.template alu<Alu::Test>(sX(w), kk(w));
+      case 0x13: return c.template alu<Alu::Test>(sX(w), c.reg(sY(w)));
+      case 0x14: return c.template alu<Alu::Comp>(sX(w), kk(w));
+      case 0x15: return c.template alu<Alu::Comp>(sX(w), c.reg(sY(w)));
+      case 0x18: return c.template alu<Alu::Add>(sX(w), kk(w));
+      case 0x19: return c.template alu<Alu::Add>(sX(w), c.reg(sY(w)));
+      case 0x1A: return c.template alu<Alu::AddC>(sX(w), kk(w));
+      case 0x1B: return c.template alu<Alu::AddC>(sX(w), c.reg(sY(w)));
+      case 0x1C: return c.template alu<Alu::Sub>(sX(w), kk(w));
+      case 0x1D: return c.template alu<Alu::Sub>(sX(w), c.reg(sY(w)));
+      case 0x1E: return c.template alu<Alu::SubC>(sX(w), kk(w));
+      case 0x1F: return c.template alu<Alu::SubC>(sX(w), c.reg(sY(w)));
+      case 0x04: return c.input(sX(w), static_cast<int>(kk(w)));
+      case 0x05: return c.input(sX(w), c.reg(sY(w)) & 0xFF);
+      case 0x06: return c.input(sX(w), scratchAddress(static_cast<int>(kk(w))));  // FETCH
+      case 0x07: return c.input(sX(w), scratchAddress(c.reg(sY(w))));
+      case 0x2C: return c.output(sX(w), static_cast<int>(kk(w)));
+      case 0x2D: return c.output(sX(w), c.reg(sY(w)) & 0xFF);
+      case 0x2E: return c.output(sX(w), scratchAddress(static_cast<int>(kk(w))));  // STORE
+      case 0x2F: return c.output(sX(w), scratchAddress(c.reg(sY(w))));
+      case 0x20: return c.shift(sX(w), w & 0xF);
       case 0x2A:
-      case 0x2B: return c.ret(condition, next);
+      case 0x2B: return c.ret(condition(w), next);
       case 0x30:
-      case 0x31: return c.call(condition, target, next);
+      case 0x31: return c.call(condition(w), target(w), next);
       case 0x34:
-      case 0x35: return c.jump(condition, target, next);
+      case 0x35: return c.jump(condition(w), target(w), next);
       case 0x38:
         switch (w & 0xF) {
           case 0: return c.reti(false, next);

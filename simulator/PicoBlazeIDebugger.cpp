@@ -13,45 +13,47 @@ struct PicoBlazeITraits {
   static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
   static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
 
+  // Operand fields, extracted only in the cases that use them.
+  static constexpr unsigned sX(uint32_t w) { return (w >> 8) & 0xF; }
+  static constexpr unsigned sY(uint32_t w) { return (w >> 4) & 0xF; }
+  static constexpr int64_t kk(uint32_t w) { return w & 0xFF; }
+
   template <class C>
   static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
-    const unsigned x = (w >> 8) & 0xF;
-    const unsigned y = (w >> 4) & 0xF;
-    const int64_t kk = w & 0xFF;
     // Port operand: bit 12 selects register sY instead of the constant.
-    auto port = [&] { return (w & 0x1000) ? (c.reg(y) & 0xFF) : static_cast<int>(kk); };
+    auto port = [&] { return (w & 0x1000) ? (c.reg(sY(w)) & 0xFF) : static_cast<int>(kk(w)); };
     switch (w >> 12) {
       // Constant form: the operation is the top hex digit.
-      case 0x0: return c.template alu<Alu::Load>(x, kk);
-      case 0x1: return c.template alu<Alu::And>(x, kk);
-      case 0x2: return c.template alu<Alu::Or>(x, kk);
-      case 0x3: return c.template alu<Alu::Xor>(x, kk);
-      case 0x4: return c.template alu<Alu::Add>(x, kk);
-      case 0x5: return c.template alu<Alu::AddC>(x, kk);
-      case 0x6: return c.template alu<Alu::Sub>(x, kk);
-      case 0x7: return c.template alu<Alu::SubC>(x, kk);
+      case 0x0: return c.template alu<Alu::Load>(sX(w), kk(w));
+      case 0x1: return c.template alu<Alu::And>(sX(w), kk(w));
+      case 0x2: return c.template alu<Alu::Or>(sX(w), kk(w));
+      case 0x3: return c.template alu<Alu::Xor>(sX(w), kk(w));
+      case 0x4: return c.template alu<Alu::Add>(sX(w), kk(w));
+      case 0x5: return c.template alu<Alu::AddC>(sX(w), kk(w));
+      case 0x6: return c.template alu<Alu::Sub>(sX(w), kk(w));
+      case 0x7: return c.template alu<Alu::SubC>(sX(w), kk(w));
       case 0x8:
       case 0x9: return flow(c, w, next);
       case 0xA:
-      case 0xB: return c.input(x, port());
+      case 0xB: return c.input(sX(w), port());
       case 0xC: {
         // Register form: the operation is the low hex digit.
-        const int64_t v = c.reg(y);
+        const int64_t v = c.reg(sY(w));
         switch (w & 0xF) {
-          case 0x0: return c.template alu<Alu::Load>(x, v);
-          case 0x1: return c.template alu<Alu::And>(x, v);
-          case 0x2: return c.template alu<Alu::Or>(x, v);
-          case 0x3: return c.template alu<Alu::Xor>(x, v);
-          case 0x4: return c.template alu<Alu::Add>(x, v);
-          case 0x5: return c.template alu<Alu::AddC>(x, v);
-          case 0x6: return c.template alu<Alu::Sub>(x, v);
-          case 0x7: return c.template alu<Alu::SubC>(x, v);
+          case 0x0: return c.template alu<Alu::Load>(sX(w), v);
+          case 0x1: return c.template alu<Alu::And>(sX(w), v);
+          case 0x2: return c.template alu<Alu::Or>(sX(w), v);
+          case 0x3: return c.template alu<Alu::Xor>(sX(w), v);
+          case 0x4: return c.template alu<Alu::Add>(sX(w), v);
+          case 0x5: return c.template alu<Alu::AddC>(sX(w), v);
+          case 0x6: return c.template alu<Alu::Sub>(sX(w), v);
+          case 0x7: return c.template alu<Alu::SubC>(sX(w), v);
           default: return c.fail(ssUnsupported);
         }
       }
-      case 0xD: return c.shift(x, w & 0xF);
+      case 0xD: return c.shift(sX(w), w & 0xF);
       case 0xE:
-      case 0xF: return c.output(x, port());
+      case 0xF: return c.output(sX(w), port());
       default: return c.fail(ssUnsupported);  // wider than 16 bits
     }
   }
