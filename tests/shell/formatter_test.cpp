@@ -2,6 +2,8 @@
 // comments, illegal characters; and the whole-text pass.
 #include "shell/Formatter.h"
 
+#include "assembler/SynPicoBlaze.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -165,6 +167,17 @@ TEST(FormatLine, FormattedLinesAreStable) {
     const std::string once = FormatLine(c.input, 1, c.variant, ColumnStops{});
     if (once.find('?') != std::string::npos) continue;
     EXPECT_EQ(FormatLine(once, 1, c.variant, ColumnStops{}), once);
+  }
+}
+
+// The IDE formats with its one shared scanner-assembler object; its keyword
+// table must give the formatter the same tokens as the plain scanner's.
+TEST(FormatLine, SameWithTheAssemblersScanner) {
+  TSynPicoBlaze shared;
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(FormatLine(shared, c.input, 7, c.variant, ColumnStops{}),
+              FormatLine(c.input, 7, c.variant, ColumnStops{}));
   }
 }
 
