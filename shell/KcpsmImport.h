@@ -43,7 +43,7 @@ struct KcpsmRename {
 ///    (KCPSM names are case-sensitive, ours are not: character_a and
 ///    character_A);
 ///  - an alias that a later NAMEREG binds again (NAMEREG s6, x ... NAMEREG
-///    s3, x): from that line on, x means the new register, as in KCPSM.
+///    s3, x): from that line on, x means the new register, as in KCPSM;
 ///  - a further NAMEREG alias of a register that has one (NAMEREG x, y, or
 ///    NAMEREG sX, y after an alias of sX): our assembler takes one EQU alias
 ///    per register ("Reg Name"), so y stands for the first alias's name and
