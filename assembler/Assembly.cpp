@@ -75,6 +75,10 @@ std::vector<uint32_t> readProgram(const TPicoBlazeDebugger& debugger) {
 // The outputs, each when its directive asked for it, in their fixed order.
 void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
                   const SettingsStore& settings, const AssembleOptions& options) {
+  if (!options.writeOutputs) {
+    if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log);
+    return;
+  }
   const std::vector<uint32_t> words = readProgram(debugger);
   const TPicoBlazeVariant variant = debugger.Variant();
   if (!assembler.COE().FileName.empty()) writeCoeFile(assembler.COE().FileName, assembler.COE().Width, words, log);
@@ -89,6 +93,18 @@ void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, 
   if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log);
 }
 
+// The next BeginAssembly frees the block RAMs that this map refers to; a map
+// kept after a failed assembly must not point at freed objects.
+void dropBlockRamReferences(TPicoBlazeDebugger& debugger) {
+  TMemMapItem item;
+  for (int port = 0; port < kPortCount; ++port) {
+    debugger.GetMapItem(port, item);
+    if (item.BRAM == nullptr) continue;
+    item.BRAM = nullptr;
+    debugger.SetMapItem(port, item);
+  }
+}
+
 }  // namespace
 
 bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
@@ -99,6 +115,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   assembler.SelectVariant(debugger.Variant());
 
   logLine(log, "Assembler Phase 1: building symbol table");
+  dropBlockRamReferences(debugger);
   assembler.BeginAssembly(debugger);
   std::string text;
   for (size_t i = 0; i < source.size(); ++i) {

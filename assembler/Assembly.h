@@ -16,6 +16,8 @@ class TSynPicoBlaze;
 
 /// What the caller may change about a run. The IDE uses the defaults.
 struct AssembleOptions {
+  /// Write the COE, MEM, VHDL, HEX and SVF files the source asks for.
+  bool writeOutputs = true;
   /// Start the command of an EXEC directive after a successful assembly.
   bool runExec = true;
   /// Who generated the file, for the first line of an SVF file.
@@ -36,6 +38,9 @@ struct AssembleOptions {
 /// `log`. A file that cannot be written is logged as "Failure: " and the next
 /// output still runs; an include file that cannot be read is logged the same
 /// way and fails the assembly. Returns true when no line failed.
+/// The block RAMs of the previous assembly are freed when this one begins, so
+/// the references to them in the map that `debugger` keeps are cleared first;
+/// the rest of that map stays until phase 3 replaces it.
 bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
               TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,
               const AssembleOptions& options = {});

@@ -29,29 +29,6 @@ constexpr int kExitAssembly = 1;
 constexpr int kExitUsageOrFile = 2;
 constexpr int kExitStepFailed = 3;
 
-// The statement assembler with the output targets of the source dropped after
-// phase 3 unless they were asked for, so the driver writes nothing and never
-// starts an EXEC command.
-class HeadlessAssembler : public TSynPicoBlaze {
- public:
-  explicit HeadlessAssembler(bool writeOutputs) : writeOutputs_(writeOutputs) {}
-
-  void EndAssembly(TMemMap& out) override {
-    TSynPicoBlaze::EndAssembly(out);
-    TAssemblyState& s = State();
-    s.ExecCommand.clear();
-    if (writeOutputs_) return;
-    s.COE.FileName.clear();
-    s.MemFile.clear();
-    s.VHDL.Template.clear();
-    s.HexFile.clear();
-    s.SvfFile.clear();
-  }
-
- private:
-  bool writeOutputs_;
-};
-
 void message(const std::string& text) {
   std::fprintf(stderr, "tarvik-sim: %s\n", text.c_str());
   std::fflush(stderr);
@@ -102,8 +79,9 @@ int run(int argc, char** argv) {
   } else {
     settings = std::make_unique<MemorySettingsStore>();
   }
-  HeadlessAssembler assembler(options.writeOutputs);
+  TSynPicoBlaze assembler;
   AssembleOptions assembleOptions;
+  assembleOptions.writeOutputs = options.writeOutputs;
   assembleOptions.runExec = false;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
   std::vector<std::string> listing;

@@ -6,6 +6,7 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
+#include "processor/Errors.h"
 #include "settings/MemorySettingsStore.h"
 #include "simulator/Debugger.h"
 #include "writer_test_support.h"
@@ -131,6 +132,21 @@ TEST_F(DriverTest, FailedAssemblyKeepsThePreviousMapButClearsTheProgram) {
   EXPECT_EQ(item.Kind, mkOutput);
   debugger_->GetMapItem(0x20, item);
   EXPECT_EQ(item.Kind, mkNone);
+}
+
+TEST_F(DriverTest, FailedAssemblyLeavesNoReferenceToFreedBlockRams) {
+  spit("init.txt", "01 02");
+  ASSERT_TRUE(assemble({"blk BROM $30, 16, \"init.txt\"", "  LOAD s0, 1"}));
+  TMemMapItem item;
+  debugger_->GetMapItem(0x30, item);
+  ASSERT_NE(item.BRAM, nullptr);
+  // The next assembly frees that block RAM; the kept map forgets it and a
+  // read reports the missing object instead of touching freed memory.
+  EXPECT_FALSE(assemble({"  LOAD s0, nowhere"}));
+  debugger_->GetMapItem(0x30, item);
+  EXPECT_EQ(item.Kind, mkBRAM);
+  EXPECT_EQ(item.BRAM, nullptr);
+  EXPECT_THROW(debugger_->ReadData(0x30), EIO);
 }
 
 TEST_F(DriverTest, IncludeErrorNamesFileAndLine) {
@@ -269,6 +285,15 @@ TEST_F(DriverTest, CommandThatCannotStartIsLoggedAndTheResultStaysTrue) {
   ASSERT_FALSE(log_.empty());
   EXPECT_EQ(log_.back(),
             "Can not execute: 'tarvik-no-such-program --flag'; reason: 'No such file or directory'");
+}
+
+TEST_F(DriverTest, OutputsAreNotWrittenWhenTheCallerSaysSo) {
+  options_.writeOutputs = false;
+  options_.runExec = false;
+  EXPECT_TRUE(assemble({"  HEX \"p.hex\"", "  COE \"p.coe\"", "  EXEC \"true\"", "  LOAD s0, 1"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
+  EXPECT_FALSE(fs::exists("p.hex"));
+  EXPECT_FALSE(fs::exists("p.coe"));
 }
 
 TEST_F(DriverTest, CommandIsNotStartedWhenTheCallerSaysSo) {
