@@ -179,9 +179,13 @@ int run(int argc, char** argv) {
   return ok ? kExitOk : kExitLineFailed;
 }
 
+// "--format FILE" and "--format=FILE" (likewise --import-kcpsm) go to the source tools.
 bool wantsSourceTool(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--format") == 0 || std::strcmp(argv[i], "--import-kcpsm") == 0) return true;
+    std::string_view arg = argv[i];
+    for (std::string_view option : {"--format", "--import-kcpsm"})
+      if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
+        return true;
   }
   return false;
 }

@@ -140,6 +140,11 @@ TEST_F(TarvikAsm, SourceToolOptionsGoToTheSourceTools) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.out.empty()) << missing.out;
   EXPECT_NE(missing.err.find("missing.psm"), std::string::npos) << missing.err;
+  // The "=" spelling reaches the source tools too, instead of being taken
+  // for an unknown assembler option.
+  RunResult joined = run({"--format=converted.psm"});
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(joined.out.find("Assembler Phase"), std::string::npos) << joined.out;
 }
 
 TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
