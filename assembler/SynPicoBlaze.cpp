@@ -181,7 +181,6 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   for (const NamedValue& option : OptionSymbols) s.Symbols.tryAdd(option.name, PackSymbol(option.value, skOption));
   for (const NamedValue& condition : ConditionSymbols)
     s.Symbols.tryAdd(condition.name, PackSymbol(condition.value, skCondition));
-  if (variant == TPicoBlazeVariant::pbt3) debugger.SetScratchPadUsed(false);
 }
 
 namespace {

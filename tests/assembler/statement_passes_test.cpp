@@ -223,8 +223,9 @@ TEST(StatementPasses, ScratchPadFlagFollowsFetchAndStore) {
   EXPECT_FALSE(fx.debugger->ScratchPadUsed());
   fx.run({"STORE s0, $3F"});
   EXPECT_TRUE(fx.debugger->ScratchPadUsed());
-  fx.syn.BeginAssembly(*fx.debugger);
-  EXPECT_FALSE(fx.debugger->ScratchPadUsed()) << "pass 0 clears it for the new program";
+  // Once a program of this simulator used the scratch pad, its panel stays.
+  fx.run({"LOAD s0, 1"});
+  EXPECT_TRUE(fx.debugger->ScratchPadUsed());
 }
 
 class TempDir {
