@@ -10,7 +10,7 @@ namespace {
 constexpr int kMaxFieldDigits = 3;  // width and precision stay below 1000
 
 struct Directive {
-  std::string spec;        // the rebuilt directive, e.g. "%-04.2X"
+  std::string conversion;      // the rebuilt directive, e.g. "%-04.2X"
   bool isUnsigned = false;  // u o x X take an unsigned argument
   size_t begin = 0;  // position of '%' in the format text
   size_t end = 0;    // one past the conversion character
@@ -46,24 +46,24 @@ std::optional<Directive> parse(std::string_view format) {
     if (found) return std::nullopt;  // a second directive
     Directive d;
     d.begin = pos++;
-    d.spec = "%";
-    while (pos < format.size() && isFlag(format[pos])) d.spec += format[pos++];
-    if (!readNumber(format, pos, d.spec)) return std::nullopt;
+    d.conversion = "%";
+    while (pos < format.size() && isFlag(format[pos])) d.conversion += format[pos++];
+    if (!readNumber(format, pos, d.conversion)) return std::nullopt;
     if (pos < format.size() && format[pos] == '.') {
-      d.spec += format[pos++];
-      if (!readNumber(format, pos, d.spec)) return std::nullopt;
+      d.conversion += format[pos++];
+      if (!readNumber(format, pos, d.conversion)) return std::nullopt;
     }
     if (pos >= format.size()) return std::nullopt;
     switch (char c = format[pos++]) {
       case 'd': case 'i': case 'c':
-        d.spec += c;
+        d.conversion += c;
         break;
       case 'u': case 'o': case 'X':
-        d.spec += c;
+        d.conversion += c;
         d.isUnsigned = true;
         break;
       case 'x':
-        d.spec += 'X';
+        d.conversion += 'X';
         d.isUnsigned = true;
         break;
       default:
@@ -91,8 +91,8 @@ std::optional<std::string> applyOutputFormat(std::string_view format, int value)
   // Widths and precisions have at most three digits, so 1100 bytes hold any result.
   char buffer[1100];
   int n = d->isUnsigned
-              ? std::snprintf(buffer, sizeof buffer, d->spec.c_str(), static_cast<unsigned>(value))
-              : std::snprintf(buffer, sizeof buffer, d->spec.c_str(), value);
+              ? std::snprintf(buffer, sizeof buffer, d->conversion.c_str(), static_cast<unsigned>(value))
+              : std::snprintf(buffer, sizeof buffer, d->conversion.c_str(), value);
   if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
   std::string out;
   out.reserve(format.size() + static_cast<size_t>(n));
