@@ -338,7 +338,22 @@ std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names, siz
       firstName = tokens.size();
     else if ((word == "JUMP" || word == "CALL") && operandCount() >= 2)
       firstName = 2;
-    if (tokens.size() >= 3) convertOperand(2, 255, ", ", isPortInstruction(word));
+    // The code address of JUMP/CALL is KCPSM hex too, up to the last code
+    // address; a label spelled like hex ("fe", "ab") stays a label.
+    const bool jumpOrCall = word == "JUMP" || word == "CALL";
+    const size_t addressIndex = operandCount() >= 2 ? 2 : 1;
+    size_t written = 2;  // the operand already in its final form
+    if (jumpOrCall && addressIndex < tokens.size() && !isComment(tokens[addressIndex])) {
+      const std::string_view separator = addressIndex == 2 ? ", " : "";
+      std::string& address = tokens[addressIndex];
+      if (names && names->defines(address))
+        address = std::string(separator) + nameOf(address);
+      else
+        convertOperand(addressIndex, 1023, separator, false);
+      written = addressIndex;
+    } else if (tokens.size() >= 3) {
+      convertOperand(2, 255, ", ", isPortInstruction(word));
+    }
     const std::string_view ours = renamed(word);
     if (!ours.empty())
       out += ours;
@@ -346,7 +361,7 @@ std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names, siz
       out += " " + (mnemonic ? word : tokens[0]);
     for (size_t i = 1; i < tokens.size(); ++i) {
       out += ' ';
-      out += i == 2 || i < firstName || !mnemonic ? tokens[i] : nameOf(tokens[i]);
+      out += i == 2 || i == written || i < firstName || !mnemonic ? tokens[i] : nameOf(tokens[i]);
     }
   }
   return out;

@@ -66,6 +66,10 @@ class KcpsmNames {
 
   const std::vector<KcpsmRename>& renames() const { return Renames_; }
 
+  /// True when the source defines `name` (exact spelling) as a label, a
+  /// CONSTANT or a NAMEREG alias anywhere.
+  bool defines(std::string_view name) const { return Bindings_.count(std::string(name)) != 0; }
+
   /// True for a NAMEREG line that defines nothing here (see above).
   bool dropped(size_t line) const { return Dropped_.count(line) != 0; }
 
@@ -92,6 +96,10 @@ class KcpsmNames {
 ///    ADDRESS operand, written as bare hex, become decimal below 100 and "$"
 ///    hex up to 255 (1023 for ADDRESS); larger values, names and registers
 ///    are copied unchanged;
+///  - the code address of JUMP and CALL (first operand, or second after a
+///    condition), written as bare hex up to 3FF, is converted the same way
+///    unless the source defines a name spelled like it: KCPSM reads it as
+///    hex, so copying it would change the target;
 ///  - the register that INPUT, OUTPUT, FETCH and STORE take in parentheses
 ///    as their second operand is written without them ("(s1)" becomes s1);
 ///  - a directive without the operands it needs (a NAMEREG with one name, a

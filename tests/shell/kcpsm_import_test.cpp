@@ -105,8 +105,12 @@ const LineCase kLineCases[] = {
     {"LOAD s0, 100", " LOAD s0 , 100"},
     {"LOAD s0, 80000000", " LOAD s0 , 80000000"},
     {"LOAD s0, name", " LOAD s0 , name"},
-    // Only the second operand is converted.
-    {"JUMP 3FF", " JUMP 3FF"},
+    // The code address of JUMP and CALL is KCPSM hex as well, up to 3FF.
+    {"JUMP 3FF", " JUMP $3FF"},
+    {"JUMP 10", " JUMP 16"},
+    {"CALL Z, 3FF", " CALL Z , $3FF"},
+    {"JUMP NC, 20", " JUMP NC , 32"},
+    {"JUMP 400", " JUMP 400"},
     {"CALL add32", " CALL add32"},
     // Tabs separate like blanks; a space before the comma changes nothing.
     {"LOAD\tsF, 3f", " LOAD sF , 63"},
@@ -177,6 +181,9 @@ const SourceCase kSourceCases[] = {
     {"label named like a directive",
      {"end: JUMP end"},
      {"end_: JUMP end_"}},
+    {"a label spelled like hex stays a label as a jump target",
+     {"fe: LOAD s0, 01", "JUMP fe", "CALL NZ, fe"},
+     {"fe: LOAD s0 , 1", " JUMP fe", " CALL NZ , fe"}},
     {"mixed-case keyword names clash too",
      {"Load: JUMP Load"},
      {"Load_: JUMP Load_"}},
@@ -268,6 +275,8 @@ TEST(ImportKcpsm, HardCasesAssembleToTheKcpsm3Words) {
       {"label beginning with a digit, port register in parentheses", {"1st: INPUT s0, (s1)", "JUMP 1st"},
        {{0, 0x05010}, {1, 0x34000}}},
       {"label glued to the mnemonic", {"x:COMPARE s2, 01", "RETURN"}, {{0, 0x14201}, {1, 0x2A000}}},
+      {"jump and call addresses written as hex",
+       {"JUMP 10", "CALL Z, 3FF", "JUMP NC, 20"}, {{0, 0x34010}, {1, 0x313FF}, {2, 0x35C20}}},
       {"interrupts", {"ENABLE INTERRUPT", "DISABLE INTERRUPT", "RETURNI ENABLE", "RETURNI DISABLE"},
        {{0, 0x3C001}, {1, 0x3C000}, {2, 0x38001}, {3, 0x38000}}},
       {"ADDRESS at the top of memory", {"ADDRESS 3FF", "LOAD s0, FF"}, {{0x3FF, 0x000FF}}},
