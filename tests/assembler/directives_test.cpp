@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "assembler/Evaluator.h"
 #include "statement_fixture.h"
+#include "support/ScratchDir.h"
 
 namespace tarvik {
 namespace {
 
 using testing::PassTexts;
+using testing::ScratchDir;
 using testing::StatementFixture;
 
 constexpr TPicoBlazeVariant I = TPicoBlazeVariant::pbtI, II = TPicoBlazeVariant::pbtII,
@@ -147,27 +148,6 @@ TEST(MapDirectives, RamAndRomBlocksTakeSixteenCells) {
   for (const MapCase& c : cases) checkMap(c);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("directives_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name, const std::string& contents) const {
-    std::string p = (path_ / name).string();
-    std::ofstream(p) << contents;
-    return p;
-  }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -178,8 +158,8 @@ bool noEntryRefersToABlockRam(const TMemMap& map) {
 }
 
 TEST(MapDirectives, BlockRamIsLoadedAndOwnedByTheAssembler) {
-  TempDir dir;
-  const std::string init = dir.file("init.txt", "@10 AA, BB\n");
+  ScratchDir dir{"directives"};
+  const std::string init = dir.write("init.txt", "@10 AA, BB\n");
   StatementFixture fx(P3);
   std::vector<std::string> log;
   fx.syn.Log = [&](const std::string& line) { log.push_back(line); };
@@ -211,8 +191,8 @@ TEST(MapDirectives, BlockRamIsLoadedAndOwnedByTheAssembler) {
 }
 
 TEST(MapDirectives, FailedBlockRamLineLeavesNoReference) {
-  TempDir dir;
-  const std::string init = dir.file("init.txt", "01");
+  ScratchDir dir{"directives"};
+  const std::string init = dir.write("init.txt", "01");
   const struct {
     const char* name;
     std::vector<std::string> lines;
@@ -240,11 +220,11 @@ TEST(MapDirectives, FailedBlockRamLineLeavesNoReference) {
 }
 
 TEST(MapDirectives, BlockRamLoadFailureIsLoggedNotAnError) {
-  TempDir dir;
+  ScratchDir dir{"directives"};
   StatementFixture fx(P3);
   std::vector<std::string> log;
   fx.syn.Log = [&](const std::string& line) { log.push_back(line); };
-  PassTexts t = fx.run({"rom BROM $20, 16, " + quoted(dir.path("missing.txt"))});
+  PassTexts t = fx.run({"rom BROM $20, 16, " + quoted(dir.file("missing.txt"))});
   EXPECT_EQ(t.listing[0], "$20");
   EXPECT_FALSE(t.errors[0]);
   ASSERT_EQ(log.size(), 1u);
@@ -273,8 +253,8 @@ struct OutputCase {
 };
 
 TEST(OutputDirectives, TargetsAreRecordedOnce) {
-  TempDir dir;
-  const std::string tpl = dir.file("tpl.vhd", "template");
+  ScratchDir dir{"directives"};
+  const std::string tpl = dir.write("tpl.vhd", "template");
   const OutputCase cases[] = {
       {"command as written", P3, {"EXEC \"make  all.psm >log\"", "EXEC \"other\""}, {"", "?Not allowe"},
        [](const TSynPicoBlaze& s) { EXPECT_EQ(s.ExecCommand(), "make  all.psm >log"); }},
@@ -311,7 +291,7 @@ TEST(OutputDirectives, TargetsAreRecordedOnce) {
          EXPECT_EQ(s.VHDL().OutputFile, inCwd("prog.vhd"));
          EXPECT_EQ(s.VHDL().Entity, "Top_1");
        }},
-      {"VHDL template missing", P3, {"VHDL " + quoted(dir.path("none.vhd")) + ", \"prog.vhd\""}, {"?Not found"},
+      {"VHDL template missing", P3, {"VHDL " + quoted(dir.file("none.vhd")) + ", \"prog.vhd\""}, {"?Not found"},
        [](const TSynPicoBlaze& s) { EXPECT_EQ(s.VHDL().OutputFile, ""); }},
       {"VHDL operands", P3,
        {"VHDL tpl, \"o.vhd\"", "VHDL " + quoted(tpl) + " \"o.vhd\"", "VHDL " + quoted(tpl) + ", o"},
@@ -346,8 +326,8 @@ TEST(OutputDirectives, TargetsAreRecordedOnce) {
 
 TEST(OutputDirectives, EntityAndWidthSurviveTheNextAssembly) {
   StatementFixture fx(I);
-  TempDir dir;
-  const std::string tpl = dir.file("t.vhd", "t");
+  ScratchDir dir{"directives"};
+  const std::string tpl = dir.write("t.vhd", "t");
   fx.run({"VHDL " + quoted(tpl) + ", \"p.vhd\", \"top\"", "COE \"a.coe\", 16"});
   fx.syn.BeginAssembly(*fx.debugger);
   EXPECT_EQ(fx.syn.VHDL().Template, "");

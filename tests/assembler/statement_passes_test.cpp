@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "assembler/Evaluator.h"
 #include "statement_fixture.h"
+#include "support/ScratchDir.h"
 
 namespace tarvik {
 namespace {
 
 using testing::PassTexts;
+using testing::ScratchDir;
 using testing::StatementFixture;
 
 constexpr TPicoBlazeVariant I = TPicoBlazeVariant::pbtI, II = TPicoBlazeVariant::pbtII,
@@ -228,42 +229,20 @@ TEST(StatementPasses, ScratchPadFlagFollowsFetchAndStore) {
   EXPECT_TRUE(fx.debugger->ScratchPadUsed());
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("stmt_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name, const std::string& contents = "") const {
-    std::string p = (path_ / name).string();
-    std::ofstream(p) << contents;
-    return p;
-  }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 TEST(StatementPasses, IncludeFilesAreCollectedInPassOne) {
-  TempDir dir;
-  const std::string a = dir.file("a.psm"), b = dir.file("b.psm");
-  const std::string missing = dir.path("missing.psm");
+  ScratchDir dir{"stmt"};
+  const std::string a = dir.write("a.psm", ""), b = dir.write("b.psm", "");
+  const std::string missing = dir.file("missing.psm");
   StatementFixture fx(P3);
   PassTexts t = fx.run({
       "INCL " + quoted(a),
       "  INCL " + quoted(a) + ", " + quoted(b) + " ; again, and one more",
       "INCL " + quoted(missing),
       "INCL a.psm",
-      "INCL " + quoted(dir.path("")),  // a folder is not a file
+      "INCL " + quoted(dir.file("")),  // a folder is not a file
   });
   EXPECT_EQ(t.pass1, (std::vector<std::string>{" ", " ", "?Not found", "?Syntax", "?Not found"}));
   EXPECT_EQ(t.listing, (std::vector<std::string>{"", "", "", "?Syntax", ""}));
@@ -271,10 +250,10 @@ TEST(StatementPasses, IncludeFilesAreCollectedInPassOne) {
 }
 
 TEST(StatementPasses, IncludeNamesStayAsWritten) {
-  TempDir dir;
-  dir.file("inc.psm");
+  ScratchDir dir{"stmt"};
+  dir.write("inc.psm", "");
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path(""));
+  std::filesystem::current_path(dir.path());
   StatementFixture fx(I);
   PassTexts t = fx.run({"INCL \"inc.psm\""});
   std::filesystem::current_path(previous);
@@ -294,14 +273,14 @@ TEST(StatementPasses, EndAssemblyHandsOverTheMapAndReleasesSymbols) {
 }
 
 TEST(StatementPasses, BeginAssemblyLeavesNothingOfTheLastAssembly) {
-  TempDir dir;
-  const std::string tpl = dir.file("tpl.vhd", "x");
-  const std::string init = dir.file("b.txt", "01 02");
-  const std::string inc = dir.file("inc.psm");
+  ScratchDir dir{"stmt"};
+  const std::string tpl = dir.write("tpl.vhd", "x");
+  const std::string init = dir.write("b.txt", "01 02");
+  const std::string inc = dir.write("inc.psm", "");
   StatementFixture fx(I);
   PassTexts t = fx.run({
-      "sw DSIN $10, " + quoted(dir.path("in.txt")),
-      "leds DSOUT $11, " + quoted(dir.path("out.txt")) + ", \"%d\"",
+      "sw DSIN $10, " + quoted(dir.file("in.txt")),
+      "leds DSOUT $11, " + quoted(dir.file("out.txt")) + ", \"%d\"",
       "ram DSRAM $20, 1, 2",
       "blk BROM $40, 300, " + quoted(init),
       "cnt EQU s3",

@@ -2,19 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "assembler/TextFile.h"
+#include "support/ScratchDir.h"
 
 namespace tarvik {
 namespace {
 
+using testing::ScratchDir;
+using testing::slurp;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(TextFile, SplitsOnCrLfLfAndLoneCr) {
   struct Row {
@@ -37,16 +34,11 @@ TEST(TextFile, SplitsOnCrLfLfAndLoneCr) {
 
 class TextFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tarvik_textfile_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  ScratchDir dir{"textfile"};
 };
 
 TEST_F(TextFileOnDisk, WritesCrLfAndReadsBack) {
-  std::string path = (dir / "out.txt").string();
+  std::string path = dir.file("out.txt");
   EXPECT_EQ(writeLinesAtomic(path, {"one", "two"}), "");
   EXPECT_EQ(slurp(path), "one\r\ntwo\r\n");
   std::vector<std::string> lines;
@@ -54,30 +46,30 @@ TEST_F(TextFileOnDisk, WritesCrLfAndReadsBack) {
   ASSERT_TRUE(readTextLines(path, lines, error));
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
   // No temporary file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 TEST_F(TextFileOnDisk, FailedWriteLeavesOldFileAndReportsReason) {
-  std::string path = (dir / "missing" / "out.txt").string();
+  std::string path = (dir.path() / "missing" / "out.txt").string();
   std::string reason = writeLinesAtomic(path, {"x"});
   EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
   EXPECT_FALSE(fs::exists(path));
 
   // A directory standing where the file should go: the rename fails, nothing changes.
-  fs::create_directories(dir / "taken");
-  reason = writeLinesAtomic((dir / "taken").string(), {"x"});
+  fs::create_directories(dir.path() / "taken");
+  reason = writeLinesAtomic((dir.path() / "taken").string(), {"x"});
   EXPECT_FALSE(reason.empty());
-  EXPECT_TRUE(fs::is_directory(dir / "taken"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "taken"));
+  EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 TEST_F(TextFileOnDisk, ReadErrorsNameTheReason) {
   std::vector<std::string> lines{"stale"};
   std::string error;
-  EXPECT_FALSE(readTextLines((dir / "nope.psm").string(), lines, error));
+  EXPECT_FALSE(readTextLines(dir.file("nope.psm"), lines, error));
   EXPECT_TRUE(lines.empty());
   EXPECT_NE(error.find("No such file or directory"), std::string::npos);
-  EXPECT_FALSE(readTextLines(dir.string(), lines, error));
+  EXPECT_FALSE(readTextLines(dir.path().string(), lines, error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos);
 }
 

@@ -4,114 +4,40 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "settings/qt/QtSettingsStore.h"
-
-extern char** environ;
+#include "support/ScratchDir.h"
+#include "support/ToolRun.h"
 
 namespace tarvik {
 namespace {
 
+using testing::ScratchDir;
+using testing::slurp;
+using testing::splitAtNewlines;
+using testing::ToolRun;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  size_t from = 0;
-  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
-    result.push_back(text.substr(from, at - from));
-  if (from < text.size()) result.push_back(text.substr(from));
-  return result;
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-  std::vector<std::string> outLines() const { return lines(out); }
-};
 
 // Each test works in its own folder, with its own settings file so that the
 // user's store is never read or written.
 class TarvikAsm : public ::testing::Test {
  protected:
-  TarvikAsm() {
-    static int counter = 0;
-    dir = fs::temp_directory_path() /
-          ("tarvik_asm_cli_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    settingsFile = (dir / "settings.ini").string();
-  }
-  ~TarvikAsm() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  RunResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), TARVIK_ASM_EXE);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::string_view(*e).starts_with("TARVIK_SETTINGS=")) continue;
-      env.emplace_back(*e);
-    }
-    env.push_back("TARVIK_SETTINGS=" + settingsFile);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string outFile = (dir / ".stdout").string(), errFile = (dir / ".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    RunResult result;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
-      return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(outFile);
-    result.err = slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return result;
+  ToolRun run(std::vector<std::string> args) {
+    return testing::runTool(TARVIK_ASM_EXE, std::move(args), dir.path(), settingsFile);
   }
 
   void source(const std::string& name, const std::vector<std::string>& text) {
     std::string bytes;
     for (const std::string& l : text) bytes += l + "\r\n";
-    spit(dir / name, bytes);
+    dir.write(name, bytes);
   }
 
-  fs::path dir;
-  std::string settingsFile;
+  ScratchDir dir{"asm_cli"};
+  const std::string settingsFile = dir.file("settings.ini");
 };
 
 const std::string kPhase1 = "Assembler Phase 1: building symbol table";
@@ -119,11 +45,11 @@ const std::string kPhase2 = "Assembler Phase 2: constructing opcodes";
 const std::string kPhase3 = "Assembler Phase 3: building simulation objects";
 
 TEST_F(TarvikAsm, HelpAndVersion) {
-  RunResult help = run({"--help"});
+  ToolRun help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"--variant", "--listing FILE", "--no-exec", "--format FILE", "--import-kcpsm IN -o OUT"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
-  RunResult version = run({"--version"});
+  ToolRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("tarvik-asm ")) << version.out;
   EXPECT_GT(version.out.size(), std::string("tarvik-asm \n").size());
@@ -132,17 +58,17 @@ TEST_F(TarvikAsm, HelpAndVersion) {
 TEST_F(TarvikAsm, SourceToolOptionsGoToTheSourceTools) {
   // Not assembled: no phase lines, and the named files are what changes.
   source("k.psm", {"start: LOAD s0, 01", "  JUMP start"});
-  RunResult import = run({"--import-kcpsm", "k.psm", "-o", "converted.psm"});
+  ToolRun import = run({"--import-kcpsm", "k.psm", "-o", "converted.psm"});
   EXPECT_EQ(import.status, 0) << import.err;
   EXPECT_EQ(import.out.find("Assembler Phase"), std::string::npos) << import.out;
-  EXPECT_TRUE(fs::exists(dir / "converted.psm"));
-  RunResult missing = run({"--format", "missing.psm"});
+  EXPECT_TRUE(fs::exists(dir.path() / "converted.psm"));
+  ToolRun missing = run({"--format", "missing.psm"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.out.empty()) << missing.out;
   EXPECT_NE(missing.err.find("missing.psm"), std::string::npos) << missing.err;
   // The "=" spelling reaches the source tools too, instead of being taken
   // for an unknown assembler option.
-  RunResult joined = run({"--format=converted.psm"});
+  ToolRun joined = run({"--format=converted.psm"});
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(joined.out.find("Assembler Phase"), std::string::npos) << joined.out;
 }
@@ -164,7 +90,7 @@ TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
-    RunResult r = run(row.args);
+    ToolRun r = run(row.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
   }
@@ -172,17 +98,17 @@ TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
 
 TEST_F(TarvikAsm, AssemblesAndWritesRequestedOutputs) {
   source("prog.psm", {"  HEX \"prog.hex\"", "  MEM \"out/prog.mem\"", "start: LOAD s0, $12", "  JUMP start"});
-  fs::create_directory(dir / "out");
-  RunResult r = run({"prog.psm"});
+  fs::create_directory(dir.path() / "out");
+  ToolRun r = run({"prog.psm"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  const std::string d = dir.string();
+  const std::string d = dir.path().string();
   EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2, kPhase3,
                                                      "Assembler saving to MEM file: \"" + d + "/out/prog.mem\"",
                                                      "Assembler saving to HEX Target: \"" + d + "/prog.hex\""}));
   EXPECT_TRUE(r.err.empty()) << r.err;
   // The default variant is pbt3: 1024 words, 128 records and the end record.
-  EXPECT_EQ(lines(slurp(dir / "prog.hex")).size(), 129u);
-  EXPECT_EQ(lines(slurp(dir / "out/prog.mem")).size(), 64u);
+  EXPECT_EQ(splitAtNewlines(slurp(dir.path() / "prog.hex")).size(), 129u);
+  EXPECT_EQ(splitAtNewlines(slurp(dir.path() / "out/prog.mem")).size(), 64u);
 }
 
 TEST_F(TarvikAsm, VariantOption) {
@@ -199,40 +125,40 @@ TEST_F(TarvikAsm, VariantOption) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.variant);
-    fs::remove(dir / "w.hex");
-    fs::remove(dir / "e.hex");
-    RunResult wide = run({"--variant", row.variant, "wide.psm"});
+    fs::remove(dir.path() / "w.hex");
+    fs::remove(dir.path() / "e.hex");
+    ToolRun wide = run({"--variant", row.variant, "wide.psm"});
     EXPECT_EQ(wide.status, row.wideStatus) << wide.out;
-    RunResult eight = run({"--variant=" + std::string(row.variant), "eight.psm"});
+    ToolRun eight = run({"--variant=" + std::string(row.variant), "eight.psm"});
     EXPECT_EQ(eight.status, row.eightStatus) << eight.out;
-    const fs::path hex = row.wideStatus == 0 ? dir / "w.hex" : dir / "e.hex";
+    const fs::path hex = row.wideStatus == 0 ? dir.path() / "w.hex" : dir.path() / "e.hex";
     if (row.wideStatus == 0 || row.eightStatus == 0) {
-      EXPECT_EQ(lines(slurp(hex)).size(), row.records);
+      EXPECT_EQ(splitAtNewlines(slurp(hex)).size(), row.records);
     }
   }
 }
 
 TEST_F(TarvikAsm, OutputThatCannotBeWrittenExitsWithTwo) {
   source("prog.psm", {"  HEX \"no/such/dir/prog.hex\"", "  MEM \"prog.mem\"", "  LOAD s0, 1"});
-  RunResult r = run({"prog.psm"});
+  ToolRun r = run({"prog.psm"});
   EXPECT_EQ(r.status, 2);
   auto out = r.outLines();
   ASSERT_EQ(out.size(), 6u) << r.out;
   EXPECT_TRUE(out[3].starts_with("Assembler saving to MEM file: ")) << out[3];
   EXPECT_TRUE(out[5].starts_with("Failure: ")) << out[5];
-  EXPECT_TRUE(fs::exists(dir / "prog.mem"));
+  EXPECT_TRUE(fs::exists(dir.path() / "prog.mem"));
 }
 
 TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
   source("bad.psm", {"  HEX \"bad.hex\"", "  LOAD s0, nowhere", "  LOAD s0, 1"});
-  RunResult r = run({"bad.psm", "--listing", "bad.lst"});
+  ToolRun r = run({"bad.psm", "--listing", "bad.lst"});
   EXPECT_EQ(r.status, 1);
   auto out = r.outLines();
   ASSERT_EQ(out.size(), 3u) << r.out;
   EXPECT_TRUE(out[2].starts_with("line 2: ?")) << out[2];
-  EXPECT_FALSE(fs::exists(dir / "bad.hex"));
+  EXPECT_FALSE(fs::exists(dir.path() / "bad.hex"));
   // The listing is written all the same, with the faulty line marked.
-  auto listing = lines(slurp(dir / "bad.lst"));
+  auto listing = splitAtNewlines(slurp(dir.path() / "bad.lst"));
   ASSERT_EQ(listing.size(), 3u);
   EXPECT_TRUE(listing[1].starts_with(out[2].substr(std::string("line 2: ").size()) + "\t  LOAD s0, nowhere\r"))
       << listing[1];
@@ -240,9 +166,9 @@ TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
 
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
   source("prog.psm", {"; a comment", "start: LOAD s0, $12", "", "  JUMP start", "val EQU 5"});
-  RunResult r = run({"--variant", "I", "--listing", "prog.lst", "prog.psm"});
+  ToolRun r = run({"--variant", "I", "--listing", "prog.lst", "prog.psm"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(slurp(dir / "prog.lst"),
+  EXPECT_EQ(slurp(dir.path() / "prog.lst"),
             "\t; a comment\r\n"
             "$00 $0012\tstart: LOAD s0, $12\r\n"
             "\t\r\n"
@@ -257,19 +183,19 @@ bool waitForFile(const fs::path& p) {
 
 TEST_F(TarvikAsm, ExecCommandStartsUnlessSwitchedOff) {
   source("prog.psm", {"  EXEC \"touch 'made by exec'\"", "  LOAD s0, 1"});
-  RunResult off = run({"--no-exec", "prog.psm"});
+  ToolRun off = run({"--no-exec", "prog.psm"});
   EXPECT_EQ(off.status, 0);
   EXPECT_EQ(off.outLines(), (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
-  RunResult on = run({"prog.psm"});
+  ToolRun on = run({"prog.psm"});
   EXPECT_EQ(on.status, 0);
   ASSERT_FALSE(on.outLines().empty());
   EXPECT_EQ(on.outLines().back(), "Executing: 'touch 'made by exec''");
-  EXPECT_TRUE(waitForFile(dir / "made by exec"));
+  EXPECT_TRUE(waitForFile(dir.path() / "made by exec"));
 }
 
 TEST_F(TarvikAsm, CommandThatCannotStartStillExitsWithZero) {
   source("prog.psm", {"  EXEC \"tarvik-no-such-program\"", "  LOAD s0, 1"});
-  RunResult r = run({"prog.psm"});
+  ToolRun r = run({"prog.psm"});
   EXPECT_EQ(r.status, 0);
   ASSERT_FALSE(r.outLines().empty());
   EXPECT_EQ(r.outLines().back(), "Can not execute: 'tarvik-no-such-program'; reason: 'No such file or directory'");
@@ -284,13 +210,13 @@ TEST_F(TarvikAsm, SvfReadsTheChainFromTheSettingsFile) {
     QtSettingsStore store(settingsFile);
     store.writeValue(key, "Chip", std::string("XC3S200"));
   }
-  RunResult incomplete = run({"prog.psm"});
+  ToolRun incomplete = run({"prog.psm"});
   EXPECT_EQ(incomplete.status, 2);
   auto out = incomplete.outLines();
   ASSERT_FALSE(out.empty());
   EXPECT_TRUE(out.back().starts_with("Failure: ")) << incomplete.out;
   EXPECT_NE(out.back().find("SVF generation aborted"), std::string::npos) << out.back();
-  EXPECT_FALSE(fs::exists(dir / "prog.svf"));
+  EXPECT_FALSE(fs::exists(dir.path() / "prog.svf"));
 
   {
     QtSettingsStore store(settingsFile);
@@ -302,11 +228,11 @@ TEST_F(TarvikAsm, SvfReadsTheChainFromTheSettingsFile) {
     store.writeValue(key, "DataWidth", int32_t{18});
     store.writeValue(key, "AddressFirst", int32_t{0});
   }
-  RunResult chain = run({"--no-exec", "prog.psm"});
+  ToolRun chain = run({"--no-exec", "prog.psm"});
   EXPECT_EQ(chain.status, 0);
   ASSERT_FALSE(chain.outLines().empty());
-  EXPECT_EQ(chain.outLines().back(), "Assembler saving to SVF Target: \"" + dir.string() + "/prog.svf\"");
-  const std::string svf = slurp(dir / "prog.svf");
+  EXPECT_EQ(chain.outLines().back(), "Assembler saving to SVF Target: \"" + dir.path().string() + "/prog.svf\"");
+  const std::string svf = slurp(dir.path() / "prog.svf");
   EXPECT_NE(svf.find("// The target chip: XC3S200\r\n"), std::string::npos);
   EXPECT_NE(svf.find("[version "), std::string::npos);
 }

@@ -4,44 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "support/ScratchDir.h"
+#include "support/ToolRun.h"
 
 namespace tarvik {
 namespace {
 
+using testing::ScratchDir;
+using testing::slurp;
+using testing::splitAtNewlines;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> splitAtNewlines(const std::string& text) {
-  std::vector<std::string> result;
-  size_t from = 0;
-  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
-    result.push_back(text.substr(from, at - from));
-  if (from < text.size()) result.push_back(text.substr(from));
-  return result;
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-struct SimRun {
-  int status = -1;
-  std::string out, err;
-  std::vector<std::string> outLines() const { return splitAtNewlines(out); }
+struct SimRun : testing::ToolRun {
   // The "name: value" line of the final-state block, without "name: ".
   std::string field(const std::string& name) const {
     for (const std::string& l : outLines()) {
@@ -63,75 +44,18 @@ struct SimRun {
 // directory, so file names in the sources are relative to it.
 class TarvikSim : public ::testing::Test {
  protected:
-  TarvikSim() {
-    static int counter = 0;
-    dir = fs::temp_directory_path() /
-          ("tarvik_sim_cli_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~TarvikSim() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  std::string file(const std::string& name) const { return (dir / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-
   SimRun run(std::vector<std::string> args) const {
-    args.insert(args.begin(), TARVIK_SIM_EXE);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::string_view(*e).starts_with("TARVIK_SETTINGS=")) continue;
-      env.emplace_back(*e);
-    }
-    env.push_back("TARVIK_SETTINGS=" + file("settings.ini"));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string outPath = file(".stdout"), errPath = file(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    SimRun result;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
-      return result;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-      result.status = WEXITSTATUS(status);
-    } else {
-      ADD_FAILURE() << "tarvik-sim ended by signal " << WTERMSIG(status);
-    }
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
+    return {testing::runTool(TARVIK_SIM_EXE, std::move(args), dir.path(), dir.file("settings.ini"))};
   }
 
   // Writes `source` as prog.psm and runs it with `args` in front.
   SimRun runSource(const std::string& source, std::vector<std::string> args = {}) const {
-    write("prog.psm", source);
+    dir.write("prog.psm", source);
     args.push_back("prog.psm");
     return run(std::move(args));
   }
 
-  fs::path dir;
+  ScratchDir dir{"sim_cli"};
 };
 
 constexpr const char* kCounter =
@@ -375,7 +299,7 @@ TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
       "        OUT s0, $01\n"
       "        JUMP loop\n"
       "        DSOUT $01\n";
-  write("in.txt", "1\r\n$2A\r\nbad\r\n3\r\n");
+  dir.write("in.txt", "1\r\n$2A\r\nbad\r\n3\r\n");
   SimRun r = runSource(source, {"--max-steps", "15"});
   EXPECT_EQ(r.status, 0) << r.err;
   // "bad" is reported and skipped; its IN still reads the value before it.
@@ -394,13 +318,13 @@ TEST_F(TarvikSim, OutputLogsAreWrittenWhenTheRunEnds) {
       "        OUT s0, leds\n"
       "        OUT s0, bus\n"
       "        JUMP loop\n";
-  write("none.txt", "old contents\r\n");
+  dir.write("none.txt", "old contents\r\n");
   SimRun r = runSource(source, {"--quiet", "--max-steps", "9"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("OUT "), std::string::npos);
-  EXPECT_EQ(slurp(dir / "leds.txt"), "10\r\n11\r\n");
-  EXPECT_EQ(slurp(dir / "bus.txt"), "$0A\r\n$0B\r\n");
-  EXPECT_EQ(slurp(dir / "none.txt"), "");  // rewritten as at a reset: nothing since the start
+  EXPECT_EQ(slurp(dir.path() / "leds.txt"), "10\r\n11\r\n");
+  EXPECT_EQ(slurp(dir.path() / "bus.txt"), "$0A\r\n$0B\r\n");
+  EXPECT_EQ(slurp(dir.path() / "none.txt"), "");  // rewritten as at a reset: nothing since the start
 
   // A run that ends in an I/O fault (which resets the processor) keeps the
   // values written before it.
@@ -411,7 +335,7 @@ TEST_F(TarvikSim, OutputLogsAreWrittenWhenTheRunEnds) {
       "        IN s0, $30\n";
   r = runSource(faulting);
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(slurp(dir / "leds.txt"), "$05\r\n");
+  EXPECT_EQ(slurp(dir.path() / "leds.txt"), "$05\r\n");
 }
 
 TEST_F(TarvikSim, BlockRamIsFilledFromItsFile) {
@@ -422,7 +346,7 @@ TEST_F(TarvikSim, BlockRamIsFilledFromItsFile) {
       "        IN s0, table\n"
       "        OUT s0, $01\n"
       "        DSOUT $01\n";
-  write("bram.txt", "0A 0B 0C\r\n");
+  dir.write("bram.txt", "0A 0B 0C\r\n");
   SimRun r = runSource(source, {"--max-steps", "4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $0C"}));
@@ -435,11 +359,11 @@ TEST_F(TarvikSim, OutputFilesOnlyOnRequestAndNeverTheCommand) {
       "        LOAD s0, $01\n";
   SimRun r = runSource(source, {"--max-steps", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "prog.hex"));
+  EXPECT_FALSE(fs::exists(dir.path() / "prog.hex"));
   r = runSource(source, {"--max-steps", "1", "--write-outputs"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::exists(dir / "prog.hex"));
-  EXPECT_FALSE(fs::exists(dir / "executed"));
+  EXPECT_TRUE(fs::exists(dir.path() / "prog.hex"));
+  EXPECT_FALSE(fs::exists(dir.path() / "executed"));
 }
 
 TEST_F(TarvikSim, SourceThatFailsToAssemble) {
@@ -456,7 +380,7 @@ TEST_F(TarvikSim, SourceThatFailsToAssemble) {
 }
 
 TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
-  fs::create_directories(dir / "folder");
+  fs::create_directories(dir.path() / "folder");
   struct Row {
     const char* name;
     const char* source;  // nullptr: no prog.psm is written or passed
@@ -493,7 +417,7 @@ TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
     EXPECT_TRUE(contains(r.err, row.err)) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_FALSE(fs::exists(dir / "out.txt"));  // a bad format stops before any log is written
+  EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));  // a bad format stops before any log is written
 }
 
 TEST_F(TarvikSim, HelpAndVersion) {

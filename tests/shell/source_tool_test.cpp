@@ -5,36 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ScratchDir.h"
+
 namespace tarvik {
 namespace {
 
+using testing::ScratchDir;
+using testing::slurp;
 namespace fs = std::filesystem;
 
 class SourceToolTest : public ::testing::Test {
  protected:
-  SourceToolTest() {
-    dir_ = fs::temp_directory_path() /
-           ("tarvik_source_tool_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~SourceToolTest() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
+  std::string read(const std::string& name) const { return slurp(path(name)); }
 
   int run(const std::vector<std::string>& args) {
     out_.str("");
@@ -42,7 +30,7 @@ class SourceToolTest : public ::testing::Test {
     return runSourceTool(args, out_, err_);
   }
 
-  fs::path dir_;
+  ScratchDir dir_{"source_tool"};
   std::ostringstream out_, err_;
 };
 

@@ -5,14 +5,15 @@
 
 #include <stdexcept>
 
-#include "TempDir.h"
+#include "support/ScratchDir.h"
 #include "simulator/Debugger.h"
 #include "views/DataRouting.h"
 
 namespace tarvik {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
+using testing::slurp;
 
 // Picoblaze 3 instruction words, constant operand forms.
 constexpr int in(int x, int p) { return 0x04000 | x << 8 | p; }
@@ -41,7 +42,7 @@ class RoutedSimulator : public ::testing::Test {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(sim->Step()) << "step " << i;
   }
 
-  TempDir dir;
+  ScratchDir dir{"data_routing"};
   std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
   std::vector<std::string> errors;
   PortBank ports{{[this](const std::string& m) { errors.push_back(m); }, {}}};
@@ -68,7 +69,7 @@ TEST_F(RoutedSimulator, InstructionsReachTheirModels) {
   EXPECT_EQ(memory.ramBlock(4)->values[1], 0x22);
   EXPECT_EQ(sim->Map[0x41].Value, 0x22);  // the simulator keeps its own RAM copy too
   ports.FlushLogs();
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "$22\r\n");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "$22\r\n");
   EXPECT_TRUE(errors.empty());
 
   // Detached, the scratch pad is no longer reachable: the access fails the step.

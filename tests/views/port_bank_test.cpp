@@ -2,16 +2,18 @@
 // layout, and what a reset and the end of a simulation write and read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "support/ScratchDir.h"
 #include "views/PortBank.h"
 
 namespace tarvik {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
+using testing::slurp;
 
 TMemMapItem entry(TMapKind kind, std::string inName = "", std::string outName = "") {
   TMemMapItem e;
@@ -133,7 +135,7 @@ TEST(PortBank, ReadsAndWritesGoToThePortOfTheirKind) {
 }
 
 TEST(PortBank, ResetWritesLogsAndReloadsInputs) {
-  TempDir dir;
+  ScratchDir dir{"port_bank"};
   TMemMap map{};
   map[0x01] = entry(mkInput);
   map[0x01].InFile = dir.write("in.txt", "7\n8\n");
@@ -146,14 +148,14 @@ TEST(PortBank, ResetWritesLogsAndReloadsInputs) {
   PortBank bank({{}, [&](const std::string& m) { log.push_back(m); }});
   bank.BuildPanels(map);
   EXPECT_TRUE(bank.ResetPorts());  // as the simulation starts
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "");
   EXPECT_EQ(bank.ReadPort(0x01, mkInput), 7);
   bank.WritePort(0x02, 12, mkOutput);
   bank.WritePort(0x02, 13, mkOutput);
   bank.WritePort(0x03, 0xC0, mkInOut);
   EXPECT_TRUE(bank.ResetPorts());
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "12\r\n13\r\n");
-  EXPECT_EQ(TempDir::read(dir.file("io.txt")), "$C0\r\n");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "12\r\n13\r\n");
+  EXPECT_EQ(slurp(dir.file("io.txt")), "$C0\r\n");
   EXPECT_EQ(bank.ReadPort(0x01, mkInput), 7);  // first line again after the reset
   EXPECT_EQ(bank.inOut(0x03)->value(), 0xC0);  // values survive a reset
 
@@ -163,12 +165,12 @@ TEST(PortBank, ResetWritesLogsAndReloadsInputs) {
   EXPECT_FALSE(bank.ResetPorts());
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("Failure: ", 0), 0u);
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "14\r\n");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "14\r\n");
   EXPECT_TRUE(log.size() == 1u);
 }
 
 TEST(PortBank, FreeingWritesOnlyLogsThatHoldTexts) {
-  TempDir dir;
+  ScratchDir dir{"port_bank"};
   TMemMap map{};
   map[0x02] = entry(mkOutput);
   map[0x02].OutFile = dir.file("written.txt");
@@ -181,14 +183,14 @@ TEST(PortBank, FreeingWritesOnlyLogsThatHoldTexts) {
     bank.FreePanels();
     EXPECT_EQ(bank.output(0x02), nullptr);
     EXPECT_TRUE(bank.placements().empty());
-    EXPECT_EQ(TempDir::read(dir.file("written.txt")), "$01\r\n");
-    EXPECT_FALSE(TempDir::exists(dir.file("untouched.txt")));
+    EXPECT_EQ(slurp(dir.file("written.txt")), "$01\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("untouched.txt")));
 
     // Building again starts from the map, and the bank's end frees it the same way.
     bank.BuildPanels(map);
     bank.WritePort(0x03, 2, mkOutput);
   }
-  EXPECT_EQ(TempDir::read(dir.file("untouched.txt")), "$02\r\n");
+  EXPECT_EQ(slurp(dir.file("untouched.txt")), "$02\r\n");
 }
 
 }  // namespace

@@ -2,16 +2,18 @@
 // the switch and LED clicks, and every error report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "support/ScratchDir.h"
 #include "views/PortModel.h"
 
 namespace tarvik {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
+using testing::slurp;
 
 struct Reports {
   std::vector<std::string> errors;
@@ -50,7 +52,7 @@ TEST(InputValue, ParsesDecimalAndDollarHex) {
 }
 
 TEST(InputPort, FileLinesBecomeCurrentOneInAtATime) {
-  TempDir dir;
+  ScratchDir dir{"port_model"};
   Reports r;
   InputPort port(r.callbacks());
   port.SetInputFile(dir.write("in.txt", "1\r\n2\r\n3\r\n"));
@@ -73,7 +75,7 @@ TEST(InputPort, FileLinesBecomeCurrentOneInAtATime) {
 }
 
 TEST(InputPort, LineThatIsNoIntegerIsReportedAndSkipped) {
-  TempDir dir;
+  ScratchDir dir{"port_model"};
   Reports r;
   InputPort port(r.callbacks());
   port.SetInputFile(dir.write("in.txt", "5\nfive\n$10\n"));
@@ -92,7 +94,7 @@ TEST(InputPort, LineThatIsNoIntegerIsReportedAndSkipped) {
 }
 
 TEST(InputPort, MissingFileAtResetIsLoggedAndLeavesThePortUsable) {
-  TempDir dir;
+  ScratchDir dir{"port_model"};
   Reports r;
   InputPort port(r.callbacks());
   port.SetInputFile(dir.write("in.txt", "1\n2\n"));
@@ -125,7 +127,7 @@ TEST(InputPort, WithoutFileSwitchesAndDialogSetTheValue) {
 }
 
 TEST(OutputPort, LogsFormattedValuesAndWritesThemAtFlush) {
-  TempDir dir;
+  ScratchDir dir{"port_model"};
   Reports r;
   OutputPort port(r.callbacks());
   port.SetAddress(0x80);
@@ -136,22 +138,22 @@ TEST(OutputPort, LogsFormattedValuesAndWritesThemAtFlush) {
   for (int v : {10, 0, 255}) port.SetValue(v);
   EXPECT_EQ(port.logLines(), (std::vector<std::string>{"$0A", "$00", "$FF"}));
   ASSERT_TRUE(port.FlushLog());
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "$0A\r\n$00\r\n$FF\r\n");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "$0A\r\n$00\r\n$FF\r\n");
   EXPECT_TRUE(port.logLines().empty());
 
   // Each flush replaces the file, also with an empty log.
   ASSERT_TRUE(port.FlushLog());
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "");
 
   port.SetFormat("out=%d");
   port.SetValue(7);
   ASSERT_TRUE(port.FlushLog());
-  EXPECT_EQ(TempDir::read(dir.file("out.txt")), "out=7\r\n");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "out=7\r\n");
   EXPECT_TRUE(r.errors.empty());
 }
 
 TEST(OutputPort, BadFormatIsReportedAndLogsNothing) {
-  TempDir dir;
+  ScratchDir dir{"port_model"};
   Reports r;
   OutputPort port(r.callbacks());
   port.SetAddress(0x0A);
@@ -176,7 +178,7 @@ TEST(OutputPort, WithoutLogFileNothingIsKeptOrWritten) {
 }
 
 TEST(OutputPort, UnwritableLogIsReportedAndKeptForTheNextFlush) {
-  TempDir dir;
+  ScratchDir dir{"port_model"};
   Reports r;
   OutputPort port(r.callbacks());
   std::string path = dir.file("missing-folder/out.txt");
@@ -190,7 +192,7 @@ TEST(OutputPort, UnwritableLogIsReportedAndKeptForTheNextFlush) {
   std::filesystem::create_directories(dir.file("missing-folder"));
   port.SetValue(2);
   EXPECT_TRUE(port.FlushLog());
-  EXPECT_EQ(TempDir::read(path), "$01\r\n$02\r\n");
+  EXPECT_EQ(slurp(path), "$01\r\n$02\r\n");
 }
 
 TEST(OutputPort, ClicksChangeOnlyInOutPorts) {
