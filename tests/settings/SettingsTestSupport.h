@@ -5,30 +5,18 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "settings/MemorySettingsStore.h"
 #include "settings/SettingsStore.h"
+#include "support/ScratchDir.h"
 
 namespace tarvik::testing_support {
 
-/// A fresh folder below the system's temporary folder, removed at the end.
-class TempFolder {
+/// A fresh folder for the settings tests, removed at the end.
+class TempFolder : public testing::ScratchDir {
  public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("tarvik-set-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : ScratchDir("settings") {}
 };
 
 /// Forwards to another store; throws ESettings on the chosen operations, so
