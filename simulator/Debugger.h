@@ -145,6 +145,21 @@ class TDebugger {
   void notifyStopped();
 };
 
+/// A program word as the run loop dispatches it (simulator/StepCore.h).
+/// `Op` is its handler, 0 for a word that only the full step can run;
+/// `Active` is the handler the loop takes at that address: `Op`, or 0 where
+/// the loop must stop to check something (an address never executed, the
+/// last address, a breakpoint, the stop address of a run).
+struct TDecodedWord {
+  uint8_t Active = 0;
+  uint8_t Op = 0;
+  uint8_t X = 0;      // register sX
+  uint8_t Y = 0;      // register sY or the constant
+  uint16_t Target = 0;
+  uint8_t Known = 0;  // decoded from the word that is in ROM now
+  uint8_t Unused = 0;
+};
+
 /// Bits of TPicoBlazeDebugger::Flags, bit 0 first.
 inline constexpr uint8_t kFlagZero = 0x01;
 inline constexpr uint8_t kFlagSavedZero = 0x02;
@@ -201,6 +216,8 @@ class TPicoBlazeDebugger : public TDebugger {
   void SetMapItem(int index, const TMemMapItem& item);
   void GetStoreItem(int index, TMemMapItem& item) const;
 
+  /// Program memory. Write it through SetROM or ClearProgram only: the run
+  /// loop keeps a decoded copy that those two keep up to date.
   std::array<TROMEntry, kMaxRomSize> ROM{};
   TMemMap Map{};
   TStore Store{};
@@ -219,11 +236,29 @@ class TPicoBlazeDebugger : public TDebugger {
   bool stepAs();
   template <class Traits>
   int runStepsAs(int budget);
+  template <class Traits>
+  int stepResultAs();
+  template <class Traits>
+  void refreshDecoded(int address);
+
+  /// Brings the Active handlers up to date with the breakpoints and
+  /// RunToAddress, so that the run loop stops to look at those addresses.
+  void syncStops(int romSize) {
+    if (RunToAddress != decodedStop_ || Breakpoints != decodedBreakpoints_) resyncStops(romSize);
+  }
+  bool stopsAt(int address) const { return address == RunToAddress || BreakpointAt(address); }
 
   bool scratchPadFlag_ = false;
+  std::array<TDecodedWord, kMaxRomSize> decoded_{};
 
  private:
   void setFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & ~bit); }
+  void resyncStops(int romSize);
+
+  int32_t decodedStop_ = -1;       // the RunToAddress that decoded_ reflects
+  // The breakpoint set that decoded_ reflects. It is compared whole rather
+  // than versioned because subclasses may set bits directly.
+  std::array<uint64_t, kBreakpointWords> decodedBreakpoints_{};
 };
 
 class TPicoBlazeIDebugger : public TPicoBlazeDebugger {

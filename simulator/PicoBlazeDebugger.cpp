@@ -88,6 +88,7 @@ void TPicoBlazeDebugger::WriteData(int address, int value) {
 void TPicoBlazeDebugger::SetROM(int address, const TROMEntry& entry) {
   if (address < 0 || address >= ROMSize()) throw EConvertError("Map");
   ROM[address] = entry;
+  decoded_[address] = TDecodedWord{};
 }
 
 void TPicoBlazeDebugger::GetROM(int address, TROMEntry& entry) const {
@@ -108,6 +109,7 @@ bool TPicoBlazeDebugger::LineHasCode(int line) const {
 
 void TPicoBlazeDebugger::ClearProgram() {
   ROM.fill(TROMEntry{});
+  decoded_.fill(TDecodedWord{});
   SetState(dsInactive);
 }
 
@@ -132,6 +134,20 @@ int TPicoBlazeDebugger::LineOfAddress(int address) const {
 }
 
 void TPicoBlazeDebugger::ResetPC() { PC = 0; }
+
+void TPicoBlazeDebugger::resyncStops(int romSize) {
+  const int end = std::clamp(romSize, 0, kMaxRomSize);
+  if (Breakpoints != decodedBreakpoints_) {
+    for (int a = 0; a < end; ++a) decoded_[a].Active = stopsAt(a) ? 0 : decoded_[a].Op;
+  } else {
+    // Only the stop address moved: the old one runs again, the new one stops.
+    if (decodedStop_ >= 0 && decodedStop_ < end && !stopsAt(decodedStop_))
+      decoded_[decodedStop_].Active = decoded_[decodedStop_].Op;
+    if (RunToAddress >= 0 && RunToAddress < end) decoded_[RunToAddress].Active = 0;
+  }
+  decodedStop_ = RunToAddress;
+  decodedBreakpoints_ = Breakpoints;
+}
 
 bool TPicoBlazeDebugger::ScratchPadUsed() const { return false; }
 

@@ -20,6 +20,29 @@ namespace tarvik::step {
 
 enum class Alu { Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp };
 
+// Lists behind the decoded handlers, in handler order. The ALU list follows
+// the order of Alu.
+#define TARVIK_ALU_OPERATIONS(X) \
+  X(Load) X(And) X(Or) X(Xor) X(Add) X(AddC) X(Sub) X(SubC) X(Test) X(Comp)
+// Shift and rotate: name and function bits 3..0.
+#define TARVIK_SHIFT_FUNCTIONS(X)                                                         \
+  X(Sla, 0x0) X(Rl, 0x2) X(Slx, 0x4) X(Sl0, 0x6) X(Sl1, 0x7) X(Sra, 0x8) X(Srx, 0xA) \
+  X(Rr, 0xC) X(Sr0, 0xE) X(Sr1, 0xF)
+// Conditions of JUMP, CALL and RETURN: name and condition field.
+#define TARVIK_CONDITIONS(X) X(Always, 0) X(Z, 4) X(NZ, 5) X(C, 6) X(NC, 7)
+
+/// Handler numbers of TDecodedWord::Op. 0 sends the word through the full
+/// step; the others run it directly.
+enum Op : uint8_t {
+  opFullStep = 0,
+  opAluConstant = 1,  // + 2 * Alu; the register form follows each
+  opShift = opAluConstant + 20,  // + index in TARVIK_SHIFT_FUNCTIONS
+  opJump = opShift + 10,         // + index in TARVIK_CONDITIONS
+  opCall = opJump + 5,
+  opReturn = opCall + 5,
+  opCount = opReturn + 5,
+};
+
 /// Outcome of one step: failed (Status tells why), done, or done after the
 /// data access called out to event handlers that may have changed anything.
 enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2 };
@@ -106,45 +129,59 @@ class Core {
 
   /// Shift or rotate of register x by function bits 3..0 of the word.
   TARVIK_INLINE int shift(unsigned x, unsigned function) {
+    switch (function) {
+#define TARVIK_SHIFT_CASE(name, f) \
+  case f: shiftBy<f>(x); return kDone;
+      TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_CASE)
+#undef TARVIK_SHIFT_CASE
+      default: return fail(ssUnsupported);
+    }
+  }
+
+  template <unsigned function>
+  TARVIK_INLINE void shiftBy(unsigned x) {
     const uint32_t value = static_cast<uint32_t>(d_.Registers[x]);
     const uint32_t b7 = (value >> 7) & 1, b0 = value & 1;
     uint32_t result;
-    uint32_t carryOut;
-    switch (function) {
-      case 0x0: result = (value << 1) | carry; carryOut = b7; break;  // SLA
-      case 0x2: result = (value << 1) | b7; carryOut = b7; break;     // RL
-      case 0x4: result = (value << 1) | b0; carryOut = b7; break;     // SLX
-      case 0x6: result = value << 1; carryOut = b7; break;            // SL0
-      case 0x7: result = (value << 1) | 1; carryOut = b7; break;      // SL1
-      case 0x8: result = (carry << 7) | (value >> 1); carryOut = b0; break;  // SRA
-      case 0xA: result = (value >> 1) | (b7 << 7); carryOut = b0; break;     // SRX
-      case 0xC: result = (value >> 1) | (b0 << 7); carryOut = b0; break;     // RR
-      case 0xE: result = value >> 1; carryOut = b0; break;                   // SR0
-      case 0xF: result = (value >> 1) | 0x80; carryOut = b0; break;          // SR1
-      default: return fail(ssUnsupported);
-    }
+    if constexpr (function == 0x0) result = (value << 1) | carry;        // SLA
+    if constexpr (function == 0x2) result = (value << 1) | b7;           // RL
+    if constexpr (function == 0x4) result = (value << 1) | b0;           // SLX
+    if constexpr (function == 0x6) result = value << 1;                  // SL0
+    if constexpr (function == 0x7) result = (value << 1) | 1;            // SL1
+    if constexpr (function == 0x8) result = (carry << 7) | (value >> 1); // SRA
+    if constexpr (function == 0xA) result = (value >> 1) | (b7 << 7);    // SRX
+    if constexpr (function == 0xC) result = (value >> 1) | (b0 << 7);    // RR
+    if constexpr (function == 0xE) result = value >> 1;                  // SR0
+    if constexpr (function == 0xF) result = (value >> 1) | 0x80;         // SR1
     result &= 0xFF;
     d_.Registers[x] = static_cast<int32_t>(result);
     zero = result == 0;
-    carry = carryOut;
-    return kDone;
+    carry = function < 0x8 ? b7 : b0;  // the bit shifted out
   }
 
   TARVIK_INLINE int jump(unsigned condition, int32_t target, int32_t& next) {
     bool holds;
     if (!test(condition, holds)) return fail(ssUnsupported);
+    jumpIf(holds, target, next);
+    return kDone;
+  }
+
+  TARVIK_INLINE void jumpIf(bool holds, int32_t target, int32_t& next) {
     // A branch, not a conditional move: the host predicts it, so the next
     // fetch does not wait for the flags.
     if (holds) {
       asm volatile("");
       next = target;
     }
-    return kDone;
   }
 
   TARVIK_INLINE int call(unsigned condition, int32_t target, int32_t& next) {
     bool holds;
     if (!test(condition, holds)) return fail(ssUnsupported);
+    return callIf(holds, target, next);
+  }
+
+  TARVIK_INLINE int callIf(bool holds, int32_t target, int32_t& next) {
     if (!holds) return kDone;
     // The hardware stack holds kStackDepth addresses; the call that would
     // need one more is refused rather than overwriting the oldest.
@@ -160,6 +197,10 @@ class Core {
   TARVIK_INLINE int ret(unsigned condition, int32_t& next) {
     bool holds;
     if (!test(condition, holds)) return fail(ssUnsupported);
+    return retIf(holds, next);
+  }
+
+  TARVIK_INLINE int retIf(bool holds, int32_t& next) {
     if (!holds) return kDone;
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
     if (sp <= 0) {
@@ -169,6 +210,17 @@ class Core {
     --sp;
     next = d_.Stack[sp];
     return kDone;
+  }
+
+  /// Whether a condition that exists holds (see test).
+  template <unsigned condition>
+  TARVIK_INLINE bool holds() const {
+    static_assert(condition == 0 || (condition >= 4 && condition <= 7));
+    if constexpr (condition == 4) return zero;
+    if constexpr (condition == 5) return !zero;
+    if constexpr (condition == 6) return carry;
+    if constexpr (condition == 7) return !carry;
+    return true;
   }
 
   TARVIK_INLINE int reti(bool enable, int32_t& next) {
@@ -288,6 +340,87 @@ class Core {
   TPicoBlazeDebugger& d_;
 };
 
+constexpr int shiftIndex(unsigned function) {
+  int index = 0, found = -1;
+#define TARVIK_SHIFT_INDEX(name, f) \
+  if (function == f) found = index; \
+  ++index;
+  TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_INDEX)
+#undef TARVIK_SHIFT_INDEX
+  return found;
+}
+
+constexpr int conditionIndex(unsigned condition) {
+  int index = 0, found = -1;
+#define TARVIK_CONDITION_INDEX(name, c) \
+  if (condition == c) found = index; \
+  ++index;
+  TARVIK_CONDITIONS(TARVIK_CONDITION_INDEX)
+#undef TARVIK_CONDITION_INDEX
+  return found;
+}
+
+/// Stands in for Core while a word is decoded: the variant's decode switch
+/// calls the same operations, and this notes which one with its operands
+/// instead of running it. An operation it does not note (data access,
+/// interrupt control, a word outside the tables) leaves the word to the full
+/// step.
+template <class V>
+class Decoder {
+ public:
+  TDecodedWord word{};
+
+  /// A register operand comes back tagged, so that alu can tell it from a
+  /// constant (0..255).
+  static constexpr int32_t kRegisterOperand = 0x10000;
+  int32_t reg(unsigned index) const { return kRegisterOperand | static_cast<int32_t>(index); }
+
+  template <Alu op>
+  int alu(unsigned x, int64_t v) {
+    const bool fromRegister = (v & kRegisterOperand) != 0;
+    if (x < kMaxRegisters && (v & 0xFF) == (v & ~int64_t{kRegisterOperand}))
+      note(opAluConstant + 2 * static_cast<int>(op) + fromRegister, x, static_cast<unsigned>(v & 0xFF));
+    return kDone;
+  }
+  int shift(unsigned x, unsigned function) {
+    int index = 0;
+#define TARVIK_SHIFT_INDEX(name, f) \
+  if (function == f && x < kMaxRegisters) note(opShift + index, x, 0); \
+  ++index;
+    TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_INDEX)
+#undef TARVIK_SHIFT_INDEX
+    return kDone;
+  }
+  int jump(unsigned condition, int32_t target, int32_t&) { return flow(opJump, condition, target); }
+  int call(unsigned condition, int32_t target, int32_t&) { return flow(opCall, condition, target); }
+  int ret(unsigned condition, int32_t&) { return flow(opReturn, condition, 0); }
+  int reti(bool, int32_t&) { return kDone; }
+  int interruptEnable(bool) { return kDone; }
+  int input(unsigned, int) { return kDone; }
+  int output(unsigned, int) { return kDone; }
+  int fail(TStepStatus) { return kFailed; }
+
+ private:
+  void note(int op, unsigned x, unsigned y) {
+    word.Op = static_cast<uint8_t>(op);
+    word.X = static_cast<uint8_t>(x);
+    word.Y = static_cast<uint8_t>(y);
+  }
+  int flow(int base, unsigned condition, int32_t target) {
+    // The handlers jump without a range check: a target field is never wider
+    // than the program memory.
+    if (target < 0 || target >= V::kRomSize) return kDone;
+    int index = 0;
+#define TARVIK_CONDITION_INDEX(name, c) \
+  if (condition == c) note(base + index, 0, 0); \
+  ++index;
+    TARVIK_CONDITIONS(TARVIK_CONDITION_INDEX)
+#undef TARVIK_CONDITION_INDEX
+    word.Target = static_cast<uint16_t>(target);
+    return kDone;
+  }
+};
+
 }  // namespace tarvik::step
 
 namespace tarvik {
@@ -300,38 +433,210 @@ bool TPicoBlazeDebugger::stepAs() {
   return ok;
 }
 
+// Kept out of line so that the batch loop's locals stay in registers.
+template <class Traits>
+[[gnu::noinline]] int TPicoBlazeDebugger::stepResultAs() {
+  step::Core<Traits> core(*this);
+  const int result = core.step();
+  core.store();
+  return result;
+}
+
+/// Decodes the word at an address once it has been executed through the
+/// full step (which set its Executed mark); from then on the run loop may
+/// run it directly. The last address stays with the full step, which checks
+/// the address after it.
+template <class Traits>
+void TPicoBlazeDebugger::refreshDecoded(int address) {
+  if (static_cast<uint32_t>(address) >= static_cast<uint32_t>(Traits::kRomSize - 1)) return;
+  TDecodedWord& word = decoded_[address];
+  if (!word.Known) {
+    const TROMEntry& entry = ROM[address];
+    if (!entry.HasCode || !entry.Executed) return;
+    step::Decoder<Traits> decoder;
+    int32_t unused = 0;
+    Traits::execute(decoder, static_cast<uint32_t>(entry.Opcode), unused);
+    word = decoder.word;
+    word.Known = 1;
+  }
+  word.Active = stopsAt(address) ? 0 : word.Op;
+}
+
+// Dispatch: threaded through a table of label addresses where the compiler
+// has them, each handler with its own indirect jump; a switch elsewhere.
+#if defined(__GNUC__) && !defined(TARVIK_SWITCH_DISPATCH)
+#define TARVIK_THREADED_DISPATCH 1
+#else
+#define TARVIK_THREADED_DISPATCH 0
+#endif
+
+/// The run loop's batch. Words that have been executed once run through
+/// their decoded handler, which does the work of the full step on operands
+/// known in advance; anything else (a first execution, data access,
+/// interrupts, a stop address, the last address) goes through the full step.
+/// Every change of the interrupt flags, of PC from outside and of the stop
+/// conditions happens in the full step or in the event handlers it calls, so
+/// the loop re-checks them only there.
 template <class Traits>
 int TPicoBlazeDebugger::runStepsAs(int budget) {
+  using step::Alu;
+  constexpr uint32_t kRomSize = static_cast<uint32_t>(Traits::kRomSize);
+  constexpr uint32_t kRequests = kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched;
+  if (budget <= 0) return budget;
+  syncStops(Traits::kRomSize);
   step::Core<Traits> core(*this);
-  // What stops the loop can change only while an event handler runs.
-  int32_t stopAddress = RunToAddress;
-  bool anyBreakpoint = BreakpointCount != 0;
-  for (int done = 1; done <= budget; ++done) {
-    const int result = core.step();
-    if (result != step::kDone) [[unlikely]] {
-      if (result == step::kFailed) {
-        core.store();
-        SetState(dsHalted);
-        return done;
-      }
-      // The handler may have paused, reset or cleared the program.
-      if (State != dsRunning) {
-        core.store();
-        return done;
-      }
-      stopAddress = RunToAddress;
-      anyBreakpoint = BreakpointCount != 0;
-    }
-    if (core.pc == stopAddress ||
-        (anyBreakpoint && static_cast<uint32_t>(core.pc) < static_cast<uint32_t>(BreakpointBits) &&
-         breakpointBit(core.pc))) [[unlikely]] {
-      core.store();
-      SetState(dsPaused);
-      return done;
-    }
+  const TDecodedWord* word;
+  int32_t next;
+  int result;
+  int32_t at;
+  // Steps still to run. Every decoded step adds one to the instruction
+  // count, so the count is kept as its difference to the steps run and
+  // rebuilt where the full step or the caller needs it.
+  int left = budget;
+  int32_t countBias = core.count;
+
+#if TARVIK_THREADED_DISPATCH
+  static const void* const kHandlers[] = {
+      &&fullStep,
+#define TARVIK_ALU_LABELS(name) &&aluConstant##name, &&aluRegister##name,
+      TARVIK_ALU_OPERATIONS(TARVIK_ALU_LABELS)
+#undef TARVIK_ALU_LABELS
+#define TARVIK_SHIFT_LABELS(name, f) &&shift##name,
+      TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_LABELS)
+#undef TARVIK_SHIFT_LABELS
+#define TARVIK_JUMP_LABELS(name, c) &&jump##name,
+      TARVIK_CONDITIONS(TARVIK_JUMP_LABELS)
+#undef TARVIK_JUMP_LABELS
+#define TARVIK_CALL_LABELS(name, c) &&call##name,
+      TARVIK_CONDITIONS(TARVIK_CALL_LABELS)
+#undef TARVIK_CALL_LABELS
+#define TARVIK_RETURN_LABELS(name, c) &&return##name,
+      TARVIK_CONDITIONS(TARVIK_RETURN_LABELS)
+#undef TARVIK_RETURN_LABELS
+  };
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount);
+#define TARVIK_DISPATCH() goto* kHandlers[word->Active]
+#define TARVIK_HANDLER(label, op) label:
+#else
+#define TARVIK_DISPATCH() goto dispatch
+#define TARVIK_HANDLER(label, op) case op:
+#endif
+
+// The end of a decoded step that went to `target`.
+#define TARVIK_STEP_DONE(target)     \
+  core.pc = (target);                \
+  if (--left == 0) goto batchEnd;    \
+  word = &decoded_[core.pc];         \
+  TARVIK_DISPATCH();
+
+  goto resume;
+
+#if !TARVIK_THREADED_DISPATCH
+dispatch:
+  switch (word->Active) {
+    default: goto fullStep;
+#endif
+
+#define TARVIK_ALU_HANDLERS(name)                                                              \
+  TARVIK_HANDLER(aluConstant##name, step::opAluConstant + 2 * static_cast<int>(Alu::name))     \
+  core.template alu<Alu::name>(word->X, word->Y);                                              \
+  TARVIK_STEP_DONE(core.pc + 1)                                                                \
+  TARVIK_HANDLER(aluRegister##name, step::opAluConstant + 2 * static_cast<int>(Alu::name) + 1) \
+  core.template alu<Alu::name>(word->X, core.reg(word->Y));                                    \
+  TARVIK_STEP_DONE(core.pc + 1)
+    TARVIK_ALU_OPERATIONS(TARVIK_ALU_HANDLERS)
+#undef TARVIK_ALU_HANDLERS
+
+#define TARVIK_SHIFT_HANDLERS(name, f)                             \
+  TARVIK_HANDLER(shift##name, step::opShift + step::shiftIndex(f)) \
+  core.template shiftBy<f>(word->X);                               \
+  TARVIK_STEP_DONE(core.pc + 1)
+    TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_HANDLERS)
+#undef TARVIK_SHIFT_HANDLERS
+
+#define TARVIK_JUMP_HANDLERS(name, c)                                \
+  TARVIK_HANDLER(jump##name, step::opJump + step::conditionIndex(c)) \
+  next = core.pc + 1;                                                \
+  core.jumpIf(core.template holds<c>(), word->Target, next);         \
+  TARVIK_STEP_DONE(next)
+    TARVIK_CONDITIONS(TARVIK_JUMP_HANDLERS)
+#undef TARVIK_JUMP_HANDLERS
+
+#define TARVIK_CALL_HANDLERS(name, c)                                                          \
+  TARVIK_HANDLER(call##name, step::opCall + step::conditionIndex(c))                           \
+  next = core.pc + 1;                                                                          \
+  if (core.callIf(core.template holds<c>(), word->Target, next) == step::kFailed) goto failed; \
+  TARVIK_STEP_DONE(next)
+    TARVIK_CONDITIONS(TARVIK_CALL_HANDLERS)
+#undef TARVIK_CALL_HANDLERS
+
+  // A return address comes from the stack, which may hold anything.
+#define TARVIK_RETURN_HANDLERS(name, c)                                         \
+  TARVIK_HANDLER(return##name, step::opReturn + step::conditionIndex(c))        \
+  next = core.pc + 1;                                                           \
+  if (core.retIf(core.template holds<c>(), next) == step::kFailed) goto failed; \
+  if (static_cast<uint32_t>(next) >= kRomSize) [[unlikely]] {                   \
+    core.fail(ssOutOfROM);                                                      \
+    goto failed;                                                                \
+  }                                                                             \
+  TARVIK_STEP_DONE(next)
+    TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
+#undef TARVIK_RETURN_HANDLERS
+
+#if !TARVIK_THREADED_DISPATCH
   }
+#endif
+
+fullStep:
+  // A stop is checked after every step; here it is checked before the next
+  // one, which is the same place except before the first step of the batch
+  // (a run starts from a breakpoint) and after the last (see batchEnd).
+  core.count = countBias + (budget - left);
+  if (left != budget && stopsAt(core.pc)) {
+    core.store();
+    SetState(dsPaused);
+    return budget - left;
+  }
+  at = core.pc;
   core.store();
+  result = stepResultAs<Traits>();
+  core.load();
+  --left;
+  if (result != step::kDone) [[unlikely]] {
+    if (result == step::kFailed) {
+      SetState(dsHalted);
+      return budget - left;
+    }
+    // The handler may have paused, reset or cleared the program, or changed
+    // the program, PC, the flags or the stop conditions.
+    if (State != dsRunning) return budget - left;
+    syncStops(Traits::kRomSize);
+  }
+  refreshDecoded<Traits>(at);
+  countBias = core.count - (budget - left);
+
+resume:
+  if (left == 0) goto batchEnd;
+  if ((core.flags & kRequests) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStep;
+  word = &decoded_[core.pc];
+  TARVIK_DISPATCH();
+
+failed:
+  // The failed step does not count.
+  core.count = countBias + (budget - left);
+  core.store();
+  SetState(dsHalted);
+  return budget - left + 1;
+
+batchEnd:
+  core.count = countBias + budget;
+  core.store();
+  if (stopsAt(core.pc)) SetState(dsPaused);
   return budget;
+
+#undef TARVIK_STEP_DONE
+#undef TARVIK_HANDLER
+#undef TARVIK_DISPATCH
 }
 
 }  // namespace tarvik
