@@ -181,6 +181,8 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   for (const NamedValue& option : OptionSymbols) s.Symbols.tryAdd(option.name, PackSymbol(option.value, skOption));
   for (const NamedValue& condition : ConditionSymbols)
     s.Symbols.tryAdd(condition.name, PackSymbol(condition.value, skCondition));
+  // A new program has not used the scratch pad yet; FETCH and STORE set it.
+  if (variant == TPicoBlazeVariant::pbt3) debugger.SetScratchPadUsed(false);
 }
 
 namespace {

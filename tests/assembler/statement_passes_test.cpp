@@ -224,9 +224,14 @@ TEST(StatementPasses, ScratchPadFlagFollowsFetchAndStore) {
   EXPECT_FALSE(fx.debugger->ScratchPadUsed());
   fx.run({"STORE s0, $3F"});
   EXPECT_TRUE(fx.debugger->ScratchPadUsed());
-  // Once a program of this simulator used the scratch pad, its panel stays.
+  // Each assembly starts with the flag cleared: a program without FETCH or
+  // STORE gets no scratch-pad panel, whatever the simulator ran before.
   fx.run({"LOAD s0, 1"});
+  EXPECT_FALSE(fx.debugger->ScratchPadUsed());
+  fx.run({"FETCH s0, 1"});
   EXPECT_TRUE(fx.debugger->ScratchPadUsed());
+  fx.syn.BeginAssembly(*fx.debugger);
+  EXPECT_FALSE(fx.debugger->ScratchPadUsed()) << "pass 0 clears it for the new program";
 }
 
 
