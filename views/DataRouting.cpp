@@ -1,8 +1,6 @@
 // Routing of simulated data accesses to the memory and port banks.
 #include "views/DataRouting.h"
 
-#include <exception>
-
 #include "simulator/Debugger.h"
 
 namespace tarvik {
@@ -18,7 +16,7 @@ int routeRead(PortBank& ports, MemoryBank& memory, TDebugger& simulator, int add
     case mkInAndOut:
       try {
         return ports.ReadPort(address, kind);
-      } catch (const std::exception&) {
+      } catch (...) {  // whatever the port's report raised: the program starts over
         simulator.ResetProgram();
         return 0;
       }

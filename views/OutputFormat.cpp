@@ -46,29 +46,44 @@ std::optional<Directive> parse(std::string_view format) {
     if (found) return std::nullopt;  // a second directive
     Directive d;
     d.begin = pos++;
-    d.conversion = "%";
-    while (pos < format.size() && isFlag(format[pos])) d.conversion += format[pos++];
-    if (!readNumber(format, pos, d.conversion)) return std::nullopt;
-    if (pos < format.size() && format[pos] == '.') {
-      d.conversion += format[pos++];
-      if (!readNumber(format, pos, d.conversion)) return std::nullopt;
+    std::string flags, width, precision;
+    while (pos < format.size() && isFlag(format[pos])) flags += format[pos++];
+    if (!readNumber(format, pos, width)) return std::nullopt;
+    const bool hasPrecision = pos < format.size() && format[pos] == '.';
+    if (hasPrecision) {
+      ++pos;
+      if (!readNumber(format, pos, precision)) return std::nullopt;
     }
     if (pos >= format.size()) return std::nullopt;
-    switch (char c = format[pos++]) {
+    char c = format[pos++];
+    switch (c) {
       case 'd': case 'i': case 'c':
-        d.conversion += c;
         break;
       case 'u': case 'o': case 'X':
-        d.conversion += c;
         d.isUnsigned = true;
         break;
       case 'x':
-        d.conversion += 'X';
+        c = 'X';
         d.isUnsigned = true;
         break;
       default:
         return std::nullopt;
     }
+    // The C formatter leaves '#' undefined except for o, x and X, and '0' and
+    // a precision undefined for c; such parts are accepted but change nothing,
+    // so they are left out of the rebuilt directive.
+    d.conversion += '%';
+    for (char f : flags) {
+      if (f == '#' && c != 'o' && c != 'X') continue;
+      if (f == '0' && c == 'c') continue;
+      d.conversion += f;
+    }
+    d.conversion += width;
+    if (hasPrecision && c != 'c') {
+      d.conversion += '.';
+      d.conversion += precision;
+    }
+    d.conversion += c;
     d.end = pos;
     found = std::move(d);
   }

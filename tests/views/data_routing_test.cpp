@@ -105,6 +105,15 @@ TEST_F(RoutedSimulator, PortReadThatThrowsResetsTheProgramAndReadsZero) {
   EXPECT_EQ(routeRead(throwing, memory, *sim, 0x01, mkBRAM), 0);
   routeWrite(throwing, memory, 0x01, 5, mkInput);
   EXPECT_EQ(throwing.input(0x01)->value(), 7);
+
+  // Whatever the report raises, also a value that is no std::exception.
+  PortBank throwsInt{{[](const std::string&) { throw 42; }, {}}};
+  throwsInt.BuildPanels(sim->Map);
+  throwsInt.ResetPorts();
+  sim->PC = 5;
+  EXPECT_EQ(routeRead(throwsInt, memory, *sim, 0x01, mkInput), 0);
+  EXPECT_EQ(sim->PC, 0);
+  EXPECT_EQ(routeRead(throwsInt, memory, *sim, 0x01, mkInput), 7);
 }
 
 }  // namespace
