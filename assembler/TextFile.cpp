@@ -53,17 +53,34 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines, std
 
 namespace {
 
+// A short name in the folder of `path`, so the rename stays on one file
+// system and a file name at the length limit still gets its temporary file.
 std::string temporaryNameBeside(const std::string& path) {
   static std::mt19937_64 random{std::random_device{}()};
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
-  return path + suffix;
+  char name[32];
+  std::snprintf(name, sizeof name, ".tarvik-%016llx.tmp", static_cast<unsigned long long>(random()));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
+}
+
+// The file that a write to `path` must replace: a symbolic link is followed,
+// so the file it names gets the contents and the link stays.
+std::string fileToReplace(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
 }
 
 }  // namespace
 
 std::string writeFileAtomic(const std::string& path, std::string_view bytes) {
-  std::string temp = temporaryNameBeside(path);
+  const std::string target = fileToReplace(path);
+  // An existing file that may not be written is a failure, although the
+  // rename below could swap it for a new one.
+  if (::access(target.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return "Cannot create file \"" + path + "\". " + std::strerror(errno);
+  std::string temp = temporaryNameBeside(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return "Cannot create file \"" + path + "\". " + std::strerror(errno);
   const char* data = bytes.data();
@@ -87,8 +104,8 @@ std::string writeFileAtomic(const std::string& path, std::string_view bytes) {
   }
   // Keep the permissions of a file we replace.
   struct stat old;
-  if (::stat(path.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::stat(target.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
     std::string reason = std::strerror(errno);
     ::unlink(temp.c_str());
     return "Cannot create file \"" + path + "\". " + reason;

@@ -19,8 +19,10 @@ std::vector<std::string> splitLines(std::string_view text);
 
 /// Writes bytes to a temporary file in the same folder and renames it over
 /// `path`, so a failed write never leaves a half-written file and never
-/// touches an existing one. Returns an empty string on success, otherwise the
-/// reason, as "Cannot create file \"PATH\". REASON" and the like.
+/// touches an existing one. A symbolic link is followed (the file it names is
+/// replaced); an existing file without write permission is refused. Returns
+/// an empty string on success, otherwise the reason, as
+/// "Cannot create file \"PATH\". REASON" and the like.
 std::string writeFileAtomic(const std::string& path, std::string_view bytes);
 
 /// Joins lines, each ended by CR LF, and writes them with writeFileAtomic.

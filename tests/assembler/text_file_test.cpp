@@ -3,6 +3,10 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "assembler/TextFile.h"
 #include "support/ScratchDir.h"
 
@@ -71,6 +75,54 @@ TEST_F(TextFileOnDisk, ReadErrorsNameTheReason) {
   EXPECT_NE(error.find("No such file or directory"), std::string::npos);
   EXPECT_FALSE(readTextLines(dir.path().string(), lines, error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos);
+}
+
+TEST_F(TextFileOnDisk, WritesThroughASymbolicLink) {
+  // The file the link names gets the new contents; the link stays a link.
+  fs::create_directories(dir.path() / "real");
+  const std::string target = dir.file("real/prog.hex"), link = dir.file("prog.hex");
+  testing::spit(target, "old\r\n");
+  fs::create_symlink(target, link);
+  EXPECT_EQ(writeLinesAtomic(link, {"new"}), "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(target), "new\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(TextFileOnDisk, NameAtTheLengthLimitCanBeWritten) {
+  // The temporary file must not need a longer name than the file itself.
+  const std::string path = dir.file(std::string(250, 'n') + ".hex");
+  EXPECT_EQ(writeLinesAtomic(path, {"x"}), "");
+  EXPECT_EQ(slurp(path), "x\r\n");
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST_F(TextFileOnDisk, ReadOnlyFileIsNotReplaced) {
+  // A file the user may not write is a failure, not silently swapped for a
+  // new one. Run in a child as an ordinary user, since root may write anything.
+  const std::string path = dir.file("locked.mem");
+  testing::spit(path, "kept\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const bool root = ::geteuid() == 0;
+  const uid_t user = root ? 65534 : ::geteuid();  // "nobody" when run as root
+  if (root) {
+    // The folder stays writable for that user: only the file is locked.
+    ASSERT_EQ(::chown(dir.path().c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
+  }
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (root && ::setuid(user) != 0) ::_exit(3);
+    std::string reason = writeLinesAtomic(path, {"new"});
+    ::_exit(reason.find("Permission denied") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was not refused with the system's reason";
+  EXPECT_EQ(slurp(path), "kept\r\n");
+  EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 }  // namespace
