@@ -1,8 +1,7 @@
 // Readers and writers of the stored settings with their fallbacks.
 #include "settings/SettingsModel.h"
 
-#include <charconv>
-#include <cmath>
+#include "settings/ChainModel.h"
 
 namespace tarvik {
 
@@ -172,20 +171,15 @@ void writeColumnSettings(SettingsStore& store, const ColumnSettings& columns) {
 
 // --- Time -----------------------------------------------------------------------
 
-double readFrequencyMHz(const SettingsStore& store) {
+int32_t readFrequencyMHz(const SettingsStore& store) {
   std::string text;
   try {
     text = store.readString(kTimeKey, "Frequency");
   } catch (const ESettings&) {
     return kDefaultFrequencyMHz;
   }
-  std::string_view number = trimmed(text);
-  double value = 0;
-  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(value) ||
-      value <= 0)
-    return kDefaultFrequencyMHz;
-  return value;
+  int32_t value = decimalOrZero(trimmed(text));
+  return value > 0 ? value : kDefaultFrequencyMHz;
 }
 
 std::string readFrequencyText(const SettingsStore& store) {

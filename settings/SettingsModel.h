@@ -149,12 +149,13 @@ void writeColumnSettings(SettingsStore& store, const ColumnSettings& columns);
 
 // --- "Time": the simulated clock --------------------------------------------------
 
-inline constexpr double kDefaultFrequencyMHz = 80.0;
+inline constexpr int32_t kDefaultFrequencyMHz = 80;
 
-/// The simulator's clock in MHz: "Frequency" read as a decimal number; 80
-/// when it is missing, unreadable, not a number, or not a positive finite
-/// number (simulated time divides by it). Never throws.
-double readFrequencyMHz(const SettingsStore& store);
+/// The simulator's clock in whole MHz: "Frequency" read as a decimal integer
+/// (blanks around it allowed); 80 when it is missing, unreadable, not an
+/// integer of 32 bits, or not positive (simulated time divides by it).
+/// Never throws.
+int32_t readFrequencyMHz(const SettingsStore& store);
 /// The dialog's text: the stored text, "" when missing, "80" when the read
 /// fails. Never throws.
 std::string readFrequencyText(const SettingsStore& store);

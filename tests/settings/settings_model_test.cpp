@@ -152,23 +152,26 @@ TEST(ColumnSettingsReaders, AnyUnreadableStopGivesAllDefaults) {
 TEST(FrequencySetting, NumbersTextsAndFallbacks) {
   struct Row {
     std::optional<std::string> stored;  // nullopt: value missing
-    double megahertz;
+    int32_t megahertz;
     const char* dialogText;
   } rows[] = {
-      {std::nullopt, 80, ""}, {"50", 50, "50"}, {"12.5", 12.5, "12.5"}, {" 100 ", 100, " 100 "},
-      {"fast", 80, "fast"},   {"", 80, ""},     {"0", 80, "0"},         {"-20", 80, "-20"},
+      {std::nullopt, 80, ""}, {"50", 50, "50"}, {" 100 ", 100, " 100 "}, {"+75", 75, "+75"},
+      {"fast", 80, "fast"},   {"", 80, ""},     {"0", 80, "0"},          {"-20", 80, "-20"},
       {"inf", 80, "inf"},     {"1e400", 80, "1e400"}, {"12,5", 80, "12,5"},
+      // The clock is a whole number of MHz: a fraction or an exponent is no number.
+      {"12.5", 80, "12.5"},   {"100.0", 80, "100.0"}, {"1e3", 80, "1e3"},
+      {"2147483647", INT32_MAX, "2147483647"}, {"2147483648", 80, "2147483648"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.stored.value_or("(missing)"));
     MemorySettingsStore store;
     if (row.stored) writeFrequencyText(store, *row.stored);
-    EXPECT_DOUBLE_EQ(readFrequencyMHz(store), row.megahertz);
+    EXPECT_EQ(readFrequencyMHz(store), row.megahertz);
     EXPECT_EQ(readFrequencyText(store), row.dialogText);
   }
   MemorySettingsStore mistyped;
   mistyped.writeInteger("Time", "Frequency", 50);
-  EXPECT_DOUBLE_EQ(readFrequencyMHz(mistyped), 80);
+  EXPECT_EQ(readFrequencyMHz(mistyped), 80);
   EXPECT_EQ(readFrequencyText(mistyped), "80");
 }
 
