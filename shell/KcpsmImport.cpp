@@ -214,7 +214,8 @@ KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
       // A register takes one EQU alias here ("Reg Name" for a second one):
       // a further KCPSM name of it stands for the EQU name it already has.
       bindings.push_back({d.line, registerEqu[reg]});
-      names.Renames_.push_back({d.line, d.name, registerEqu[reg]});
+      // The same alias given again (after NAMEREG x, sX) is no rename.
+      if (registerEqu[reg] != d.name) names.Renames_.push_back({d.line, d.name, registerEqu[reg]});
       names.Dropped_.insert(d.line);
       firstSpelling.emplace(upper, d.name);
       boundByNamereg[d.name] = true;

@@ -250,6 +250,19 @@ TEST(KcpsmNames, ReportsEachRename) {
   EXPECT_EQ(names.resolve("unknown", 0), "unknown");
 }
 
+// A register named back and then given the same alias again keeps that alias:
+// the second NAMEREG defines nothing new and nothing is reported as renamed.
+TEST(KcpsmNames, SameAliasGivenAgainIsNoRename) {
+  const KcpsmNames names =
+      KcpsmNames::Collect({"NAMEREG s6, x", "NAMEREG x, s6", "NAMEREG s6, x", "NAMEREG s6, y"});
+  ASSERT_EQ(names.renames().size(), 1u);
+  EXPECT_EQ(names.renames()[0].line, 3u);
+  EXPECT_EQ(names.renames()[0].from, "y");
+  EXPECT_EQ(names.renames()[0].to, "x");
+  EXPECT_TRUE(names.dropped(2));
+  EXPECT_EQ(names.resolve("x", 2), "x");
+}
+
 // The hard cases end to end: imported, they assemble for Picoblaze 3
 // without a line error to the words KCPSM3 gives them.
 TEST(ImportKcpsm, HardCasesAssembleToTheKcpsm3Words) {
