@@ -517,16 +517,21 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount);
 #define TARVIK_DISPATCH() goto* kHandlers[word->Active]
 #define TARVIK_HANDLER(label, op) label:
+#define TARVIK_KEEP_APART(n) asm volatile("# dispatch %c0" : : "i"(n))
 #else
 #define TARVIK_DISPATCH() goto dispatch
 #define TARVIK_HANDLER(label, op) case op:
+#define TARVIK_KEEP_APART(n)
 #endif
 
-// The end of a decoded step that went to `target`.
-#define TARVIK_STEP_DONE(target)     \
-  core.pc = (target);                \
-  if (--left == 0) goto batchEnd;    \
-  word = &decoded_[core.pc];         \
+// The end of a decoded step that went to `target`. Each handler keeps its
+// own dispatch, so that the host predicts the next handler from the one that
+// ran; the numbered empty asm keeps the compiler from merging them into one.
+#define TARVIK_STEP_DONE(target)                      \
+  core.pc = (target);                                 \
+  if (--left == 0) goto batchEnd;                     \
+  TARVIK_KEEP_APART(__COUNTER__);                     \
+  word = &decoded_[core.pc];                          \
   TARVIK_DISPATCH();
 
   goto resume;
@@ -635,6 +640,7 @@ batchEnd:
   return budget;
 
 #undef TARVIK_STEP_DONE
+#undef TARVIK_KEEP_APART
 #undef TARVIK_HANDLER
 #undef TARVIK_DISPATCH
 }
