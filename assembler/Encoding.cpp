@@ -26,7 +26,9 @@ uint32_t conditionField(const EncodingRules& rules, int32_t condition) {
 }
 
 uint32_t optionField(const EncodingRules& rules, int32_t option) {
-  assert((option == 0 || option == 1) && "options come only from ENABLE and DISABLE");
+  // Only the option bit is taken. ENABLE and DISABLE are 1 and 0, but an EQU
+  // value wide enough to spill into the kind bits of the symbol word reads
+  // back as an option of another value (that EQU line fails on its own).
   uint32_t bit = static_cast<uint32_t>(option) & 1;
   switch (rules.variant) {
     case TPicoBlazeVariant::pbtI: return bit * 0x20;  // RETI ENABLE $80F0, DISABLE $80D0

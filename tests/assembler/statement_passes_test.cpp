@@ -60,6 +60,10 @@ TEST(StatementPasses, EquatesListTheirValuesAndCatchRedefinition) {
       {"without a name", P3, {"EQU 5"}, {"?Equate"}, {"?Equate"}},
       {"name is a mnemonic in mixed case", P3, {"Load EQU 5"}, {"?Duplicate"}, {"?Unexpected"}},
       {"register with an alias already", P3, {"cnt EQU s3", "tmp EQU s3"}, {" ", "?Reg Name"}, {"s3", "s3"}},
+      // $200005 spills into the kind bits and unpacks as an option of value 5:
+      // its own line fails, and RETI takes only the option bit of it.
+      {"wide value read back as an option", P3, {"opt EQU $200005", "RETI opt"}, {" ", " "},
+       {"?Double", "$000 $38001"}},
   };
   for (const ProgramCase& c : cases) checkProgram(c);
 }
