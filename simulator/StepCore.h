@@ -51,8 +51,10 @@ enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2 };
 /// count are kept in locals while steps run back to back; they are written
 /// back before anything outside the core may look at them (the data access
 /// and its events, a failure, the end of a batch). Zero and carry are held
-/// apart from the other flags, as 0 or 1, because nearly every instruction
-/// reads or writes them.
+/// apart from the other flags because nearly every instruction writes them:
+/// as one value, the last flag-setting result, whose low byte is 0 when zero
+/// is set and which lies outside 0..255 when carry is set. An ALU result
+/// goes there as it is; the others are built to read the same.
 template <class V>
 class Core {
  public:
@@ -62,15 +64,14 @@ class Core {
     pc = d_.PC;
     sp = d_.SP;
     flags = d_.Flags;
-    zero = (flags & kFlagZero) ? 1 : 0;
-    carry = (flags & kFlagCarry) ? 1 : 0;
+    setZeroCarry(flags & kFlagZero, flags & kFlagCarry);
     count = d_.InstructionCount;
   }
   TARVIK_INLINE void store() {
     d_.PC = pc;
     d_.SP = sp;
-    d_.Flags = static_cast<uint8_t>((flags & ~uint32_t{kFlagZero | kFlagCarry}) | (zero ? kFlagZero : 0u) |
-                                    (carry ? kFlagCarry : 0u));
+    d_.Flags = static_cast<uint8_t>((flags & ~uint32_t{kFlagZero | kFlagCarry}) | (zero() ? kFlagZero : 0u) |
+                                    (carry() ? kFlagCarry : 0u));
     d_.InstructionCount = count;
   }
 
@@ -109,20 +110,19 @@ class Core {
         return kDone;
       case Alu::Test:
         r = value & v & 0xFF;
-        zero = r == 0;
-        carry = std::popcount(static_cast<uint32_t>(r)) & 1;
+        // Carry is the parity of the result.
+        zc = r | int64_t{std::popcount(static_cast<uint32_t>(r)) & 1} << 8;
         return kDone;
       case Alu::And: r = value & v; break;
       case Alu::Or: r = value | v; break;
       case Alu::Xor: r = value ^ v; break;
       case Alu::Add: r = value + v; break;
-      case Alu::AddC: r = value + v + carry; break;
+      case Alu::AddC: r = value + v + carry(); break;
       case Alu::Sub: r = value - v; break;
-      case Alu::SubC: r = value - v - carry; break;
+      case Alu::SubC: r = value - v - carry(); break;
       case Alu::Comp: r = value - v; break;
     }
-    zero = (r & 0xFF) == 0;
-    carry = static_cast<uint64_t>(r) > 0xFF;  // outside 0..255
+    zc = r;
     if (op != Alu::Comp) d_.Registers[x] = static_cast<int32_t>(r & 0xFF);
     return kDone;
   }
@@ -143,20 +143,19 @@ class Core {
     const uint32_t value = static_cast<uint32_t>(d_.Registers[x]);
     const uint32_t b7 = (value >> 7) & 1, b0 = value & 1;
     uint32_t result;
-    if constexpr (function == 0x0) result = (value << 1) | carry;        // SLA
+    if constexpr (function == 0x0) result = (value << 1) | carry();      // SLA
     if constexpr (function == 0x2) result = (value << 1) | b7;           // RL
     if constexpr (function == 0x4) result = (value << 1) | b0;           // SLX
     if constexpr (function == 0x6) result = value << 1;                  // SL0
     if constexpr (function == 0x7) result = (value << 1) | 1;            // SL1
-    if constexpr (function == 0x8) result = (carry << 7) | (value >> 1); // SRA
+    if constexpr (function == 0x8) result = (carry() << 7) | (value >> 1); // SRA
     if constexpr (function == 0xA) result = (value >> 1) | (b7 << 7);    // SRX
     if constexpr (function == 0xC) result = (value >> 1) | (b0 << 7);    // RR
     if constexpr (function == 0xE) result = value >> 1;                  // SR0
     if constexpr (function == 0xF) result = (value >> 1) | 0x80;         // SR1
     result &= 0xFF;
     d_.Registers[x] = static_cast<int32_t>(result);
-    zero = result == 0;
-    carry = function < 0x8 ? b7 : b0;  // the bit shifted out
+    zc = result | (function < 0x8 ? b7 : b0) << 8;  // carry: the bit shifted out
   }
 
   TARVIK_INLINE int jump(unsigned condition, int32_t target, int32_t& next) {
@@ -216,18 +215,17 @@ class Core {
   template <unsigned condition>
   TARVIK_INLINE bool holds() const {
     static_assert(condition == 0 || (condition >= 4 && condition <= 7));
-    if constexpr (condition == 4) return zero;
-    if constexpr (condition == 5) return !zero;
-    if constexpr (condition == 6) return carry;
-    if constexpr (condition == 7) return !carry;
+    if constexpr (condition == 4) return zero();
+    if constexpr (condition == 5) return !zero();
+    if constexpr (condition == 6) return carry();
+    if constexpr (condition == 7) return !carry();
     return true;
   }
 
   TARVIK_INLINE int reti(bool enable, int32_t& next) {
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
     flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
-    zero = (flags & kFlagSavedZero) ? 1 : 0;
-    carry = (flags & kFlagSavedCarry) ? 1 : 0;
+    setZeroCarry(flags & kFlagSavedZero, flags & kFlagSavedCarry);
     if (sp <= 0) {
       sp = -1;
       return fail(ssStackUnderflow);
@@ -267,7 +265,11 @@ class Core {
 
   int32_t pc, sp, count;
   uint32_t flags;  // the bits other than zero and carry
-  uint32_t zero, carry;
+  int64_t zc;      // zero and carry, see above
+
+  TARVIK_INLINE uint32_t zero() const { return (zc & 0xFF) == 0; }
+  TARVIK_INLINE uint32_t carry() const { return static_cast<uint64_t>(zc) > 0xFF; }
+  TARVIK_INLINE void setZeroCarry(bool zero, bool carry) { zc = (zero ? 0 : 1) | (carry ? 0x100 : 0); }
 
  private:
   /// Condition field: 0 always, 4 Z, 5 NZ, 6 C, 7 NC; 1..3 do not exist.
@@ -275,8 +277,8 @@ class Core {
   /// zero, answers whether the condition holds.
   TARVIK_INLINE bool test(unsigned condition, bool& holds) const {
     constexpr uint32_t kHolds = 0xFu | (0xAu << 16) | (0x5u << 20) | (0xCu << 24) | (0x3u << 28);
-    const unsigned zc = zero | (carry << 1);
-    holds = (kHolds >> (condition * 4 + zc)) & 1;
+    const unsigned bits = zero() | (carry() << 1);
+    holds = (kHolds >> (condition * 4 + bits)) & 1;
     return !((0x0Eu >> condition) & 1);
   }
 
@@ -290,8 +292,8 @@ class Core {
       }
       flags &= ~uint32_t{kFlagInterruptEdge | kFlagInterruptEnable | kFlagInterruptLatched |
                          kFlagSavedZero | kFlagSavedCarry};
-      if (zero) flags |= kFlagSavedZero;
-      if (carry) flags |= kFlagSavedCarry;
+      if (zero()) flags |= kFlagSavedZero;
+      if (carry()) flags |= kFlagSavedCarry;
       // With a full stack the interrupt is dropped.
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
