@@ -81,8 +81,19 @@ int usageError(const std::string& message) {
 // Returns -1 to go on, or the exit status.
 int parseArguments(int argc, char** argv, Options& options) {
   bool haveFile = false;
+  bool optionsEnded = false;  // after "--" every argument is a file name
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      if (haveFile) return usageError("only one source file can be assembled");
+      options.file = arg;
+      haveFile = true;
+      continue;
+    }
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) return false;
       out = argv[++i];
@@ -114,13 +125,9 @@ int parseArguments(int argc, char** argv, Options& options) {
         options.listing = arg.substr(std::strlen("--listing="));
       }
       if (options.listing.empty()) return usageError("--listing needs a file name");
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option '" + std::string(arg) + "'");
     } else {
-      if (arg == "--") {
-        if (++i >= argc) break;
-        arg = argv[i];
-      }
       if (haveFile) return usageError("only one source file can be assembled");
       options.file = arg;
       haveFile = true;
@@ -183,6 +190,7 @@ int run(int argc, char** argv) {
 bool wantsSourceTool(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (arg == "--") break;
     for (std::string_view option : {"--format", "--import-kcpsm"})
       if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
         return true;

@@ -73,6 +73,12 @@ TEST_F(TarvikAsm, SourceToolOptionsGoToTheSourceTools) {
   EXPECT_EQ(joined.out.find("Assembler Phase"), std::string::npos) << joined.out;
 }
 
+TEST_F(TarvikAsm, FileNamedLikeAnOptionAfterTheEndOfOptions) {
+  source("-odd.psm", {"  LOAD s0, 1"});
+  ToolRun r = run({"--no-exec", "--", "-odd.psm"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
   source("ok.psm", {"  LOAD s0, 1"});
   struct Row {
@@ -85,6 +91,9 @@ TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
       {{"--variant", "IV", "ok.psm"}, "unknown variant"},
       {{"--bogus", "ok.psm"}, "unknown option"},
       {{"ok.psm", "ok.psm"}, "only one source file"},
+      // After "--" everything is a file name, options included.
+      {{"--", "ok.psm", "--help"}, "only one source file"},
+      {{"--", "--format"}, "No such file or directory"},
       {{"missing.psm"}, "No such file or directory"},
       {{"--listing", "no/such/dir/x.lst", "ok.psm"}, "No such file or directory"},
   };
