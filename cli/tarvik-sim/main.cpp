@@ -64,10 +64,17 @@ int run(int argc, char** argv) {
 
   // Everything the tool reports besides its results goes to stderr; stdout
   // carries OUT lines, the trace and the final state (or only the JSON).
+  // During the run, OUT and trace lines wait in a buffer; it is written out
+  // before each message so that both keep the order in which they happened.
+  LineSink* runLines = nullptr;
+  auto flushRunLines = [&runLines] {
+    if (runLines) runLines->flush();
+  };
   bool fileFailure = false;
   const LogFn log = [&](const std::string& line) {
     if (line.rfind("Failure:", 0) == 0) fileFailure = true;
     if (options.quiet && !isReportLine(line)) return;
+    flushRunLines();
     std::fprintf(stderr, "%s\n", line.c_str());
   };
 
@@ -89,7 +96,11 @@ int run(int argc, char** argv) {
   if (fileFailure) return kExitUsageOrFile;
   if (!assembled) return kExitAssembly;
 
-  PortReports reports{[](const std::string& text) { message(text); }, log};
+  PortReports reports{[&](const std::string& text) {
+                        flushRunLines();
+                        message(text);
+                      },
+                      log};
   PortBank ports(reports);
   MemoryBank memory;
   ports.BuildPanels(simulator->Map);
@@ -112,7 +123,10 @@ int run(int argc, char** argv) {
     ports.FreePanels();
     return kExitUsageOrFile;
   }
-  simulator->Log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  simulator->Log = [&](const std::string& line) {
+    flushRunLines();
+    std::fprintf(stderr, "%s\n", line.c_str());
+  };
   simulator->Start();
   if (options.irqLevel) simulator->SetInterruptLevel(true);  // after the reset, which clears it
   for (int a : options.breakpoints) headless->setBreakpointAddress(a);
@@ -127,7 +141,9 @@ int run(int argc, char** argv) {
   RunResult result;
   {
     LineSink lines(options.json ? stderr : stdout);
+    runLines = &lines;
     result = runProgram(*headless, ports, memory, settingsOfRun, lines);
+    runLines = nullptr;
   }
   // The end of the run writes the logs, as a reset would.
   const bool logsWritten = ports.FlushLogs();

@@ -308,6 +308,46 @@ TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
   EXPECT_TRUE(contains(r.err, "bad is not an integer")) << r.err;
 }
 
+// With --json, OUT lines and messages share stderr: they appear in the order
+// in which they happened.
+TEST_F(TarvikSim, MessagesKeepTheirPlaceAmongOutLines) {
+  dir.write("in.txt", "1\r\n2\r\nbad\r\n");
+  struct Row {
+    const char* name;
+    const char* source;
+    std::vector<std::string> args;
+    const char* err;
+  } rows[] = {
+      {"input line that is no integer",
+       "sw      DSIN $02, \"in.txt\"\n"
+       "loop:   IN s0, sw\n"
+       "        OUT s0, $01\n"
+       "        JUMP loop\n"
+       "        DSOUT $01\n",
+       {"--json", "--max-steps", "6"},
+       "OUT $01 $01\ntarvik-sim: bad is not an integer\nOUT $01 $02\n"},
+      {"port fault",
+       "        LOAD s0, $05\n"
+       "        OUT s0, $01\n"
+       "        IN s0, $30\n"
+       "        DSOUT $01\n",
+       {"--json"},
+       "OUT $01 $05\nAttempt to read from non-mapped input at: $030; Program Counter: $02\n"},
+      {"port fault in a trace",
+       "        LOAD s0, $05\n"
+       "        OUT s0, $01\n"
+       "        IN s0, $30\n"
+       "        DSOUT $01\n",
+       {"--json", "--trace"},
+       "OUT $01 $05\nAttempt to read from non-mapped input at: $030; Program Counter: $02\n$002 $04030"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimRun r = runSource(row.source, row.args);
+    EXPECT_TRUE(contains(r.err, row.err)) << r.err;
+  }
+}
+
 TEST_F(TarvikSim, OutputLogsAreWrittenWhenTheRunEnds) {
   const char* source =
       "leds    DSOUT $01, \"leds.txt\", \"%d\"\n"
