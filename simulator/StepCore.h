@@ -487,6 +487,9 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   if (budget <= 0) return budget;
   syncStops(Traits::kRomSize);
   step::Core<Traits> core(*this);
+  // While decoded steps run, the word being executed stands for PC:
+  // core.pc is brought up to date from it where it is read.
+  const TDecodedWord* const code = decoded_.data();
   const TDecodedWord* word;
   int32_t next;
   int result;
@@ -526,15 +529,15 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
 #define TARVIK_KEEP_APART(n)
 #endif
 
-// The end of a decoded step that went to `target`. Each handler keeps its
-// own dispatch, so that the host predicts the next handler from the one that
-// ran; the numbered empty asm keeps the compiler from merging them into one.
-#define TARVIK_STEP_DONE(target)                      \
-  core.pc = (target);                                 \
-  if (--left == 0) goto batchEnd;                     \
-  TARVIK_KEEP_APART(__COUNTER__);                     \
-  word = &decoded_[core.pc];                          \
+// The end of a decoded step that went to the word `target`. Each handler
+// keeps its own dispatch, so that the host predicts the next handler from the
+// one that ran; the numbered empty asm keeps the compiler from merging them.
+#define TARVIK_STEP_DONE(target)  \
+  word = (target);                \
+  if (--left == 0) goto batchEnd; \
+  TARVIK_KEEP_APART(__COUNTER__); \
   TARVIK_DISPATCH();
+#define TARVIK_PC() static_cast<int32_t>(word - code)
 
   goto resume;
 
@@ -547,46 +550,51 @@ dispatch:
 #define TARVIK_ALU_HANDLERS(name)                                                              \
   TARVIK_HANDLER(aluConstant##name, step::opAluConstant + 2 * static_cast<int>(Alu::name))     \
   core.template alu<Alu::name>(word->X, word->Y);                                              \
-  TARVIK_STEP_DONE(core.pc + 1)                                                                \
+  TARVIK_STEP_DONE(word + 1)                                                                   \
   TARVIK_HANDLER(aluRegister##name, step::opAluConstant + 2 * static_cast<int>(Alu::name) + 1) \
   core.template alu<Alu::name>(word->X, core.reg(word->Y));                                    \
-  TARVIK_STEP_DONE(core.pc + 1)
+  TARVIK_STEP_DONE(word + 1)
     TARVIK_ALU_OPERATIONS(TARVIK_ALU_HANDLERS)
 #undef TARVIK_ALU_HANDLERS
 
 #define TARVIK_SHIFT_HANDLERS(name, f)                             \
   TARVIK_HANDLER(shift##name, step::opShift + step::shiftIndex(f)) \
   core.template shiftBy<f>(word->X);                               \
-  TARVIK_STEP_DONE(core.pc + 1)
+  TARVIK_STEP_DONE(word + 1)
     TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_HANDLERS)
 #undef TARVIK_SHIFT_HANDLERS
 
+  // A branch, not a conditional move: the host predicts it, so the next
+  // dispatch does not wait for the flags.
 #define TARVIK_JUMP_HANDLERS(name, c)                                \
   TARVIK_HANDLER(jump##name, step::opJump + step::conditionIndex(c)) \
-  next = core.pc + 1;                                                \
-  core.jumpIf(core.template holds<c>(), word->Target, next);         \
-  TARVIK_STEP_DONE(next)
+  if (core.template holds<c>()) {                                    \
+    asm volatile("");                                                \
+    TARVIK_STEP_DONE(code + word->Target)                            \
+  }                                                                  \
+  TARVIK_STEP_DONE(word + 1)
     TARVIK_CONDITIONS(TARVIK_JUMP_HANDLERS)
 #undef TARVIK_JUMP_HANDLERS
 
 #define TARVIK_CALL_HANDLERS(name, c)                                                          \
   TARVIK_HANDLER(call##name, step::opCall + step::conditionIndex(c))                           \
+  core.pc = TARVIK_PC();                                                                       \
   next = core.pc + 1;                                                                          \
   if (core.callIf(core.template holds<c>(), word->Target, next) == step::kFailed) goto failed; \
-  TARVIK_STEP_DONE(next)
+  TARVIK_STEP_DONE(code + next)
     TARVIK_CONDITIONS(TARVIK_CALL_HANDLERS)
 #undef TARVIK_CALL_HANDLERS
 
   // A return address comes from the stack, which may hold anything.
 #define TARVIK_RETURN_HANDLERS(name, c)                                         \
   TARVIK_HANDLER(return##name, step::opReturn + step::conditionIndex(c))        \
-  next = core.pc + 1;                                                           \
+  next = TARVIK_PC() + 1;                                                       \
   if (core.retIf(core.template holds<c>(), next) == step::kFailed) goto failed; \
   if (static_cast<uint32_t>(next) >= kRomSize) [[unlikely]] {                   \
     core.fail(ssOutOfROM);                                                      \
     goto failed;                                                                \
   }                                                                             \
-  TARVIK_STEP_DONE(next)
+  TARVIK_STEP_DONE(code + next)
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
 
@@ -595,6 +603,8 @@ dispatch:
 #endif
 
 fullStep:
+  core.pc = TARVIK_PC();
+fullStepAtPC:
   // A stop is checked after every step; here it is checked before the next
   // one, which is the same place except before the first step of the batch
   // (a run starts from a breakpoint) and after the last (see batchEnd).
@@ -623,24 +633,31 @@ fullStep:
   countBias = core.count - (budget - left);
 
 resume:
-  if (left == 0) goto batchEnd;
-  if ((core.flags & kRequests) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStep;
-  word = &decoded_[core.pc];
+  if (left == 0) {
+    core.count = countBias + budget;
+    goto stored;
+  }
+  if ((core.flags & kRequests) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStepAtPC;
+  word = code + core.pc;
   TARVIK_DISPATCH();
 
 failed:
   // The failed step does not count.
+  core.pc = TARVIK_PC();
   core.count = countBias + (budget - left);
   core.store();
   SetState(dsHalted);
   return budget - left + 1;
 
 batchEnd:
+  core.pc = TARVIK_PC();
   core.count = countBias + budget;
+stored:
   core.store();
   if (stopsAt(core.pc)) SetState(dsPaused);
   return budget;
 
+#undef TARVIK_PC
 #undef TARVIK_STEP_DONE
 #undef TARVIK_KEEP_APART
 #undef TARVIK_HANDLER
