@@ -100,6 +100,13 @@ void appendTrailingComment(std::string& out, std::string_view token, const Colum
   }
 }
 
+// The scanner ends the line at a NUL byte (`end`, an offset into `text`);
+// the bytes from there on are kept as written, so formatting a file never
+// drops them.
+void keepAfterNul(std::string& out, std::string_view text, size_t end) {
+  if (end < text.size() && text[end] == '\0') out += text.substr(end);
+}
+
 }  // namespace
 
 std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int lineNumber,
@@ -112,6 +119,7 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
   if (scanner.GetTokenKind() == tkComment) {
     out = "; ";
     out += dropLeadingBlanks(scanner.GetToken().substr(1));
+    keepAfterNul(out, text, scanner.GetTokenPos() + scanner.GetToken().size());
     return out;
   }
 
@@ -154,6 +162,7 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
     }
     scanner.NextNonSpace();
   }
+  keepAfterNul(out, text, static_cast<size_t>(scanner.GetTokenPos()));
   return out;
 }
 

@@ -41,6 +41,8 @@ struct ColumnStops {
 ///  - Operators and punctuation get their blanks (", ", " + ", "( ", ...);
 ///    any character the language does not know is written with a "?" in
 ///    front, every time the line is formatted.
+///  - The scanner ends a line at a NUL byte; the NUL and what follows it are
+///    appended as written, so no byte of the line is lost.
 /// `lineNumber` is handed to the scanner only.
 std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int lineNumber,
                        TPicoBlazeVariant variant, const ColumnStops& columns);

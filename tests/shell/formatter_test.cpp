@@ -181,6 +181,26 @@ TEST(FormatLine, SameWithTheAssemblersScanner) {
   }
 }
 
+// The scanner ends a line at a NUL byte; what follows it is kept as written
+// instead of being dropped from the file.
+TEST(FormatLine, TextAfterANulByteIsKept) {
+  using namespace std::string_literals;
+  const struct {
+    std::string input, expected;
+  } cases[] = {
+      {"load s0,1\0; rest  #"s, layout("{20}LOAD {30}s0, 1") + "\0; rest  #"s},
+      {"  ;  note\0tail"s, "; note\0tail"s},
+      {"\0load"s, "\0load"s},
+      {"RET ;c\0\0"s, layout("{20}RET {30}{50}; c") + "\0\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    const std::string once = FormatLine(c.input, 1, pbt3, ColumnStops{});
+    EXPECT_EQ(once, c.expected);
+    EXPECT_EQ(FormatLine(once, 1, pbt3, ColumnStops{}), once);
+  }
+}
+
 TEST(Format, EveryLineInOrderAndNoLineLost) {
   const std::vector<std::string> lines = {"loop: load s0, $1", "", "  ; note", "jump loop", "   "};
   const std::vector<std::string> expected = {layout("loop: {20}LOAD {30}s0, $01"), "", "; note",
