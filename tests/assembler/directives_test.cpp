@@ -313,6 +313,12 @@ TEST(OutputDirectives, TargetsAreRecordedOnce) {
        [](const TSynPicoBlaze& s) { EXPECT_EQ(s.COE().Width, 16); }},
       {"COE width other than 8 or 16", CR, {"COE \"a.coe\", 18"}, {"?Width"}, nullptr},
       {"COE file must be a string", I, {"COE 16"}, {"?Syntax"}, nullptr},
+      // The 16-bit cores step once more after the file (and width), so one
+      // stray token more is passed over than on the 18-bit cores.
+      {"COE passes over one more token on I", I, {"COE \"a.coe\" 5 6"}, {""}, nullptr},
+      {"COE passes over one more token after the width on CR", CR, {"COE \"a.coe\", 16, 6"}, {""},
+       [](const TSynPicoBlaze& s) { EXPECT_EQ(s.COE().Width, 16); }},
+      {"COE stray tokens on II", II, {"COE \"a.coe\" 5 6"}, {"?Syntax"}, nullptr},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.name);
