@@ -43,6 +43,11 @@ enum Op : uint8_t {
   opCount = opReturn + 5,
 };
 
+/// The instruction count goes on past 2^31 - 1 by wrapping around.
+constexpr int32_t wrapped(int32_t count, int32_t steps) {
+  return static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(steps));
+}
+
 /// Outcome of one step: failed (Status tells why), done, or done after the
 /// data access called out to event handlers that may have changed anything.
 enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2 };
@@ -92,7 +97,7 @@ class Core {
     if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]]
       return fail(ssOutOfROM);
     pc = next;
-    ++count;
+    count = wrapped(count, 1);
     return result;
   }
 
@@ -608,7 +613,7 @@ fullStepAtPC:
   // A stop is checked after every step; here it is checked before the next
   // one, which is the same place except before the first step of the batch
   // (a run starts from a breakpoint) and after the last (see batchEnd).
-  core.count = countBias + (budget - left);
+  core.count = step::wrapped(countBias, budget - left);
   if (left != budget && stopsAt(core.pc)) {
     core.store();
     SetState(dsPaused);
@@ -630,11 +635,11 @@ fullStepAtPC:
     syncStops(Traits::kRomSize);
   }
   refreshDecoded<Traits>(at);
-  countBias = core.count - (budget - left);
+  countBias = step::wrapped(core.count, left - budget);
 
 resume:
   if (left == 0) {
-    core.count = countBias + budget;
+    core.count = step::wrapped(countBias, budget);
     goto stored;
   }
   if ((core.flags & kRequests) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStepAtPC;
@@ -644,14 +649,14 @@ resume:
 failed:
   // The failed step does not count.
   core.pc = TARVIK_PC();
-  core.count = countBias + (budget - left);
+  core.count = step::wrapped(countBias, budget - left);
   core.store();
   SetState(dsHalted);
   return budget - left + 1;
 
 batchEnd:
   core.pc = TARVIK_PC();
-  core.count = countBias + budget;
+  core.count = step::wrapped(countBias, budget);
 stored:
   core.store();
   if (stopsAt(core.pc)) SetState(dsPaused);
