@@ -352,6 +352,10 @@ std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names, siz
       else
         convertOperand(addressIndex, 1023, separator, false);
       written = addressIndex;
+    } else if (tokens.size() >= 3 && mnemonic && !isComment(tokens[2]) && names && names->defines(tokens[2])) {
+      // A register alias or constant spelled like hex ("ab") is still that
+      // name, as KCPSM reads it: converting it would change the instruction.
+      tokens[2] = ", " + nameOf(tokens[2]);
     } else if (tokens.size() >= 3) {
       convertOperand(2, 255, ", ", isPortInstruction(word));
     }
