@@ -1,5 +1,6 @@
-// Instructions per second of the simulator's run loop with no events
-// attached, on a tight ALU/branch loop and on a CALL/RET-heavy loop.
+// Instructions per second of the simulator's run loop: with no events
+// attached on a tight ALU/branch loop and on a CALL/RET-heavy loop, and on a
+// loop that writes a port every round to a handler that only counts.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct Encoder {
     return baseOpcode(v, slot) | f().condition.place(condition) | f().address.place(address);
   }
   uint32_t ret() const { return baseOpcode(v, slRet); }
+  uint32_t out(int x, int port) const {
+    return baseOpcode(v, slOut) | f().sX.place(x) | f().constant.place(port);
+  }
 };
 
 // The loop counter s0:s1:s2 starts at $F80000, so the carry out of s2 ends
@@ -52,8 +56,25 @@ Program callReturnLoop(TPicoBlazeVariant v) {
           6};
 }
 
-void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVariant v) {
+constexpr int kPort = 0x10;
+
+// The counter starts at $FC0000 here: 2^18 rounds.
+Program portOutputLoop(TPicoBlazeVariant v) {
+  Encoder e{v};
+  return {{e.aluConst(slLoad, 2, 0xFC), e.aluConst(slAdd, 0, 1), e.aluConst(slAddC, 1, 0),
+           e.aluConst(slAddC, 2, 0), e.out(0, kPort), e.flow(slJump, kNC, 1), e.flow(slJump, 0, 6)},
+          6};
+}
+
+void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVariant v, bool port = false) {
   auto debugger = CreateDebugger(v);
+  int64_t writes = 0;
+  if (port) {
+    TMemMapItem item;
+    item.Kind = mkOutput;
+    debugger->SetMapItem(kPort, item);
+    debugger->OnWrite = [&writes](int, int, TMapKind) { ++writes; };
+  }
   for (int a = 0; a < static_cast<int>(program.words.size()); ++a)
     debugger->SetROM(a, TROMEntry{1, 0, a + 1, static_cast<int32_t>(program.words[a])});
   debugger->ToggleBreakpoint(program.stop + 1);
@@ -66,6 +87,7 @@ void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVaria
   }
   if (debugger->State != dsPaused || debugger->PC != program.stop)
     state.SkipWithError("the loop did not stop at its breakpoint");
+  if (port && writes == 0) state.SkipWithError("the loop wrote nothing");
   state.SetItemsProcessed(instructions);
   state.SetLabel(std::string(variantInfo(v).memberName));
 }
@@ -80,7 +102,13 @@ void BM_RunLoopCallReturn(benchmark::State& state) {
   runProgram(state, callReturnLoop(v), v);
 }
 
+void BM_RunLoopPortOutput(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  runProgram(state, portOutputLoop(v), v, true);
+}
+
 BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

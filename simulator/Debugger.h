@@ -243,10 +243,17 @@ class TPicoBlazeDebugger : public TDebugger {
 
   /// Brings the Active handlers up to date with the breakpoints and
   /// RunToAddress, so that the run loop stops to look at those addresses.
-  void syncStops(int romSize) {
-    if (RunToAddress != decodedStop_ || Breakpoints != decodedBreakpoints_) resyncStops(romSize);
+  template <int romSize>
+  void syncStops() {
+    // Only the words of the bits a program address can have.
+    uint64_t changed = 0;
+    for (int i = 0; i < (romSize + 63) / 64; ++i) changed |= Breakpoints[i] ^ decodedBreakpoints_[i];
+    if (changed || RunToAddress != decodedStop_) resyncStops(romSize);
   }
-  bool stopsAt(int address) const { return address == RunToAddress || BreakpointAt(address); }
+  bool stopsAt(int address) const {
+    return address == RunToAddress ||
+           (static_cast<uint32_t>(address) < static_cast<uint32_t>(BreakpointBits) && breakpointBit(address));
+  }
 
   bool scratchPadFlag_ = false;
   std::array<TDecodedWord, kMaxRomSize> decoded_{};

@@ -32,7 +32,8 @@ enum class Alu { Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp };
 #define TARVIK_CONDITIONS(X) X(Always, 0) X(Z, 4) X(NZ, 5) X(C, 6) X(NC, 7)
 
 /// Handler numbers of TDecodedWord::Op. 0 sends the word through the full
-/// step; the others run it directly.
+/// step; opGeneric runs the variant's decode switch on it without the checks
+/// that a decoded word has passed; the others run it directly.
 enum Op : uint8_t {
   opFullStep = 0,
   opAluConstant = 1,  // + 2 * Alu; the register form follows each
@@ -40,7 +41,8 @@ enum Op : uint8_t {
   opJump = opShift + 10,         // + index in TARVIK_CONDITIONS
   opCall = opJump + 5,
   opReturn = opCall + 5,
-  opCount = opReturn + 5,
+  opGeneric = opReturn + 5,
+  opCount = opGeneric + 1,
 };
 
 /// The instruction count goes on past 2^31 - 1 by wrapping around.
@@ -370,12 +372,12 @@ constexpr int conditionIndex(unsigned condition) {
 /// Stands in for Core while a word is decoded: the variant's decode switch
 /// calls the same operations, and this notes which one with its operands
 /// instead of running it. An operation it does not note (data access,
-/// interrupt control, a word outside the tables) leaves the word to the full
-/// step.
+/// interrupt control, a word outside the tables) leaves the word to the
+/// generic handler.
 template <class V>
 class Decoder {
  public:
-  TDecodedWord word{};
+  TDecodedWord word{0, opGeneric};
 
   /// A register operand comes back tagged, so that alu can tell it from a
   /// constant (0..255).
@@ -490,7 +492,7 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   constexpr uint32_t kRomSize = static_cast<uint32_t>(Traits::kRomSize);
   constexpr uint32_t kRequests = kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched;
   if (budget <= 0) return budget;
-  syncStops(Traits::kRomSize);
+  syncStops<Traits::kRomSize>();
   step::Core<Traits> core(*this);
   // While decoded steps run, the word being executed stands for PC:
   // core.pc is brought up to date from it where it is read.
@@ -523,6 +525,7 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
 #define TARVIK_RETURN_LABELS(name, c) &&return##name,
       TARVIK_CONDITIONS(TARVIK_RETURN_LABELS)
 #undef TARVIK_RETURN_LABELS
+      &&generic,
   };
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount);
 #define TARVIK_DISPATCH() goto* kHandlers[word->Active]
@@ -603,6 +606,35 @@ dispatch:
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
 
+  // The full step without what a decoded word has passed: no interrupt
+  // request is pending, PC is inside the memory, the word holds code and
+  // carries its mark, and it is not the last one.
+  TARVIK_HANDLER(generic, step::opGeneric)
+  core.pc = TARVIK_PC();
+  core.count = step::wrapped(countBias, budget - left);
+  next = core.pc + 1;
+  result = Traits::execute(core, static_cast<uint32_t>(ROM[core.pc].Opcode), next);
+  if (result == step::kFailed) [[unlikely]]
+    goto failedInPlace;
+  if (static_cast<uint32_t>(next) >= kRomSize) [[unlikely]] {
+    core.fail(ssOutOfROM);
+    goto failedInPlace;
+  }
+  core.pc = next;
+  core.count = step::wrapped(core.count, 1);
+  --left;
+  countBias = step::wrapped(core.count, left - budget);
+  if (result != step::kDone) {
+    // The handler may have paused, reset or cleared the program, or changed
+    // the program, the flags or the stop conditions.
+    if (State != dsRunning) {
+      core.store();
+      return budget - left;
+    }
+    syncStops<Traits::kRomSize>();
+  }
+  goto resume;
+
 #if !TARVIK_THREADED_DISPATCH
   }
 #endif
@@ -632,7 +664,7 @@ fullStepAtPC:
     // The handler may have paused, reset or cleared the program, or changed
     // the program, PC, the flags or the stop conditions.
     if (State != dsRunning) return budget - left;
-    syncStops(Traits::kRomSize);
+    syncStops<Traits::kRomSize>();
   }
   refreshDecoded<Traits>(at);
   countBias = step::wrapped(core.count, left - budget);
@@ -650,6 +682,7 @@ failed:
   // The failed step does not count.
   core.pc = TARVIK_PC();
   core.count = step::wrapped(countBias, budget - left);
+failedInPlace:
   core.store();
   SetState(dsHalted);
   return budget - left + 1;
