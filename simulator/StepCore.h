@@ -1,5 +1,6 @@
 // The execution core shared by the four variants: interrupt handling, fetch,
-// commit, and the ALU, shift, flow and I/O instructions. Each variant's file
+// commit, and the ALU, shift, flow and I/O instructions; and the run loop's
+// batch, which runs decoded words through a handler each. Each variant's file
 // supplies a traits class with its constants and its decode switch.
 // Internal to the simulator library.
 #pragma once
@@ -387,7 +388,8 @@ class Decoder {
   template <Alu op>
   int alu(unsigned x, int64_t v) {
     const bool fromRegister = (v & kRegisterOperand) != 0;
-    if (x < kMaxRegisters && (v & 0xFF) == (v & ~int64_t{kRegisterOperand}))
+    const int64_t operand = v & ~int64_t{kRegisterOperand};
+    if (x < kMaxRegisters && operand >= 0 && operand < (fromRegister ? kMaxRegisters : 0x100))
       note(opAluConstant + 2 * static_cast<int>(op) + fromRegister, x, static_cast<unsigned>(v & 0xFF));
     return kDone;
   }
