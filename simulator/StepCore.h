@@ -483,16 +483,23 @@ void TPicoBlazeDebugger::refreshDecoded(int address) {
 
 /// The run loop's batch. Words that have been executed once run through
 /// their decoded handler, which does the work of the full step on operands
-/// known in advance; anything else (a first execution, data access,
-/// interrupts, a stop address, the last address) goes through the full step.
-/// Every change of the interrupt flags, of PC from outside and of the stop
-/// conditions happens in the full step or in the event handlers it calls, so
-/// the loop re-checks them only there.
+/// known in advance, or through the generic handler (data access, interrupt
+/// control); anything else (a first execution, an interrupt that is due, a
+/// stop address, the last address) goes through the full step. Every change
+/// of the interrupt flags, of PC from outside and of the stop conditions
+/// happens in the full step, in the generic handler or in the event handlers
+/// they call, so the loop re-checks them only after those.
 template <class Traits>
 int TPicoBlazeDebugger::runStepsAs(int budget) {
   using step::Alu;
   constexpr uint32_t kRomSize = static_cast<uint32_t>(Traits::kRomSize);
-  constexpr uint32_t kRequests = kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched;
+  // The step's interrupt check does something only with a latched request,
+  // or with a request while interrupts are enabled; otherwise the step is an
+  // instruction like any other.
+  auto interruptDue = [](uint32_t flags) {
+    return (flags & kFlagInterruptLatched) ||
+           ((flags & (kFlagInterruptEdge | kFlagInterruptLevel)) && (flags & kFlagInterruptEnable));
+  };
   if (budget <= 0) return budget;
   syncStops<Traits::kRomSize>();
   step::Core<Traits> core(*this);
@@ -608,9 +615,9 @@ dispatch:
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
 
-  // The full step without what a decoded word has passed: no interrupt
-  // request is pending, PC is inside the memory, the word holds code and
-  // carries its mark, and it is not the last one.
+  // The full step without what a decoded word has passed: no interrupt is
+  // due, PC is inside the memory, the word holds code and carries its mark,
+  // and it is not the last one.
   TARVIK_HANDLER(generic, step::opGeneric)
   core.pc = TARVIK_PC();
   core.count = step::wrapped(countBias, budget - left);
@@ -676,7 +683,7 @@ resume:
     core.count = step::wrapped(countBias, budget);
     goto stored;
   }
-  if ((core.flags & kRequests) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStepAtPC;
+  if (interruptDue(core.flags) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStepAtPC;
   word = code + core.pc;
   TARVIK_DISPATCH();
 

@@ -292,9 +292,10 @@ TEST(BatchDifferentialTest, BatchesAgreeWithSingleStepsOnRandomPrograms) {
       for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Between batches: what the panels and tarvik-sim may change.
-        const unsigned choice = rng() % 9;
+        const unsigned choice = rng() % 10;
         const int value = static_cast<int>(rng() % kSpan);
         const int budget = 1 + static_cast<int>(rng() % 3000);
+        const auto flags = static_cast<uint8_t>(rng());
         for (TPicoBlazeDebugger* d : {&a, &b}) {
           if (d->State == dsHalted) d->ResetProgram();
           switch (choice) {
@@ -303,6 +304,7 @@ TEST(BatchDifferentialTest, BatchesAgreeWithSingleStepsOnRandomPrograms) {
             case 7: d->PC = d->ROMSize() - 1 - value % 2; break;
             case 2: d->SetInterruptEdge(true); break;
             case 3: d->Flags ^= kFlagInterruptEnable; break;
+            case 8: d->Flags = flags; break;
             case 4:
               d->SP = value % 40 - 4;
               // Return addresses up to one past the memory.
