@@ -13,7 +13,7 @@ namespace {
 
 using namespace tarvik;
 
-constexpr int kZ = 4, kNC = 7;
+constexpr int kNC = 7;  // condition field of NC
 
 // Instruction words composed from the processor tables.
 struct Encoder {

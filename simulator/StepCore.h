@@ -505,7 +505,6 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   step::Core<Traits> core(*this);
   // While decoded steps run, the word being executed stands for PC:
   // core.pc is brought up to date from it where it is read.
-  const TDecodedWord* const code = decoded_.data();
   const TDecodedWord* word;
   int32_t next;
   int result;
@@ -554,7 +553,7 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   if (--left == 0) goto batchEnd; \
   TARVIK_KEEP_APART(__COUNTER__); \
   TARVIK_DISPATCH();
-#define TARVIK_PC() static_cast<int32_t>(word - code)
+#define TARVIK_PC() static_cast<int32_t>(word - decoded_.data())
 
   goto resume;
 
@@ -587,7 +586,7 @@ dispatch:
   TARVIK_HANDLER(jump##name, step::opJump + step::conditionIndex(c)) \
   if (core.template holds<c>()) {                                    \
     asm volatile("");                                                \
-    TARVIK_STEP_DONE(code + word->Target)                            \
+    TARVIK_STEP_DONE(&decoded_[word->Target])                            \
   }                                                                  \
   TARVIK_STEP_DONE(word + 1)
     TARVIK_CONDITIONS(TARVIK_JUMP_HANDLERS)
@@ -598,7 +597,7 @@ dispatch:
   core.pc = TARVIK_PC();                                                                       \
   next = core.pc + 1;                                                                          \
   if (core.callIf(core.template holds<c>(), word->Target, next) == step::kFailed) goto failed; \
-  TARVIK_STEP_DONE(code + next)
+  TARVIK_STEP_DONE(&decoded_[next])
     TARVIK_CONDITIONS(TARVIK_CALL_HANDLERS)
 #undef TARVIK_CALL_HANDLERS
 
@@ -611,7 +610,7 @@ dispatch:
     core.fail(ssOutOfROM);                                                      \
     goto failed;                                                                \
   }                                                                             \
-  TARVIK_STEP_DONE(code + next)
+  TARVIK_STEP_DONE(&decoded_[next])
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
 
@@ -684,7 +683,7 @@ resume:
     goto stored;
   }
   if (interruptDue(core.flags) || static_cast<uint32_t>(core.pc) >= kRomSize) goto fullStepAtPC;
-  word = code + core.pc;
+  word = &decoded_[core.pc];
   TARVIK_DISPATCH();
 
 failed:
