@@ -239,6 +239,8 @@ class TPicoBlazeDebugger : public TDebugger {
   template <class Traits>
   int stepResultAs();
   template <class Traits>
+  int decodedStepAs();
+  template <class Traits>
   void refreshDecoded(int address);
 
   /// Brings the Active handlers up to date with the breakpoints and

@@ -453,6 +453,26 @@ template <class Traits>
   return result;
 }
 
+/// The full step without what a decoded word has passed: no interrupt is
+/// due, PC is inside the memory, the word holds code and carries its mark,
+/// and it is not the last one. Out of line like the full step.
+template <class Traits>
+[[gnu::noinline]] int TPicoBlazeDebugger::decodedStepAs() {
+  step::Core<Traits> core(*this);
+  int32_t next = core.pc + 1;
+  int result = Traits::execute(core, static_cast<uint32_t>(ROM[core.pc].Opcode), next);
+  if (result != step::kFailed) {
+    if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(Traits::kRomSize)) {
+      result = core.fail(ssOutOfROM);
+    } else {
+      core.pc = next;
+      core.count = step::wrapped(core.count, 1);
+    }
+  }
+  core.store();
+  return result;
+}
+
 /// Decodes the word at an address once it has been executed through the
 /// full step (which set its Executed mark); from then on the run loop may
 /// run it directly. The last address stays with the full step, which checks
@@ -614,22 +634,14 @@ dispatch:
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
 
-  // The full step without what a decoded word has passed: no interrupt is
-  // due, PC is inside the memory, the word holds code and carries its mark,
-  // and it is not the last one.
   TARVIK_HANDLER(generic, step::opGeneric)
   core.pc = TARVIK_PC();
   core.count = step::wrapped(countBias, budget - left);
-  next = core.pc + 1;
-  result = Traits::execute(core, static_cast<uint32_t>(ROM[core.pc].Opcode), next);
+  core.store();
+  result = decodedStepAs<Traits>();
+  core.load();
   if (result == step::kFailed) [[unlikely]]
     goto failedInPlace;
-  if (static_cast<uint32_t>(next) >= kRomSize) [[unlikely]] {
-    core.fail(ssOutOfROM);
-    goto failedInPlace;
-  }
-  core.pc = next;
-  core.count = step::wrapped(core.count, 1);
   --left;
   countBias = step::wrapped(core.count, left - budget);
   if (result != step::kDone) {
