@@ -29,7 +29,11 @@ struct BusEvent {
 
 /// What an event handler does to the processor besides answering, at one
 /// numbered event (0-based, counting reads and writes together).
-enum class Action { None, Pause, Reset, RaiseEdge, SetRegister, DisableInterrupts };
+enum class Action {
+  None, Pause, Reset, RaiseEdge, SetRegister, DisableInterrupts,
+  SetPC, ToggleBreakpoint, SetRunTo, SetWord,  // index: an address; SetWord: value is the word
+};
+inline constexpr int kActionCount = 10;
 struct ScheduledAction {
   int atEvent = -1;
   Action action = Action::None;
@@ -281,6 +285,11 @@ class Machine {
     RunToAddress = addressOfLine(line);
     return RunLoop(limit);
   }
+
+  /// The data space as ReadData/WriteData reach it (address 0 and up);
+  /// false with the fault's message in `error`.
+  bool read(int address, int& value, std::string& error) { return readData(address, value, error); }
+  bool write(int address, int value, std::string& error) { return writeData(address, value, error); }
 
   /// One iteration of the run loop's body, as the batch runs it.
   void loopBody() {

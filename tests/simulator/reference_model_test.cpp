@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Program.h"
 #include "ReferenceModel.h"
+#include "processor/Errors.h"
 #include "processor/InstructionSet.h"
 #include "simulator/BRAM.h"
 #include "simulator/Debugger.h"
@@ -95,19 +97,34 @@ struct Pair {
         case ref::Action::RaiseEdge: d.SetInterruptEdge(true); break;
         case ref::Action::SetRegister: d.SetRegister(a.index, a.value); break;
         case ref::Action::DisableInterrupts: d.SetInterruptEnable(false); break;
+        case ref::Action::SetPC: d.PC = a.index; break;
+        case ref::Action::ToggleBreakpoint: d.ToggleBreakpoint(a.index + 1); break;
+        case ref::Action::SetRunTo: d.RunToAddress = a.index; break;
+        case ref::Action::SetWord:
+          d.SetROM(a.index, TROMEntry{1, 0, a.index + 1, static_cast<int32_t>(a.value)});
+          break;
         case ref::Action::None: break;
       }
     };
-    modelBus.perform = [this](const ref::ScheduledAction& a) {
-      switch (a.action) {
-        case ref::Action::Pause: m.Pause(); break;
-        case ref::Action::Reset: m.SetState(dsReset); break;
-        case ref::Action::RaiseEdge: m.InterruptEdge = true; break;
-        case ref::Action::SetRegister: m.Registers[a.index] = a.value; break;
-        case ref::Action::DisableInterrupts: m.InterruptEnable = false; break;
-        case ref::Action::None: break;
-      }
-    };
+    modelBus.perform = [this](const ref::ScheduledAction& a) { applyToModel(m, a); };
+  }
+
+  /// The same actions on a model.
+  static void applyToModel(ref::Machine& m, const ref::ScheduledAction& a) {
+    switch (a.action) {
+      case ref::Action::Pause: m.Pause(); break;
+      case ref::Action::Reset: m.SetState(dsReset); break;
+      case ref::Action::RaiseEdge: m.InterruptEdge = true; break;
+      case ref::Action::SetRegister: m.Registers[a.index] = a.value; break;
+      case ref::Action::DisableInterrupts: m.InterruptEnable = false; break;
+      case ref::Action::SetPC: m.PC = a.index; break;
+      case ref::Action::ToggleBreakpoint:
+        if (m.addressOfLine(a.index + 1) == a.index) m.Breakpoints[a.index] = !m.Breakpoints[a.index];
+        break;
+      case ref::Action::SetRunTo: m.RunToAddress = a.index; break;
+      case ref::Action::SetWord: m.ROM[a.index] = ref::Machine::Word{true, false, a.index + 1, a.value}; break;
+      case ref::Action::None: break;
+    }
   }
 
   void setWord(int address, bool hasCode, uint32_t word) {
@@ -335,9 +352,10 @@ void setUpRandom(Pair& p, Gen& g, bool typedRegisters) {
     for (int i = 0; i < n; ++i) {
       ref::ScheduledAction a;
       a.atEvent = g.pick(40);
-      a.action = static_cast<ref::Action>(1 + g.pick(5));
-      a.index = g.pick(g.registers());
-      a.value = g.byteValue();
+      a.action = static_cast<ref::Action>(1 + g.pick(ref::kActionCount - 1));
+      const bool onRegister = a.action == ref::Action::SetRegister;
+      a.index = onRegister ? g.pick(g.registers()) : g.address();
+      a.value = a.action == ref::Action::SetWord ? static_cast<int>(g.word()) : g.byteValue();
       p.realBus.actions.push_back(a);
       p.modelBus.actions.push_back(a);
     }
@@ -452,10 +470,11 @@ void runBatches(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
 void runCommands(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
   Gen g(v, seed);
   Pair p(v, seed * 7 + 3);
+  const bool typed = g.chance(15);
   p.attach(true, true);
   p.setState(dsStarting);
   p.setState(dsReset);
-  setUpRandom(p, g, false);
+  setUpRandom(p, g, typed);
   for (int i = 0; i < 3; ++i) p.toggleBreakpoint(g.address());
   constexpr int kLimit = 20000;
   for (int round = 0; round < 12; ++round) {
@@ -464,31 +483,29 @@ void runCommands(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
       recover(p, g);
     }
     // The model runs first on a copy, to learn whether the command ends.
-    const int command = g.pick(3);
+    const int command = g.pick(4);
     const int line = g.address() + 1;
     ref::Machine trial = p.m;
     ref::Bus trialBus = p.modelBus;
-    trialBus.perform = nullptr;
+    trialBus.perform = [&trial](const ref::ScheduledAction& a) { Pair::applyToModel(trial, a); };
     if (trial.ReadBus) trial.ReadBus = &trialBus;
     if (trial.WriteBus) trial.WriteBus = &trialBus;
     const bool ends = command == 0   ? trial.Run(kLimit)
                       : command == 1 ? trial.StepOver(kLimit)
-                                     : trial.RunToLine(line, kLimit);
-    if (!ends || !p.modelBus.actions.empty()) {
-      p.modelBus.actions.clear();
-      p.realBus.actions.clear();
-      if (!ends) {
-        p.setPC(g.origin + g.pick(g.length));
-        continue;
-      }
+                      : command == 2 ? trial.RunToLine(line, kLimit)
+                                     : (trial.StepOne(), true);
+    if (!ends) {
+      p.setPC(g.origin + g.pick(g.length));
+      continue;
     }
     p.idles = 0;
     if (command == 0) p.d.Run(), p.m.Run(kLimit);
     if (command == 1) p.d.StepOver(), p.m.StepOver(kLimit);
     if (command == 2) p.d.RunToLine(line), p.m.RunToLine(line, kLimit);
+    if (command == 3) p.d.StepOne(), p.m.StepOne();
     const std::string diff = p.difference(p.d.State == dsHalted);
     if (!diff.empty()) {
-      static const char* const kNames[] = {"Run", "StepOver", "RunToLine"};
+      static const char* const kNames[] = {"Run", "StepOver", "RunToLine", "StepOne"};
       failure = where(v, seed, std::string(kNames[command]) + " in round " + std::to_string(round), p) + "\n  " + diff;
       return;
     }
@@ -524,6 +541,491 @@ std::string differentialName(const ::testing::TestParamInfo<DifferentialCase>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVariants, DifferentialTest, ::testing::ValuesIn(differentialCases()), differentialName);
+
+
+// ---------------------------------------------------------------------------
+// Hand-picked rows: each is run on both sides, compared after every step,
+// and its final state is also checked against the values written here.
+
+/// One ALU or shift instruction on s0 (second operand a constant, or s1).
+struct OneInstructionRow {
+  const char* name;
+  int slot;
+  bool registerForm;
+  int x, operand;
+  bool zeroIn, carryIn;
+  int result;  // s0 afterwards
+  bool zero, carry;
+};
+
+const OneInstructionRow kAluRows[] = {
+    {"ADD FF+01 wraps to 00", slAdd, false, 0xFF, 0x01, false, false, 0x00, true, true},
+    {"ADD FE+01 stays below the wrap", slAdd, false, 0xFE, 0x01, true, true, 0xFF, false, false},
+    {"ADD 00+00", slAdd, true, 0x00, 0x00, false, true, 0x00, true, false},
+    {"ADD 80+80", slAdd, true, 0x80, 0x80, false, false, 0x00, true, true},
+    {"ADD FF+FF", slAdd, true, 0xFF, 0xFF, true, false, 0xFE, false, true},
+    {"ADDC FF+00+carry", slAddC, false, 0xFF, 0x00, false, true, 0x00, true, true},
+    {"ADDC FE+00+carry", slAddC, false, 0xFE, 0x00, false, true, 0xFF, false, false},
+    {"ADDC FF+00 without carry", slAddC, true, 0xFF, 0x00, true, false, 0xFF, false, false},
+    {"ADDC FF+FF+carry", slAddC, true, 0xFF, 0xFF, false, true, 0xFF, false, true},
+    {"SUB 00-01 borrows", slSub, false, 0x00, 0x01, false, false, 0xFF, false, true},
+    {"SUB 01-01", slSub, false, 0x01, 0x01, false, true, 0x00, true, false},
+    {"SUB 80-7F", slSub, true, 0x80, 0x7F, true, true, 0x01, false, false},
+    {"SUB 7F-80", slSub, true, 0x7F, 0x80, false, false, 0xFF, false, true},
+    {"SUBC 00-00-carry", slSubC, false, 0x00, 0x00, false, true, 0xFF, false, true},
+    {"SUBC 01-00-carry", slSubC, false, 0x01, 0x00, false, true, 0x00, true, false},
+    {"SUBC 00-FF-carry", slSubC, true, 0x00, 0xFF, false, true, 0x00, true, true},
+    {"SUBC 01-01 without carry", slSubC, true, 0x01, 0x01, false, false, 0x00, true, false},
+    {"AND FF&00 clears carry", slAnd, false, 0xFF, 0x00, false, true, 0x00, true, false},
+    {"AND FF&FF", slAnd, true, 0xFF, 0xFF, true, true, 0xFF, false, false},
+    {"OR 00|00", slOr, false, 0x00, 0x00, false, true, 0x00, true, false},
+    {"OR 80|01", slOr, true, 0x80, 0x01, true, true, 0x81, false, false},
+    {"XOR FF^FF", slXor, false, 0xFF, 0xFF, false, true, 0x00, true, false},
+    {"XOR AA^55", slXor, true, 0xAA, 0x55, true, false, 0xFF, false, false},
+    {"LOAD of zero leaves both flags", slLoad, false, 0x12, 0x00, false, true, 0x00, false, true},
+    {"LOAD sX, sY leaves both flags", slLoad, true, 0x12, 0x00, true, false, 0x00, true, false},
+    {"TEST 07&FF: odd parity, sX kept", slTest, false, 0x07, 0xFF, true, false, 0x07, false, true},
+    {"TEST F0&0F: zero", slTest, true, 0xF0, 0x0F, false, true, 0xF0, true, false},
+    {"TEST FF&FF: even parity", slTest, false, 0xFF, 0xFF, true, true, 0xFF, false, false},
+    {"TEST 80&80", slTest, true, 0x80, 0x80, true, false, 0x80, false, true},
+    {"COMP 05,05", slComp, false, 0x05, 0x05, false, true, 0x05, true, false},
+    {"COMP 04,05", slComp, true, 0x04, 0x05, true, false, 0x04, false, true},
+    {"COMP 06,05", slComp, false, 0x06, 0x05, true, true, 0x06, false, false},
+    {"COMP 00,FF", slComp, true, 0x00, 0xFF, true, false, 0x00, false, true},
+};
+
+const OneInstructionRow kShiftRows[] = {
+    {"SLA 80 with carry", slSLA, false, 0x80, 0, true, true, 0x01, false, true},
+    {"SLA 80 without carry", slSLA, false, 0x80, 0, false, false, 0x00, true, true},
+    {"SLA 7F with carry", slSLA, false, 0x7F, 0, true, true, 0xFF, false, false},
+    {"RL 80", slRL, false, 0x80, 0, false, false, 0x01, false, true},
+    {"RL 00", slRL, false, 0x00, 0, false, true, 0x00, true, false},
+    {"SLX 01", slSLX, false, 0x01, 0, true, true, 0x03, false, false},
+    {"SLX 81", slSLX, false, 0x81, 0, false, false, 0x03, false, true},
+    {"SL0 80", slSL0, false, 0x80, 0, false, false, 0x00, true, true},
+    {"SL1 80", slSL1, false, 0x80, 0, true, false, 0x01, false, true},
+    {"SL1 00", slSL1, false, 0x00, 0, true, true, 0x01, false, false},
+    {"SRA 02 with carry", slSRA, false, 0x02, 0, false, true, 0x81, false, false},
+    {"SRA 01 without carry", slSRA, false, 0x01, 0, false, false, 0x00, true, true},
+    {"SRX 80", slSRX, false, 0x80, 0, true, true, 0xC0, false, false},
+    {"SRX 01", slSRX, false, 0x01, 0, false, false, 0x00, true, true},
+    {"SRX 81", slSRX, false, 0x81, 0, false, false, 0xC0, false, true},
+    {"RR 01", slRR, false, 0x01, 0, false, false, 0x80, false, true},
+    {"RR 00", slRR, false, 0x00, 0, false, true, 0x00, true, false},
+    {"SR0 01", slSR0, false, 0x01, 0, false, false, 0x00, true, true},
+    {"SR0 FE", slSR0, false, 0xFE, 0, true, true, 0x7F, false, false},
+    {"SR1 01", slSR1, false, 0x01, 0, false, false, 0x80, false, true},
+    {"SR1 00", slSR1, false, 0x00, 0, true, true, 0x80, false, false},
+};
+
+/// Builds the pair for a hand-made program: words from address 0, state
+/// after a start, bus with handlers on both sides.
+struct Bench {
+  explicit Bench(TPicoBlazeVariant variant) : p(variant, 99), w{variant} {
+    p.attach(true, true);
+    p.setState(dsStarting);
+    p.setState(dsReset);
+  }
+  void load(const std::vector<uint32_t>& words, int origin = 0) {
+    for (int i = 0; i < static_cast<int>(words.size()); ++i) p.setWord(origin + i, true, words[i]);
+  }
+  /// Steps both; returns the simulator's result, or records a difference.
+  bool step() {
+    const bool realOk = p.d.Step();
+    const bool modelOk = p.m.Step();
+    EXPECT_EQ(realOk, modelOk) << "Step result";
+    const std::string diff = p.difference(!realOk);
+    EXPECT_EQ(diff, "");
+    return realOk;
+  }
+  Pair p;
+  Words w;
+};
+
+TEST(ReferenceRowsTest, AluAndShiftBoundaries) {
+  for (TPicoBlazeVariant v : kAllVariants) {
+    for (std::span<const OneInstructionRow> rows : {std::span<const OneInstructionRow>(kAluRows), std::span<const OneInstructionRow>(kShiftRows)}) {
+      for (const OneInstructionRow& row : rows) {
+        if (!variantHasSlot(v, row.slot)) continue;
+        SCOPED_TRACE(std::string(variantName(v)) + ": " + row.name);
+        Bench b(v);
+        const bool shift = OperandForms[row.slot] == ofShift;
+        b.load({shift ? b.w.shift(row.slot, 0)
+                      : row.registerForm ? b.w.aluR(row.slot, 0, 1) : b.w.aluK(row.slot, 0, row.operand)});
+        b.p.setRegister(0, row.x);
+        b.p.setRegister(1, row.registerForm ? row.operand : 0x5A);
+        b.p.setFlags(static_cast<uint8_t>((row.zeroIn ? kFlagZero : 0) | (row.carryIn ? kFlagCarry : 0)));
+        ASSERT_TRUE(b.step());
+        EXPECT_EQ(b.p.d.Registers[0], row.result);
+        EXPECT_EQ(b.p.d.Zero(), row.zero);
+        EXPECT_EQ(b.p.d.Carry(), row.carry);
+        EXPECT_EQ(b.p.d.PC, 1);
+        EXPECT_EQ(b.p.d.InstructionCount, 1);
+      }
+    }
+  }
+}
+
+/// A few steps of a program with a set-up, and what must hold at the end.
+struct SequenceRow {
+  const char* name;
+  std::vector<uint32_t> (*program)(const Words&);
+  void (*setUp)(Pair&);
+  int steps;
+  bool lastOk;
+  int status;  // when !lastOk
+  int pc, sp;
+  int s0, s1;  // -1: not checked
+  int flagsMask, flags;
+  int count;
+};
+
+int depthOf(const Pair& p) { return variantInfo(p.v).stackDepth; }
+int vectorOf(const Pair& p) { return static_cast<int>(variantInfo(p.v).interruptVector); }
+int lastOf(const Pair& p) { return variantInfo(p.v).romSize - 1; }
+
+// Expected values that depend on the variant are given as these markers.
+constexpr int kDepth = -100, kVector = -101, kLast = -102, kRomSize = -103, kDepthMinus1 = -104;
+
+int resolve(int value, const Pair& p) {
+  switch (value) {
+    case kDepth: return depthOf(p);
+    case kDepthMinus1: return depthOf(p) - 1;
+    case kVector: return vectorOf(p);
+    case kLast: return lastOf(p);
+    case kRomSize: return lastOf(p) + 1;
+    default: return value;
+  }
+}
+
+const SequenceRow kSequenceRows[] = {
+    {"16-bit SUB/SUBC: 0100 - 0001 = 00FF",
+     [](const Words& w) -> std::vector<uint32_t> {
+       return {w.aluK(slLoad, 0, 0x00), w.aluK(slLoad, 1, 0x01), w.aluK(slSub, 0, 1), w.aluK(slSubC, 1, 0)};
+     },
+     [](Pair&) {}, 4, true, 0, 4, 0, 0xFF, 0x00, kFlagZero | kFlagCarry, kFlagZero, 4},
+    {"16-bit SUB/SUBC: 0000 - 0001 = FFFF, borrow out",
+     [](const Words& w) -> std::vector<uint32_t> {
+       return {w.aluK(slLoad, 0, 0x00), w.aluK(slLoad, 1, 0x00), w.aluK(slSub, 0, 1), w.aluK(slSubC, 1, 0)};
+     },
+     [](Pair&) {}, 4, true, 0, 4, 0, 0xFF, 0xFF, kFlagZero | kFlagCarry, kFlagCarry, 4},
+    {"16-bit ADD/ADDC: 00FF + 0001 = 0100",
+     [](const Words& w) -> std::vector<uint32_t> {
+       return {w.aluK(slLoad, 0, 0xFF), w.aluK(slLoad, 1, 0x00), w.aluK(slAdd, 0, 1), w.aluK(slAddC, 1, 0)};
+     },
+     [](Pair&) {}, 4, true, 0, 4, 0, 0x00, 0x01, kFlagZero | kFlagCarry, 0, 4},
+    {"RETI ENABLE restores the saved flags and enables",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.reti(true)}; },
+     [](Pair& p) {
+       p.setSP(1);
+       p.setStack(0, 7);
+       p.setFlags(kFlagSavedZero | kFlagCarry);
+     },
+     1, true, 0, 7, 0, -1, -1, kFlagZero | kFlagCarry | kFlagInterruptEnable,
+     kFlagZero | kFlagInterruptEnable, 1},
+    {"RETI DISABLE restores the saved flags and disables",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.reti(false)}; },
+     [](Pair& p) {
+       p.setSP(2);
+       p.setStack(1, 3);
+       p.setFlags(kFlagSavedCarry | kFlagZero | kFlagInterruptEnable);
+     },
+     1, true, 0, 3, 1, -1, -1, kFlagZero | kFlagCarry | kFlagInterruptEnable, kFlagCarry, 1},
+    {"RETI on an empty stack fails but keeps its flag changes",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.reti(true)}; },
+     [](Pair& p) { p.setFlags(kFlagSavedZero | kFlagSavedCarry); }, 1, false, ssStackUnderflow, 0, -1, -1, -1,
+     kFlagZero | kFlagCarry | kFlagInterruptEnable, kFlagZero | kFlagCarry | kFlagInterruptEnable, 0},
+    {"RET on an empty stack fails with SP -1",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.ret()}; }, [](Pair&) {}, 1, false, ssStackUnderflow, 0,
+     -1, -1, -1, 0, 0, 0},
+    {"RET NZ not taken on an empty stack",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.ret(test::kNZ)}; },
+     [](Pair& p) { p.setFlags(kFlagZero); }, 1, true, 0, 1, 0, -1, -1, 0, 0, 1},
+    {"CALL with a full stack fails and changes nothing",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.aluK(slLoad, 0, 1), w.call(0, 0)}; },
+     [](Pair& p) {
+       p.setPC(1);
+       p.setSP(depthOf(p));
+     },
+     1, false, ssStackOverflow, 1, kDepth, 0, -1, 0, 0, 0},
+    {"CALL into the last free entry",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.aluK(slLoad, 0, 1), w.call(0, 0)}; },
+     [](Pair& p) {
+       p.setPC(1);
+       p.setSP(depthOf(p) - 1);
+     },
+     1, true, 0, 0, kDepth, 0, -1, 0, 0, 1},
+    {"CALL C not taken with a full stack",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.call(test::kC, 0)}; },
+     [](Pair& p) { p.setSP(depthOf(p)); }, 1, true, 0, 1, kDepth, -1, -1, 0, 0, 1},
+    {"JUMP with condition field 1 is unsupported",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.jump(1, 0)}; }, [](Pair&) {}, 1, false, ssUnsupported,
+     0, 0, -1, -1, 0, 0, 0},
+    {"Interrupt right after EINT: latched by the next step, taken by the one after",
+     [](const Words& w) -> std::vector<uint32_t> {
+       return {w.base(slEInt), w.aluK(slLoad, 0, 1), w.aluK(slLoad, 1, 2)};
+     },
+     [](Pair& p) {
+       p.setWord(vectorOf(p), true, Words{p.v}.reti(true));
+       p.d.SetInterruptEdge(true);
+       p.m.InterruptEdge = true;
+       p.setFlags(static_cast<uint8_t>(p.d.Flags | kFlagZero));
+     },
+     // EINT; latch; take (push 1); RETI ENABLE back to 1; LOAD s0, 1.
+     5, true, 0, 2, 0, 1, 0, kFlagZero | kFlagInterruptEnable | kFlagInterruptEdge | kFlagInterruptLatched,
+     kFlagZero | kFlagInterruptEnable, 3},
+    {"Interrupt request with interrupts disabled does not latch",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.aluK(slLoad, 0, 1), w.aluK(slLoad, 1, 2)}; },
+     [](Pair& p) {
+       p.d.SetInterruptEdge(true);
+       p.m.InterruptEdge = true;
+     },
+     2, true, 0, 2, 0, 1, 2, kFlagInterruptLatched | kFlagInterruptEdge, kFlagInterruptEdge, 2},
+    {"Level interrupt is taken again once RETI ENABLE re-enables",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.aluK(slLoad, 0, 1)}; },
+     [](Pair& p) {
+       p.setWord(vectorOf(p), true, Words{p.v}.reti(true));
+       p.setFlags(kFlagInterruptLevel | kFlagInterruptEnable);
+     },
+     // latch; take; RETI; latch; take: back at the vector with one entry.
+     5, true, 0, kVector, 1, 0, -1, kFlagInterruptEnable | kFlagInterruptLevel,
+     kFlagInterruptLevel, 1},
+    {"Interrupt at a full stack is dropped",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.aluK(slLoad, 0, 1)}; },
+     [](Pair& p) {
+       p.setSP(depthOf(p));
+       p.setFlags(kFlagInterruptEdge | kFlagInterruptEnable | kFlagCarry);
+     },
+     2, true, 0, 0, kDepth, 0, -1,
+     kFlagInterruptEnable | kFlagInterruptEdge | kFlagInterruptLatched | kFlagSavedCarry | kFlagSavedZero,
+     kFlagSavedCarry, 0},
+    {"Non-branching word at the last address: effect stays, PC stays",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.aluK(slAdd, 0, 0xFF)}; },
+     [](Pair& p) {
+       p.setWord(lastOf(p), true, Words{p.v}.aluK(slAdd, 0, 0xFF));
+       p.setPC(lastOf(p));
+       p.setRegister(0, 1);
+     },
+     1, false, ssOutOfROM, kLast, 0, 0x00, -1, kFlagZero | kFlagCarry, kFlagZero | kFlagCarry, 0},
+    {"CALL at the last address, RET to one past it",
+     [](const Words& w) -> std::vector<uint32_t> { return {w.ret()}; },
+     [](Pair& p) {
+       p.setWord(lastOf(p), true, Words{p.v}.call(0, 0));
+       p.setPC(lastOf(p));
+     },
+     2, false, ssOutOfROM, 0, 0, -1, -1, 0, 0, 1},
+    {"No instruction at PC",
+     [](const Words&) -> std::vector<uint32_t> { return {}; }, [](Pair&) {}, 1, false, ssNoInstruction, 0, 0, -1,
+     -1, 0, 0, 0},
+};
+
+TEST(ReferenceRowsTest, FlowInterruptAndStackSequences) {
+  for (TPicoBlazeVariant v : kAllVariants) {
+    for (const SequenceRow& row : kSequenceRows) {
+      SCOPED_TRACE(std::string(variantName(v)) + ": " + row.name);
+      Bench b(v);
+      b.load(row.program(b.w));
+      row.setUp(b.p);
+      bool ok = true;
+      for (int i = 0; i < row.steps; ++i) {
+        ok = b.step();
+        if (i + 1 < row.steps) {
+          ASSERT_TRUE(ok) << "step " << i;
+        }
+      }
+      EXPECT_EQ(ok, row.lastOk);
+      if (!row.lastOk) {
+        EXPECT_EQ(b.p.d.Status, row.status);
+      }
+      EXPECT_EQ(b.p.d.PC, resolve(row.pc, b.p));
+      EXPECT_EQ(b.p.d.SP, resolve(row.sp, b.p));
+      if (row.s0 >= 0) {
+        EXPECT_EQ(b.p.d.Registers[0], row.s0);
+      }
+      if (row.s1 >= 0) {
+        EXPECT_EQ(b.p.d.Registers[1], row.s1);
+      }
+      EXPECT_EQ(b.p.d.Flags & row.flagsMask, row.flags);
+      EXPECT_EQ(b.p.d.InstructionCount, row.count);
+    }
+  }
+}
+
+/// Words each variant's decode table leaves out (or whose sub-field it does
+/// not list): the step fails as unsupported and only marks the word fetched.
+struct UnsupportedRow {
+  TPicoBlazeVariant v;
+  uint32_t word;
+};
+
+const UnsupportedRow kUnsupportedRows[] = {
+    {TPicoBlazeVariant::pbtI, 0x8000}, {TPicoBlazeVariant::pbtI, 0x8081 + 0x400},
+    {TPicoBlazeVariant::pbtI, 0x9010}, {TPicoBlazeVariant::pbtI, 0xC008},
+    {TPicoBlazeVariant::pbtI, 0xC00F}, {TPicoBlazeVariant::pbtI, 0xD001},
+    {TPicoBlazeVariant::pbtI, 0xD00B}, {TPicoBlazeVariant::pbtI, 0x8500},
+    {TPicoBlazeVariant::pbtI, 0x8700}, {TPicoBlazeVariant::pbtI, 0x8480},
+    {TPicoBlazeVariant::pbtI, 0x10000},
+    {TPicoBlazeVariant::pbtII, 0x2C002}, {TPicoBlazeVariant::pbtII, 0x3C002},
+    {TPicoBlazeVariant::pbtII, 0x26000}, {TPicoBlazeVariant::pbtII, 0x2A000},
+    {TPicoBlazeVariant::pbtII, 0x2E000}, {TPicoBlazeVariant::pbtII, 0x38000},
+    {TPicoBlazeVariant::pbtII, 0x3A000}, {TPicoBlazeVariant::pbtII, 0x3E000},
+    {TPicoBlazeVariant::pbtII, 0x28005}, {TPicoBlazeVariant::pbtII, 0x34400},
+    {TPicoBlazeVariant::pbt3, 0x02000},  {TPicoBlazeVariant::pbt3, 0x08000},
+    {TPicoBlazeVariant::pbt3, 0x10000},  {TPicoBlazeVariant::pbt3, 0x16000},
+    {TPicoBlazeVariant::pbt3, 0x21000},  {TPicoBlazeVariant::pbt3, 0x39000},
+    {TPicoBlazeVariant::pbt3, 0x3D000},  {TPicoBlazeVariant::pbt3, 0x38002},
+    {TPicoBlazeVariant::pbt3, 0x3C003},  {TPicoBlazeVariant::pbt3, 0x2000D},
+    {TPicoBlazeVariant::pbt3, 0x30C00},  {TPicoBlazeVariant::pbt3, 0x24000},
+    {TPicoBlazeVariant::pbtC, 0x9800},   {TPicoBlazeVariant::pbtC, 0xA800},
+    {TPicoBlazeVariant::pbtC, 0xB002},   {TPicoBlazeVariant::pbtC, 0xB800},
+    {TPicoBlazeVariant::pbtC, 0xE000},   {TPicoBlazeVariant::pbtC, 0xF002},
+    {TPicoBlazeVariant::pbtC, 0xF800},   {TPicoBlazeVariant::pbtC, 0xA009},
+    {TPicoBlazeVariant::pbtC, 0xD100},   {TPicoBlazeVariant::pbtC, 0x9300},
+};
+
+TEST(ReferenceRowsTest, UnsupportedWordsChangeOnlyTheMark) {
+  for (const UnsupportedRow& row : kUnsupportedRows) {
+    SCOPED_TRACE(std::string(variantName(row.v)) + " word " + ref::hexDigits(row.word, 5));
+    Bench b(row.v);
+    b.load({row.word});
+    b.p.setSP(1);
+    b.p.setFlags(kFlagZero | kFlagCarry | kFlagInterruptEnable);
+    EXPECT_FALSE(b.step());
+    EXPECT_EQ(b.p.d.Status, ssUnsupported);
+    EXPECT_EQ(b.p.d.PC, 0);
+    EXPECT_EQ(b.p.d.SP, 1);
+    EXPECT_EQ(b.p.d.Flags, kFlagZero | kFlagCarry | kFlagInterruptEnable);
+    EXPECT_EQ(b.p.d.ROM[0].Executed, 1);
+  }
+}
+
+/// Port and scratch-pad instructions through the recording fake, and the
+/// faults with their logged lines.
+TEST(ReferenceRowsTest, PortAndScratchPadAccess) {
+  struct Row {
+    const char* name;
+    TPicoBlazeVariant v;
+    int slot;
+    bool registerForm;
+    int port;  // constant, or the value of s1
+    TMapKind kind;
+    bool ok;
+    const char* log;  // the logged line of a fault, or ""
+    std::vector<ref::BusEvent> events;
+  };
+  const TPicoBlazeVariant I = TPicoBlazeVariant::pbtI, II = TPicoBlazeVariant::pbtII,
+                          P3 = TPicoBlazeVariant::pbt3, C = TPicoBlazeVariant::pbtC;
+  const Row rows[] = {
+      {"OUT to an output port", I, slOut, false, 0x05, mkOutput, true, "", {{true, 0x05, 0x42, mkOutput}}},
+      {"OUT sX, sY to an in/out port", II, slOut, true, 0x1A5, mkInOut, true, "", {{true, 0xA5, 0x42, mkInOut}}},
+      {"OUT to a RAM cell is stored and reported", C, slOut, false, 0x10, mkRAM, true, "",
+       {{true, 0x10, 0x42, mkRAM}}},
+      {"OUT to ROM", P3, slOut, false, 0xA5, mkROM, false, "Attempt to write to ROM at: $0A5; Program Counter: $03", {}},
+      {"OUT to an input port", I, slOut, true, 0x05, mkInput, false,
+       "Attempt to write to non-mapped output at: $005; Program Counter: $03", {}},
+      {"IN from an output port", C, slIn, false, 0xA5, mkOutput, false,
+       "Attempt to read from non-mapped input at: $0A5; Program Counter: $03", {}},
+      {"IN from a RAM cell reads the map", II, slIn, false, 0x20, mkRAM, true, "", {}},
+      {"IN from an input port", P3, slIn, true, 0x33, mkInAndOut, true, "", {{false, 0x33, -1, mkInAndOut}}},
+      {"IN from a block-RAM port without its object", I, slIn, false, 0x07, mkBRAM, false,
+       "Error in BRAM construction; Program Counter: $03", {}},
+      {"FETCH from cell 3F", P3, slFetch, false, 0x3F, mkNone, true, "", {{false, 0x3F, -1, mkScratch}}},
+      {"FETCH from cell 40 wraps to cell 0", P3, slFetch, true, 0x40, mkNone, true, "",
+       {{false, 0x00, -1, mkScratch}}},
+      {"STORE to cell FF wraps to cell 3F", P3, slStore, false, 0xFF, mkNone, true, "",
+       {{true, 0x3F, 0x42, mkScratch}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(variantName(row.v)) + ": " + row.name);
+    Bench b(row.v);
+    const bool block = row.kind == mkBRAM;
+    b.p.setPort((row.port & 0xFF), row.kind, 0x77, block ? -1 : 0);
+    const uint32_t word = row.registerForm ? b.w.portR(row.slot, 0, 1) : b.w.portK(row.slot, 0, row.port & 0xFF);
+    b.load({b.w.aluK(slLoad, 2, 0), b.w.aluK(slLoad, 2, 0), b.w.aluK(slLoad, 2, 0), word});
+    b.p.setPC(3);
+    b.p.setRegister(0, 0x42);
+    b.p.setRegister(1, row.port);
+    EXPECT_EQ(b.step(), row.ok);
+    if (!row.ok) {
+      EXPECT_EQ(b.p.d.Status, ssIONotMapped);
+      // The fault resets the program, which ends paused.
+      EXPECT_EQ(b.p.d.PC, 0);
+      EXPECT_EQ(b.p.d.Registers[0], 0);
+      EXPECT_EQ(b.p.d.State, dsPaused);
+    }
+    ASSERT_EQ(b.p.realLog.size(), row.log[0] ? 1u : 0u);
+    if (row.log[0]) {
+      EXPECT_EQ(b.p.realLog[0], row.log);
+    }
+    // Read values come from the fake; compare addresses and kinds here, the
+    // values with the model above.
+    ASSERT_EQ(b.p.realBus.events.size(), row.events.size());
+    for (size_t i = 0; i < row.events.size(); ++i) {
+      EXPECT_EQ(b.p.realBus.events[i].write, row.events[i].write);
+      EXPECT_EQ(b.p.realBus.events[i].address, row.events[i].address);
+      EXPECT_EQ(b.p.realBus.events[i].kind, row.events[i].kind);
+      if (row.events[i].write) {
+        EXPECT_EQ(b.p.realBus.events[i].value, row.events[i].value);
+      } else {
+        EXPECT_EQ(b.p.d.Registers[0], b.p.realBus.events[i].value & 0xFF);
+      }
+    }
+    if (row.slot == slIn && row.kind == mkRAM) {
+      EXPECT_EQ(b.p.d.Registers[0], 0x77);
+    }
+    if (row.slot == slOut && row.kind == mkRAM) {
+      EXPECT_EQ(b.p.d.Map[row.port].Value, 0x42);
+      EXPECT_EQ(b.p.d.Map[row.port].Written, 1);
+    }
+  }
+}
+
+// ReadData and WriteData called directly, for every kind of map entry and
+// addresses on both sides of the port space and of the scratch pad.
+TEST(ReferenceRowsTest, DataAccessAgreesForEveryKind) {
+  const TMapKind kinds[] = {mkNone,   mkRAM,     mkROM,   mkInput, mkOutput, mkInOut,
+                            mkInAndOut, mkScratch, mkBRAM, static_cast<TMapKind>(9)};
+  const int addresses[] = {0x00, 0x01, 0xA5, 0xFF, 0x100, 0x13F, 0x140, 0x1FF, 0x200, 0x23F, 0x12345};
+  for (bool handlers : {true, false}) {
+    for (TMapKind kind : kinds) {
+      for (int bramSize : {-1, 4}) {
+        if (bramSize >= 0 && kind != mkBRAM) continue;
+        for (int address : addresses) {
+          for (int value : {0x03, 0x1FF, -2}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " address " + ref::hexDigits(address, 3) + " value " +
+                         std::to_string(value) + (handlers ? "" : " without handlers"));
+            Pair p(TPicoBlazeVariant::pbt3, 5);
+            p.attach(handlers, handlers);
+            const int port = address & 0xFF;
+            p.setPort(port, kind, 0x5C, bramSize);
+
+            std::string realError, modelError;
+            try {
+              p.d.WriteData(address, value);
+            } catch (const EIO& e) {
+              realError = e.what();
+            }
+            p.m.write(address, value, modelError);
+            EXPECT_EQ(realError, modelError);
+
+            int realValue = -1000, modelValue = -1000;
+            realError.clear();
+            modelError.clear();
+            try {
+              realValue = p.d.ReadData(address);
+            } catch (const EIO& e) {
+              realError = e.what();
+            }
+            if (!p.m.read(address, modelValue, modelError)) modelValue = -1000;
+            EXPECT_EQ(realError, modelError);
+            EXPECT_EQ(realValue, modelValue);
+            EXPECT_EQ(p.difference(false), "");
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tarvik
