@@ -175,8 +175,32 @@ struct Pair {
     m.SetState(s);
   }
 
+  /// Whether the two agree; plain comparisons, as this runs after every step.
+  bool same(bool afterFailure) const {
+    if (d.PC != m.PC || d.InstructionCount != static_cast<int32_t>(m.InstructionCount) || d.SP != m.SP ||
+        d.Flags != m.flagsByte() || d.Registers != m.Registers || d.Stack != m.Stack || d.State != m.State ||
+        d.RunToAddress != m.RunToAddress || (afterFailure && d.Status != m.Status))
+      return false;
+    const int romSize = m.romSize;
+    // Raw pointers: the checked element access of a debug build would
+    // dominate the run time here.
+    const TROMEntry* rom = d.ROM.data();
+    const ref::Machine::Word* modelRom = m.ROM.data();
+    int differing = 0;
+    for (int a = 0; a < romSize; ++a) differing |= (rom[a].Executed != 0) ^ modelRom[a].Executed;
+    if (differing) return false;
+    const TMemMapItem* map = d.Map.data();
+    const ref::Port* modelMap = m.Map.data();
+    for (int port = 0; port < kPortCount; ++port) {
+      if (map[port].Value != modelMap[port].value || map[port].Written != modelMap[port].written) return false;
+      if (map[port].BRAM && map[port].BRAM->GetPointer() != modelMap[port].pointer) return false;
+    }
+    return realBus.events == modelBus.events && realLog == m.Log && realNotes == m.Notes;
+  }
+
   /// The first difference between the two, or "".
   std::string difference(bool afterFailure) const {
+    if (same(afterFailure)) return "";
     std::ostringstream out;
     // The name is built only for the difference that is reported.
     auto check = [&out](auto name, long long real, long long model) {
