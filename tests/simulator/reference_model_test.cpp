@@ -320,7 +320,9 @@ struct Gen {
         }
         case 17: return static_cast<uint32_t>(rng()) & mask;
         case 18:
-          // Beyond the word width now and then, as INST can write.
+          // Beyond the word width now and then, as INST can write; the
+          // opcode field is a signed 32-bit number, so any pattern can occur.
+          if (chance(10)) return static_cast<uint32_t>(rng());
           return chance(20) ? static_cast<uint32_t>(rng()) & 0xFFFFF : static_cast<uint32_t>(rng()) & mask;
         default: return w.aluK(slAdd, pick(registers()), byteValue());
       }
@@ -469,7 +471,7 @@ void runBatches(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
     switch (g.pick(8)) {
       case 0: p.toggleBreakpoint(g.address()); break;
       case 1: p.setRunTo(g.address()); break;
-      case 2: p.setWord(g.address(), true, g.word()); break;
+      case 2: p.setWord(g.address(), !g.chance(15), g.word()); break;
       case 3: p.setPC(g.address()); break;
       default: perturb(p, g, typed); break;
     }
