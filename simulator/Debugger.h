@@ -146,10 +146,10 @@ class TDebugger {
 };
 
 /// A program word as the run loop dispatches it (simulator/StepCore.h).
-/// `Op` is its handler, 0 for a word that only the full step can run;
-/// `Active` is the handler the loop takes at that address: `Op`, or 0 where
-/// the loop must stop to check something (an address never executed, the
-/// last address, a breakpoint, the stop address of a run).
+/// `Op` is its handler, 0 (the full step) until the word has been executed
+/// once and decoded; `Active` is the handler the loop takes at that address:
+/// `Op`, or 0 where the loop must stop to check something (the last address,
+/// a breakpoint, the stop address of a run).
 struct TDecodedWord {
   uint8_t Active = 0;
   uint8_t Op = 0;
@@ -264,7 +264,7 @@ class TPicoBlazeDebugger : public TDebugger {
   void setFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & ~bit); }
   void resyncStops(int romSize);
 
-  int32_t decodedStop_ = -1;       // the RunToAddress that decoded_ reflects
+  int32_t decodedStop_ = -1;  // the RunToAddress that decoded_ reflects
   // The breakpoint set that decoded_ reflects. It is compared whole rather
   // than versioned because subclasses may set bits directly.
   std::array<uint64_t, kBreakpointWords> decodedBreakpoints_{};
