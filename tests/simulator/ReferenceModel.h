@@ -32,8 +32,10 @@ struct BusEvent {
 enum class Action {
   None, Pause, Reset, RaiseEdge, SetRegister, DisableInterrupts,
   SetPC, ToggleBreakpoint, SetRunTo, SetWord,  // index: an address; SetWord: value is the word
+  SetFlags, SetSP,                             // value: the flag byte, the stack pointer
+  ClearProgram,
 };
-inline constexpr int kActionCount = 10;
+inline constexpr int kActionCount = 13;
 struct ScheduledAction {
   int atEvent = -1;
   Action action = Action::None;
@@ -204,6 +206,11 @@ class Machine {
   }
 
   // ---------------- run control ----------------
+
+  void ClearProgram() {
+    for (Word& w : ROM) w = Word{};
+    SetState(dsInactive);
+  }
 
   void ResetProcessor() {
     PC = 0;

@@ -103,6 +103,9 @@ struct Pair {
         case ref::Action::SetWord:
           d.SetROM(a.index, TROMEntry{1, 0, a.index + 1, static_cast<int32_t>(a.value)});
           break;
+        case ref::Action::SetFlags: d.Flags = static_cast<uint8_t>(a.value); break;
+        case ref::Action::SetSP: d.SP = a.value; break;
+        case ref::Action::ClearProgram: d.ClearProgram(); break;
         case ref::Action::None: break;
       }
     };
@@ -123,6 +126,9 @@ struct Pair {
         break;
       case ref::Action::SetRunTo: m.RunToAddress = a.index; break;
       case ref::Action::SetWord: m.ROM[a.index] = ref::Machine::Word{true, false, a.index + 1, a.value}; break;
+      case ref::Action::SetFlags: m.setFlagsByte(static_cast<uint8_t>(a.value)); break;
+      case ref::Action::SetSP: m.SP = a.value; break;
+      case ref::Action::ClearProgram: m.ClearProgram(); break;
       case ref::Action::None: break;
     }
   }
@@ -187,7 +193,9 @@ struct Pair {
     const TROMEntry* rom = d.ROM.data();
     const ref::Machine::Word* modelRom = m.ROM.data();
     int differing = 0;
-    for (int a = 0; a < romSize; ++a) differing |= (rom[a].Executed != 0) ^ modelRom[a].Executed;
+    for (int a = 0; a < romSize; ++a)
+      differing |= ((rom[a].Executed != 0) ^ modelRom[a].Executed) | ((rom[a].HasCode != 0) ^ modelRom[a].HasCode) |
+                   (rom[a].Opcode != modelRom[a].Opcode);
     if (differing) return false;
     const TMemMapItem* map = d.Map.data();
     const ref::Port* modelMap = m.Map.data();
@@ -221,7 +229,11 @@ struct Pair {
     check(named("State"), d.State, m.State);
     check(named("RunToAddress"), d.RunToAddress, m.RunToAddress);
     if (afterFailure) check(named("Status"), d.Status, m.Status);
-    for (int a = 0; a < d.ROMSize(); ++a) check(indexed("Executed", a), d.ROM[a].Executed, m.ROM[a].Executed);
+    for (int a = 0; a < d.ROMSize(); ++a) {
+      check(indexed("ROM", a, ".Executed"), d.ROM[a].Executed, m.ROM[a].Executed);
+      check(indexed("ROM", a, ".HasCode"), d.ROM[a].HasCode, m.ROM[a].HasCode);
+      check(indexed("ROM", a, ".Opcode"), d.ROM[a].Opcode, m.ROM[a].Opcode);
+    }
     for (int port = 0; port < kPortCount; ++port) {
       check(indexed("Map", port, ".Value"), d.Map[port].Value, m.Map[port].value);
       check(indexed("Map", port, ".Written"), d.Map[port].Written, m.Map[port].written);
@@ -381,7 +393,9 @@ void setUpRandom(Pair& p, Gen& g, bool typedRegisters) {
       a.action = static_cast<ref::Action>(1 + g.pick(ref::kActionCount - 1));
       const bool onRegister = a.action == ref::Action::SetRegister;
       a.index = onRegister ? g.pick(g.registers()) : g.address();
-      a.value = a.action == ref::Action::SetWord ? static_cast<int>(g.word()) : g.byteValue();
+      a.value = a.action == ref::Action::SetWord ? static_cast<int>(g.word())
+                : a.action == ref::Action::SetSP   ? g.pick(variantInfo(g.v).stackDepth + 1)
+                                                   : g.byteValue();
       p.realBus.actions.push_back(a);
       p.modelBus.actions.push_back(a);
     }
