@@ -110,16 +110,18 @@ bool PortBank::FlushLogs() {
   return ok;
 }
 
-void PortBank::FreePanels() {
+bool PortBank::FreePanels() {
+  bool ok = true;
   for (int a = 0; a < kPortCount; ++a) {
     for (auto* slot : {&inOuts_[a], &outputs_[a]}) {
-      if (*slot && !(*slot)->logLines().empty()) (*slot)->FlushLog();
+      if (*slot && !(*slot)->logLines().empty() && !(*slot)->FlushLog()) ok = false;
       slot->reset();
     }
     inputs_[a].reset();
   }
   placements_.clear();
   maxCol_ = 0;
+  return ok;
 }
 
 }  // namespace tarvik

@@ -58,8 +58,9 @@ class PortBank {
   /// Writes every log as a reset does (in/out, then output, per address)
   /// without reading the input files again; for the end of a headless run.
   bool FlushLogs();
-  /// Frees every port; a log holding texts is written first.
-  void FreePanels();
+  /// Frees every port; a log holding texts is written first. Returns false
+  /// when such a log could not be written (the failure has been logged).
+  bool FreePanels();
 
   InputPort* input(int address) const { return at(inputs_, address); }
   OutputPort* output(int address) const { return at(outputs_, address); }

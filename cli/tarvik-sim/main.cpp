@@ -145,9 +145,9 @@ int run(int argc, char** argv) {
     result = runProgram(*headless, ports, memory, settingsOfRun, lines);
     runLines = nullptr;
   }
-  // The end of the run writes the logs, as a reset would.
-  const bool logsWritten = ports.FlushLogs();
-  ports.FreePanels();
+  // The end of the run writes the logs, once each: the log files were
+  // emptied as the run started, so a log that took no line is already right.
+  const bool logsWritten = ports.FreePanels();
 
   const std::string state = options.json ? finalStateJson(*simulator, memory, result)
                                          : finalStateText(*simulator, memory, result);

@@ -193,5 +193,24 @@ TEST(PortBank, FreeingWritesOnlyLogsThatHoldTexts) {
   EXPECT_EQ(slurp(dir.file("untouched.txt")), "$02\r\n");
 }
 
+TEST(PortBank, FreeingReportsALogThatCannotBeWrittenOnce) {
+  ScratchDir dir{"port_bank"};
+  std::filesystem::create_directories(dir.path() / "logs");
+  TMemMap map{};
+  map[0x02] = entry(mkOutput);
+  map[0x02].OutFile = (dir.path() / "logs" / "out.txt").string();
+  std::vector<std::string> log;
+  PortBank bank({{}, [&](const std::string& m) { log.push_back(m); }});
+  bank.BuildPanels(map);
+  ASSERT_TRUE(bank.ResetPorts());
+  bank.WritePort(0x02, 1, mkOutput);
+  std::filesystem::remove_all(dir.path() / "logs");  // the folder went during the run
+  EXPECT_FALSE(bank.FreePanels());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Failure: ", 0), 0u);
+  EXPECT_TRUE(bank.FreePanels());  // nothing left to write
+  EXPECT_EQ(log.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarvik
