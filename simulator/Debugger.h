@@ -227,6 +227,11 @@ class TPicoBlazeDebugger : public TDebugger {
   uint8_t Flags = 0;
   TStepStatus Status = ssOk;
 
+  /// Goes up with every processor reset and every clear of the program, so
+  /// that a step can tell whether an event handler did one during its data
+  /// access.
+  uint32_t resetCount() const { return resetCount_; }
+
  protected:
   explicit TPicoBlazeDebugger(int romSize);
 
@@ -264,6 +269,7 @@ class TPicoBlazeDebugger : public TDebugger {
   void setFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & ~bit); }
   void resyncStops(int romSize);
 
+  uint32_t resetCount_ = 0;
   int32_t decodedStop_ = -1;  // the RunToAddress that decoded_ reflects
   // The breakpoint set that decoded_ reflects. It is compared whole rather
   // than versioned because subclasses may set bits directly.

@@ -108,12 +108,14 @@ bool TPicoBlazeDebugger::LineHasCode(int line) const {
 }
 
 void TPicoBlazeDebugger::ClearProgram() {
+  ++resetCount_;
   ROM.fill(TROMEntry{});
   decoded_.fill(TDecodedWord{});
   SetState(dsInactive);
 }
 
 void TPicoBlazeDebugger::ResetProcessor() {
+  ++resetCount_;
   PC = 0;
   Registers.fill(0);
   SP = 0;

@@ -53,7 +53,10 @@ constexpr int32_t wrapped(int32_t count, int32_t steps) {
 
 /// Outcome of one step: failed (Status tells why), done, or done after the
 /// data access called out to event handlers that may have changed anything.
-enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2 };
+/// kReset: an event handler reset the processor or cleared the program during
+/// the data access; the step ends with the processor as that left it, so the
+/// register that IN or FETCH would load, PC and the count stay untouched.
+enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2, kReset = 3 };
 
 /// Runs instructions on one simulator. PC, SP, the flags and the instruction
 /// count are kept in locals while steps run back to back; they are written
@@ -96,7 +99,7 @@ class Core {
     entry.Executed = 1;
     int32_t next = pc + 1;
     const int result = V::execute(*this, static_cast<uint32_t>(entry.Opcode), next);
-    if (result == kFailed) [[unlikely]] return kFailed;
+    if (result == kFailed || result == kReset) [[unlikely]] return result;
     if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]]
       return fail(ssOutOfROM);
     pc = next;
@@ -253,17 +256,17 @@ class Core {
   /// handlers may look at the processor and change it.
   TARVIK_INLINE int input(unsigned x, int address) {
     store();
-    bool ok = readInto(d_, x, address);
+    const int result = readInto(d_, x, address);
     load();
-    return ok ? kCalledOut : kFailed;
+    return result;
   }
 
   /// OUT and STORE.
   TARVIK_INLINE int output(unsigned x, int address) {
     store();
-    bool ok = writeFrom(d_, x, address);
+    const int result = writeFrom(d_, x, address);
     load();
-    return ok ? kCalledOut : kFailed;
+    return result;
   }
 
   TARVIK_INLINE int fail(TStepStatus status) {
@@ -315,36 +318,41 @@ class Core {
   }
 
   // The data access is kept out of line and away from the locals, so that
-  // they can live in registers while steps run back to back.
-  [[gnu::noinline]] static bool readInto(TPicoBlazeDebugger& d, unsigned x, int address) {
+  // they can live in registers while steps run back to back. A reset or a
+  // clear of the program made by an event handler meanwhile has the last
+  // word (see kReset).
+  [[gnu::noinline]] static int readInto(TPicoBlazeDebugger& d, unsigned x, int address) {
+    const uint32_t resets = d.resetCount();
     int value;
     try {
       value = d.ReadData(address);
     } catch (const EIO& e) {
       return ioFault(d, e);
     }
+    if (d.resetCount() != resets) [[unlikely]] return kReset;
     d.Registers[x] = value & 0xFF;
-    return true;
+    return kCalledOut;
   }
 
-  [[gnu::noinline]] static bool writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
+  [[gnu::noinline]] static int writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
+    const uint32_t resets = d.resetCount();
     try {
       d.WriteData(address, d.Registers[x]);
     } catch (const EIO& e) {
       return ioFault(d, e);
     }
-    return true;
+    return d.resetCount() != resets ? kReset : kCalledOut;
   }
 
   // The message goes to the log with the program counter, and the program is
-  // reset.
-  [[gnu::noinline, gnu::cold]] static bool ioFault(TPicoBlazeDebugger& d, const EIO& e) {
+  // reset; the step fails.
+  [[gnu::noinline, gnu::cold]] static int ioFault(TPicoBlazeDebugger& d, const EIO& e) {
     char pcText[16];
     std::snprintf(pcText, sizeof pcText, "%02X", static_cast<unsigned>(d.PC));
     logLine(d.Log, std::string(e.what()) + "; Program Counter: $" + pcText);
     d.SetState(dsReset);
     d.Status = ssIONotMapped;
-    return false;
+    return kFailed;
   }
 
   TPicoBlazeDebugger& d_;
@@ -461,7 +469,7 @@ template <class Traits>
   step::Core<Traits> core(*this);
   int32_t next = core.pc + 1;
   int result = Traits::execute(core, static_cast<uint32_t>(ROM[core.pc].Opcode), next);
-  if (result != step::kFailed) {
+  if (result != step::kFailed && result != step::kReset) {
     if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(Traits::kRomSize)) {
       result = core.fail(ssOutOfROM);
     } else {

@@ -137,6 +137,7 @@ class Machine {
   bool Zero = false, SavedZero = false, Carry = false, SavedCarry = false;
   bool InterruptEnable = false, InterruptLatched = false, InterruptLevel = false, InterruptEdge = false;
   TStepStatus Status = ssOk;
+  uint32_t Resets = 0;  // processor resets and program clears so far
 
   TDebuggerState State = dsInactive;
   TDebuggerState RequestedState = dsInactive;
@@ -195,7 +196,11 @@ class Machine {
     int32_t next = PC + 1;
 
     const Instr in = decode(w);
+    const uint32_t resetsBefore = Resets;
     if (!execute(in, next)) return false;
+    // An event handler that reset the processor or cleared the program during
+    // the data access has the last word: PC and the count stay as it left them.
+    if (Resets != resetsBefore) return true;
 
     if (next >= 0 && next <= romSize - 1) {
       PC = next;
@@ -208,11 +213,13 @@ class Machine {
   // ---------------- run control ----------------
 
   void ClearProgram() {
+    ++Resets;
     for (Word& w : ROM) w = Word{};
     SetState(dsInactive);
   }
 
   void ResetProcessor() {
+    ++Resets;
     PC = 0;
     Registers.fill(0);
     SP = 0;
@@ -644,8 +651,10 @@ class Machine {
         const int address = in.kind == Kind::In ? (p & 0xFF) : (0x100 | (p & 0x3F));
         int value = 0;
         std::string error;
+        const uint32_t resetsBefore = Resets;
         if (!readData(address, value, error)) return ioFault(error);
-        Registers[in.x] = value & 0xFF;
+        // After a reset by the handler the register keeps the value the reset gave it.
+        if (Resets == resetsBefore) Registers[in.x] = value & 0xFF;
         return true;
       }
       case Kind::Out:

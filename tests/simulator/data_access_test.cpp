@@ -225,9 +225,9 @@ TEST(PortTest, RegisterPortUsesTheLowEightBits) {
   EXPECT_EQ(ports, std::vector<int>{0xA5});
 }
 
-TEST(PortTest, HandlerThatResetsDuringInKeepsTheStepGoing) {
+TEST(PortTest, HandlerThatResetsDuringInEndsTheStepAtTheReset) {
   // A panel that fails to read resets the program from inside the event; the
-  // step still completes from the address after the IN.
+  // step ends there, with the processor as the reset left it.
   TPicoBlazeIDebugger d;
   Words w{TPicoBlazeVariant::pbtI};
   d.SetMapItem(1, item(mkInput));
@@ -235,14 +235,16 @@ TEST(PortTest, HandlerThatResetsDuringInKeepsTheStepGoing) {
   d.Start();
   d.OnRead = [&](int, TMapKind) {
     d.ResetProgram();
-    return 0;
+    return 0x42;
   };
   d.PC = 1;
   d.Registers[5] = 3;
+  d.InstructionCount = 4;
   ASSERT_TRUE(d.Step());
   EXPECT_EQ(d.Registers[5], 0);
-  EXPECT_EQ(d.PC, 2);
-  EXPECT_EQ(d.InstructionCount, 1);
+  EXPECT_EQ(d.Registers[2], 0);
+  EXPECT_EQ(d.PC, 0);
+  EXPECT_EQ(d.InstructionCount, 0);
 }
 
 }  // namespace

@@ -210,16 +210,33 @@ struct Actions {
   int calls = 0;
 };
 
+/// A clear of the program by a handler, followed by a new program in the
+/// first kSpan words so that the run has something left to do.
+void clearAndReload(TPicoBlazeDebugger& d, Actions& actions, const Words& w) {
+  d.ClearProgram();
+  for (int address = 0; address < kSpan; ++address)
+    d.SetROM(address, TROMEntry{1, 0, address + 1, static_cast<int32_t>(randomWord(w, actions.rng))});
+  d.SetState(dsRunning);
+}
+
 /// Event handlers that read and act alike on either copy as long as both
 /// copies make the same accesses in the same order.
 void attach(TPicoBlazeDebugger& d, Actions& actions, const Words& w) {
-  d.OnRead = [&d, &actions](int address, TMapKind) {
+  d.OnRead = [&d, &actions, w](int address, TMapKind) {
     ++actions.calls;
     switch (actions.rng() % 16) {
       case 0: d.SetInterruptEdge(true); break;
       case 1: d.Pause(); break;
       case 2: d.ResetProgram(); break;
       case 3: d.PC = static_cast<int32_t>(actions.rng() % kSpan); break;
+      case 4:
+        // A reset after which the run goes on.
+        d.ResetProgram();
+        d.SetState(dsRunning);
+        break;
+      case 5:
+        if (actions.rng() % 4 == 0) clearAndReload(d, actions, w);
+        break;
       default: break;
     }
     return (address * 7 + actions.calls) & 0x1FF;
@@ -236,6 +253,14 @@ void attach(TPicoBlazeDebugger& d, Actions& actions, const Words& w) {
         d.SetROM(address, TROMEntry{1, 0, address + 1, static_cast<int32_t>(randomWord(w, actions.rng))});
         break;
       }
+      case 5: d.ResetProgram(); break;
+      case 6:
+        d.ResetProgram();
+        d.SetState(dsRunning);
+        break;
+      case 7:
+        if (actions.rng() % 4 == 0) clearAndReload(d, actions, w);
+        break;
       default: break;
     }
   };

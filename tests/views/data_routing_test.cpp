@@ -114,6 +114,23 @@ TEST_F(RoutedSimulator, PortReadThatThrowsResetsTheProgramAndReadsZero) {
   EXPECT_EQ(routeRead(throwsInt, memory, *sim, 0x01, mkInput), 0);
   EXPECT_EQ(sim->PC, 0);
   EXPECT_EQ(routeRead(throwsInt, memory, *sim, 0x01, mkInput), 7);
+
+  // Through a step: the IN at $005 whose read throws ends with the processor
+  // as the reset left it, not at the address after the IN.
+  PortBank stepping{{[](const std::string& m) { throw std::runtime_error(m); }, {}}};
+  stepping.BuildPanels(sim->Map);
+  stepping.ResetPorts();
+  attachBanks(*sim, stepping, memory);
+  sim->SetROM(5, {1, 0, 6, in(4, 0x01)});
+  sim->PC = 5;
+  sim->SetRegister(4, 9);
+  sim->SetRegister(6, 2);
+  sim->InstructionCount = 3;
+  EXPECT_TRUE(sim->Step());
+  EXPECT_EQ(sim->PC, 0);
+  EXPECT_EQ(sim->InstructionCount, 0);
+  EXPECT_EQ(sim->GetRegister(4), 0);
+  EXPECT_EQ(sim->GetRegister(6), 0);
 }
 
 }  // namespace
