@@ -1,6 +1,7 @@
 // Fuzzes the simulator: random programs and random processor state, set
 // through the public fields and operations, run through Step and the run loop;
 // then the run loop's batch against the same program run one Step at a time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,31 +38,90 @@ struct Bytes {
   }
 };
 
-/// A simulator whose batch can run two ways: the variant's own, or the
-/// generic one that calls Step once per iteration.
-class Batch {
+/// A simulator for the fuzzer. Its run loop's batch can run two ways: the
+/// variant's own, or the generic one that calls Step once per iteration. Its
+/// runs can be bounded by a number of steps: the run loop's batches are cut
+/// to what is left and the run is paused once it is used up, so that no run
+/// waits on the clock for its idle call. And it can be brought back to the
+/// state of a new one, which costs far less than making one.
+class Sim {
  public:
-  virtual ~Batch() = default;
+  virtual ~Sim() = default;
   virtual TPicoBlazeDebugger& sim() = 0;
   virtual int batch(int budget) = 0;
   virtual int singly(int budget) = 0;
+  virtual void renew() = 0;
+  int stepsLeft = -1;  // for runs through the run loop; -1: no bound
 };
 
 template <class Base>
-class BatchOf final : public Base, public Batch {
+class SimOf final : public Base, public Sim {
  public:
   TPicoBlazeDebugger& sim() override { return *this; }
-  int batch(int budget) override { return this->RunSteps(budget); }
+  int batch(int budget) override { return Base::RunSteps(budget); }
   int singly(int budget) override { return this->TDebugger::RunSteps(budget); }
+
+  void renew() override {
+    // The handlers first: those of the last input refer to its locals.
+    this->OnBreakpointChange = nullptr;
+    this->OnChange = this->OnStateChange = this->OnIdle = this->OnRunStart = this->OnRunStop = nullptr;
+    this->OnRead = nullptr;
+    this->OnWrite = nullptr;
+    this->Log = nullptr;
+    this->ClearBreakpoints();
+    this->ClearProgram();
+    // The inputs set only the kind, the cell and the block RAM of a map
+    // entry; copying whole entries, names and all, would cost more than the
+    // input's steps.
+    for (TMemMapItem& item : this->Map) {
+      item.Kind = mkNone;
+      item.Value = item.Written = item.Visible = 0;
+      item.BRAM = nullptr;
+      if (!item.InName.empty() || !item.OutName.empty() || !item.InFile.empty() || !item.OutFile.empty() ||
+          !item.OutFormat.empty())
+        item = TMemMapItem{};
+    }
+    this->Registers.fill(0);
+    this->Stack.fill(0);
+    this->SP = 0;
+    this->Flags = 0;
+    this->Status = ssOk;
+    this->PC = 0;
+    this->InstructionCount = 0;
+    this->RunToAddress = -1;
+    this->State = this->RequestedState = dsInactive;
+    // The decoded copy's record of the stops, as in a new simulator.
+    this->template syncStops<kMaxRomSize>();
+    stepsLeft = -1;
+  }
+
+ protected:
+  int RunSteps(int budget) override {
+    if (stepsLeft < 0) return Base::RunSteps(budget);
+    const int done = Base::RunSteps(std::min(budget, stepsLeft));
+    stepsLeft -= done;
+    if (stepsLeft <= 0) this->Pause();
+    return done;
+  }
 };
 
-std::unique_ptr<Batch> makeBatch(TPicoBlazeVariant v) {
+std::unique_ptr<Sim> makeSim(TPicoBlazeVariant v) {
   switch (v) {
-    case TPicoBlazeVariant::pbtI: return std::make_unique<BatchOf<TPicoBlazeIDebugger>>();
-    case TPicoBlazeVariant::pbtII: return std::make_unique<BatchOf<TPicoBlazeIIDebugger>>();
-    case TPicoBlazeVariant::pbt3: return std::make_unique<BatchOf<TPicoBlaze3Debugger>>();
-    default: return std::make_unique<BatchOf<TPicoBlazeCDebugger>>();
+    case TPicoBlazeVariant::pbtI: return std::make_unique<SimOf<TPicoBlazeIDebugger>>();
+    case TPicoBlazeVariant::pbtII: return std::make_unique<SimOf<TPicoBlazeIIDebugger>>();
+    case TPicoBlazeVariant::pbt3: return std::make_unique<SimOf<TPicoBlaze3Debugger>>();
+    default: return std::make_unique<SimOf<TPicoBlazeCDebugger>>();
   }
+}
+
+/// Two simulators of a variant, made on first use and renewed for every
+/// input.
+Sim& renewed(TPicoBlazeVariant v, int which) {
+  static std::unique_ptr<Sim> sims[4][2];
+  std::unique_ptr<Sim>& sim = sims[static_cast<int>(v) - 1][which];
+  if (!sim) sim = makeSim(v);
+  sim->renew();
+  return *sim;
 }
 
 bool sameProcessor(const TPicoBlazeDebugger& a, const TPicoBlazeDebugger& b) {
@@ -71,9 +131,16 @@ bool sameProcessor(const TPicoBlazeDebugger& a, const TPicoBlazeDebugger& b) {
 }
 
 // The marks and the memory cells only ever gain what a step puts there, so
-// comparing them once at the end is enough.
+// comparing them once at the end is enough. The inputs set no names in the
+// map, so its kinds and cells are what may differ.
 bool sameMemory(const TPicoBlazeDebugger& a, const TPicoBlazeDebugger& b) {
-  return a.ROM == b.ROM && a.Map == b.Map;
+  // The words past the variant's memory are never set.
+  if (!std::equal(a.ROM.begin(), a.ROM.begin() + a.ROMSize(), b.ROM.begin())) return false;
+  for (int port = 0; port < kPortCount; ++port) {
+    const TMemMapItem &x = a.Map[port], &y = b.Map[port];
+    if (x.Kind != y.Kind || x.Value != y.Value || x.Written != y.Written || x.BRAM != y.BRAM) return false;
+  }
+  return true;
 }
 
 /// Event handlers that act alike on either copy as long as both make the
@@ -119,9 +186,10 @@ void attach(TPicoBlazeDebugger& d, Actions& actions, uint32_t mask) {
 void runBothWays(const uint8_t* data, size_t size) {
   Bytes in{data, size};
   const TPicoBlazeVariant v = variantFromNumber(in.u8() % 4 + 1);
-  auto fast = makeBatch(v), slow = makeBatch(v);
-  TPicoBlazeDebugger& a = fast->sim();
-  TPicoBlazeDebugger& b = slow->sim();
+  Sim& fast = renewed(v, 0);
+  Sim& slow = renewed(v, 1);
+  TPicoBlazeDebugger& a = fast.sim();
+  TPicoBlazeDebugger& b = slow.sim();
   const int romSize = a.ROMSize();
   const uint32_t mask = variantInfo(v).wordMask();
 
@@ -133,7 +201,14 @@ void runBothWays(const uint8_t* data, size_t size) {
     a.SetMapItem(port, item);
     b.SetMapItem(port, item);
   }
-  // A loop of mostly valid words at the start, a few near the end.
+  // A loop of mostly valid words at the start, a few near the end. Every
+  // address of the loop has its line, code or not, so that the handlers'
+  // breakpoints find their line among the first words.
+  for (int address = 0; address < 64; ++address) {
+    const TROMEntry empty{0, 0, address + 1, 0};
+    a.SetROM(address, empty);
+    b.SetROM(address, empty);
+  }
   const int words = in.u8() % 64;
   for (int i = 0; i < words; ++i) {
     const uint8_t where = in.u8();
@@ -175,7 +250,7 @@ void runBothWays(const uint8_t* data, size_t size) {
       d->SetState(dsRunning);
       if (choice % 10 == 8) d->RunToAddress = value;
     }
-    if (fast->batch(budget) != slow->singly(budget) || !sameProcessor(a, b)) __builtin_trap();
+    if (fast.batch(budget) != slow.singly(budget) || !sameProcessor(a, b)) __builtin_trap();
   }
   if (!sameMemory(a, b)) __builtin_trap();
 }
@@ -185,7 +260,8 @@ void runBothWays(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runBothWays(data, size);
   Bytes in{data, size};
-  auto d = CreateDebugger(variantFromNumber(in.u8() % 4 + 1));
+  Sim& bounded = renewed(variantFromNumber(in.u8() % 4 + 1), 0);
+  TPicoBlazeDebugger* d = &bounded.sim();
   TBRAM bram;
   bram.SetSize(in.u8());
 
@@ -230,7 +306,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d->OnWrite = [&](int, int, TMapKind) {
     if (++calls % 11 == 0) d->Pause();
   };
-  // A run that meets no breakpoint ends at its first idle call.
+  // Runs end within their step budget; should one get to its idle call
+  // after all, that ends it too.
   d->OnIdle = [&](TDebugger&) { d->Pause(); };
   d->Log = [](const std::string& line) {
     if (line.empty()) __builtin_trap();
@@ -248,15 +325,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       case 3: {
-        // Breakpoints on every line stop the run after at most a step or two.
-        for (int line = 0; line < 32; ++line)
-          if (!d->BreakpointAt(d->AddressOfLine(line))) d->ToggleBreakpoint(line);
-        if (d->IsPaused()) d->Run();
+        const uint8_t command = in.u8();
+        // Now and then a breakpoint on the line a few words ahead.
+        if (command & 0x80) d->ToggleBreakpoint(d->LineOfAddress(d->PC + 1 + (command >> 2) % 8));
+        bounded.stepsLeft = 1 + in.u8() * 4;
+        if (!d->IsPaused()) break;
+        switch (command % 3) {
+          case 0: d->Run(); break;
+          case 1: d->StepOver(); break;
+          default: d->RunToLine(in.value()); break;
+        }
         break;
       }
       case 4: d->ResetProgram(); break;
       case 5:
-        (void)d->LineFlags(in.value());
+        // LineFlags looks through the program memory three times, which costs
+        // more than a run; one time in four is plenty.
+        if (in.u8() < 64) (void)d->LineFlags(in.value());
         (void)d->LineOfAddress(in.value());
         break;
       case 6: d->PC = in.value(); d->SP = in.value(); break;

@@ -267,6 +267,7 @@ class TPicoBlazeDebugger : public TDebugger {
 
  private:
   void setFlag(uint8_t bit, bool value) { Flags = value ? (Flags | bit) : (Flags & ~bit); }
+  std::array<TROMEntry, kMaxRomSize>::const_iterator romEnd() const;
   void resyncStops(int romSize);
 
   uint32_t resetCount_ = 0;

@@ -97,13 +97,19 @@ void TPicoBlazeDebugger::GetROM(int address, TROMEntry& entry) const {
 
 int TPicoBlazeDebugger::ROMSize() const { return 0; }
 
+// The words past the variant's memory are never set, so the line searches
+// stop at its end.
+std::array<TROMEntry, kMaxRomSize>::const_iterator TPicoBlazeDebugger::romEnd() const {
+  return ROM.begin() + std::clamp(ROMSize(), 0, kMaxRomSize);
+}
+
 bool TPicoBlazeDebugger::LineExecuted(int line) const {
-  return line > 0 && std::any_of(ROM.begin(), ROM.end(),
+  return line > 0 && std::any_of(ROM.begin(), romEnd(),
                                  [line](const TROMEntry& e) { return e.Line == line && e.Executed; });
 }
 
 bool TPicoBlazeDebugger::LineHasCode(int line) const {
-  return line > 0 && std::any_of(ROM.begin(), ROM.end(),
+  return line > 0 && std::any_of(ROM.begin(), romEnd(),
                                  [line](const TROMEntry& e) { return e.Line == line && e.HasCode; });
 }
 
@@ -126,8 +132,9 @@ void TPicoBlazeDebugger::ResetProcessor() {
 int TPicoBlazeDebugger::AddressOfLine(int line) const {
   // Line -1 marks an entry without a source line; it is no line to look for.
   if (line <= 0) return -1;
-  auto it = std::find_if(ROM.begin(), ROM.end(), [line](const TROMEntry& e) { return e.Line == line; });
-  return it == ROM.end() ? -1 : static_cast<int>(it - ROM.begin());
+  const auto end = romEnd();
+  auto it = std::find_if(ROM.begin(), end, [line](const TROMEntry& e) { return e.Line == line; });
+  return it == end ? -1 : static_cast<int>(it - ROM.begin());
 }
 
 int TPicoBlazeDebugger::LineOfAddress(int address) const {
