@@ -12,19 +12,7 @@ using step::Alu;
 // has six bits, so an address of 64 or more wraps as in the hardware.
 constexpr int scratchAddress(int p) { return 0x100 | (p & 0x3F); }
 
-struct PicoBlaze3Traits {
-  static constexpr TPicoBlazeVariant kVariant = TPicoBlazeVariant::pbt3;
-  static constexpr int kRomSize = variantInfo(kVariant).romSize;
-  static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
-  static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
-
-  // Operand fields, extracted only in the cases that use them.
-  static constexpr unsigned sX(uint32_t w) { return (w >> 8) & 0xF; }
-  static constexpr unsigned sY(uint32_t w) { return (w >> 4) & 0xF; }
-  static constexpr unsigned condition(uint32_t w) { return (w >> 10) & 7; }
-  static constexpr int64_t kk(uint32_t w) { return w & 0xFF; }
-  static constexpr int32_t target(uint32_t w) { return static_cast<int32_t>(w & 0x3FF); }
-
+struct PicoBlaze3Traits : step::VariantTraits<TPicoBlazeVariant::pbt3> {
   // Group = bits 17..12; bit 12, the register-operand flag, is part of it.
   template <class C>
   static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {

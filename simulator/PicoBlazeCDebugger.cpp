@@ -8,19 +8,7 @@ namespace {
 
 using step::Alu;
 
-struct PicoBlazeCTraits {
-  static constexpr TPicoBlazeVariant kVariant = TPicoBlazeVariant::pbtC;
-  static constexpr int kRomSize = variantInfo(kVariant).romSize;
-  static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
-  static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
-
-  // Operand fields, extracted only in the cases that use them.
-  static constexpr unsigned sX(uint32_t w) { return (w >> 8) & 0x7; }
-  static constexpr unsigned sY(uint32_t w) { return (w >> 5) & 0x7; }
-  static constexpr unsigned condition(uint32_t w) { return (w >> 8) & 7; }
-  static constexpr int64_t kk(uint32_t w) { return w & 0xFF; }
-  static constexpr int32_t target(uint32_t w) { return static_cast<int32_t>(w & 0xFF); }
-
+struct PicoBlazeCTraits : step::VariantTraits<TPicoBlazeVariant::pbtC> {
   // Group = bits 15..11; bit 14, the register-operand flag, is part of it.
   template <class C>
   static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {

@@ -7,17 +7,7 @@ namespace {
 
 using step::Alu;
 
-struct PicoBlazeITraits {
-  static constexpr TPicoBlazeVariant kVariant = TPicoBlazeVariant::pbtI;
-  static constexpr int kRomSize = variantInfo(kVariant).romSize;
-  static constexpr int kStackDepth = variantInfo(kVariant).stackDepth;
-  static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(kVariant).interruptVector);
-
-  // Operand fields, extracted only in the cases that use them.
-  static constexpr unsigned sX(uint32_t w) { return (w >> 8) & 0xF; }
-  static constexpr unsigned sY(uint32_t w) { return (w >> 4) & 0xF; }
-  static constexpr int64_t kk(uint32_t w) { return w & 0xFF; }
-
+struct PicoBlazeITraits : step::VariantTraits<TPicoBlazeVariant::pbtI> {
   template <class C>
   static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
     // Port operand: bit 12 selects register sY instead of the constant.

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "processor/InstructionSet.h"
 #include "simulator/Debugger.h"
 
 #include "processor/Errors.h"
@@ -20,6 +21,25 @@
 namespace tarvik::step {
 
 enum class Alu { Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp };
+
+/// What every variant's decoder needs of its variant, taken from the one
+/// processor table: sizes, stack depth, vector and the operand fields, so the
+/// simulator decodes with the same field positions the assembler encodes with.
+template <TPicoBlazeVariant Variant>
+struct VariantTraits {
+  static constexpr TPicoBlazeVariant kVariant = Variant;
+  static constexpr int kRomSize = variantInfo(Variant).romSize;
+  static constexpr int kStackDepth = variantInfo(Variant).stackDepth;
+  static constexpr int32_t kVector = static_cast<int32_t>(variantInfo(Variant).interruptVector);
+  static constexpr FieldLayout kFields = fieldLayout(Variant);
+
+  // Operand fields, extracted only in the cases that use them.
+  static constexpr unsigned sX(uint32_t w) { return kFields.sX.extract(w); }
+  static constexpr unsigned sY(uint32_t w) { return kFields.sY.extract(w); }
+  static constexpr unsigned condition(uint32_t w) { return kFields.condition.extract(w); }
+  static constexpr int64_t kk(uint32_t w) { return kFields.constant.extract(w); }
+  static constexpr int32_t target(uint32_t w) { return static_cast<int32_t>(kFields.address.extract(w)); }
+};
 
 // Lists behind the decoded handlers, in handler order. The ALU list follows
 // the order of Alu.
