@@ -98,18 +98,30 @@ bool writeProcessorVariant(SettingsStore& store, TPicoBlazeVariant variant, cons
 
 // --- Editor ---------------------------------------------------------------------
 
+namespace {
+
+// The "Editor" values in their order; throws ESettings at the first one that
+// cannot be read, leaving the ones before it set.
+template <class Settings>
+void readEditorValues(const SettingsStore& store, Settings& out) {
+  std::string name = store.readStringOrEmpty(kEditorKey, "FontName");
+  out.FontName = name.empty() ? std::string(kDefaultFontName) : name;
+  out.FontSize = store.readInteger(kEditorKey, "FontSize");
+  out.SmartTab = store.readBool(kEditorKey, "SmartTab");
+  out.TabIndent = store.readBool(kEditorKey, "TabIndent");
+  out.TabsToSpaces = store.readBool(kEditorKey, "TabsToSpaces");
+  out.TabDelete = store.readBool(kEditorKey, "TabDelete");
+  out.AutoIndent = store.readBool(kEditorKey, "AutoIndent");
+}
+
+}  // namespace
+
 EditorPageSettings readEditorPageSettings(const SettingsStore& store) {
   EditorPageSettings page;
   try {
-    std::string name = store.readStringOrEmpty(kEditorKey, "FontName");
-    page.FontName = name.empty() ? std::string(kDefaultFontName) : name;
-    page.FontSize = store.readInteger(kEditorKey, "FontSize");
-    page.SmartTab = store.readBool(kEditorKey, "SmartTab");
-    page.TabIndent = store.readBool(kEditorKey, "TabIndent");
-    page.TabsToSpaces = store.readBool(kEditorKey, "TabsToSpaces");
-    page.TabDelete = store.readBool(kEditorKey, "TabDelete");
-    page.AutoIndent = store.readBool(kEditorKey, "AutoIndent");
+    readEditorValues(store, page);
   } catch (const ESettings&) {
+    // The page keeps what it read; only the font falls back.
     page.FontName = kDefaultFontName;
     page.FontSize = kDefaultFontSize;
   }
@@ -119,14 +131,7 @@ EditorPageSettings readEditorPageSettings(const SettingsStore& store) {
 EditorSettings readEditorSettings(const SettingsStore& store) {
   EditorSettings editor;
   try {
-    std::string name = store.readStringOrEmpty(kEditorKey, "FontName");
-    editor.FontName = name.empty() ? std::string(kDefaultFontName) : name;
-    editor.FontSize = store.readInteger(kEditorKey, "FontSize");
-    editor.SmartTab = store.readBool(kEditorKey, "SmartTab");
-    editor.TabIndent = store.readBool(kEditorKey, "TabIndent");
-    editor.TabsToSpaces = store.readBool(kEditorKey, "TabsToSpaces");
-    editor.TabDelete = store.readBool(kEditorKey, "TabDelete");
-    editor.AutoIndent = store.readBool(kEditorKey, "AutoIndent");
+    readEditorValues(store, editor);
   } catch (const ESettings&) {
     return EditorSettings{};
   }
