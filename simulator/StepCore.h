@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -378,25 +379,22 @@ class Core {
   TPicoBlazeDebugger& d_;
 };
 
-constexpr int shiftIndex(unsigned function) {
-  int index = 0, found = -1;
-#define TARVIK_SHIFT_INDEX(name, f) \
-  if (function == f) found = index; \
-  ++index;
-  TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_INDEX)
-#undef TARVIK_SHIFT_INDEX
-  return found;
+// The values of the two lists, in handler order.
+#define TARVIK_LIST_VALUE(name, value) value,
+inline constexpr unsigned kShiftFunctionOrder[] = {TARVIK_SHIFT_FUNCTIONS(TARVIK_LIST_VALUE)};
+inline constexpr unsigned kConditionOrder[] = {TARVIK_CONDITIONS(TARVIK_LIST_VALUE)};
+#undef TARVIK_LIST_VALUE
+
+template <size_t N>
+constexpr int indexIn(const unsigned (&list)[N], unsigned value) {
+  for (size_t i = 0; i < N; ++i)
+    if (list[i] == value) return static_cast<int>(i);
+  return -1;
 }
 
-constexpr int conditionIndex(unsigned condition) {
-  int index = 0, found = -1;
-#define TARVIK_CONDITION_INDEX(name, c) \
-  if (condition == c) found = index; \
-  ++index;
-  TARVIK_CONDITIONS(TARVIK_CONDITION_INDEX)
-#undef TARVIK_CONDITION_INDEX
-  return found;
-}
+/// Handler offset of a shift function or a condition; -1 when it has none.
+constexpr int shiftIndex(unsigned function) { return indexIn(kShiftFunctionOrder, function); }
+constexpr int conditionIndex(unsigned condition) { return indexIn(kConditionOrder, condition); }
 
 /// Stands in for Core while a word is decoded: the variant's decode switch
 /// calls the same operations, and this notes which one with its operands
@@ -422,12 +420,7 @@ class Decoder {
     return kDone;
   }
   int shift(unsigned x, unsigned function) {
-    int index = 0;
-#define TARVIK_SHIFT_INDEX(name, f) \
-  if (function == f && x < kMaxRegisters) note(opShift + index, x, 0); \
-  ++index;
-    TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_INDEX)
-#undef TARVIK_SHIFT_INDEX
+    if (const int index = shiftIndex(function); index >= 0 && x < kMaxRegisters) note(opShift + index, x, 0);
     return kDone;
   }
   int jump(unsigned condition, int32_t target, int32_t&) { return flow(opJump, condition, target); }
@@ -449,12 +442,7 @@ class Decoder {
     // The handlers jump without a range check: a target field is never wider
     // than the program memory.
     if (target < 0 || target >= V::kRomSize) return kDone;
-    int index = 0;
-#define TARVIK_CONDITION_INDEX(name, c) \
-  if (condition == c) note(base + index, 0, 0); \
-  ++index;
-    TARVIK_CONDITIONS(TARVIK_CONDITION_INDEX)
-#undef TARVIK_CONDITION_INDEX
+    if (const int index = conditionIndex(condition); index >= 0) note(base + index, 0, 0);
     word.Target = static_cast<uint16_t>(target);
     return kDone;
   }
