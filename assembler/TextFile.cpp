@@ -1,6 +1,7 @@
 // Text file reading (any line end) and write-to-temporary-then-rename output.
 #include "assembler/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,43 +75,136 @@ std::string fileToReplace(const std::string& path) {
 
 }  // namespace
 
-std::string writeFileAtomic(const std::string& path, std::string_view bytes) {
-  const std::string target = fileToReplace(path);
+std::string AtomicFileStream::openTemporary() {
+  target_ = fileToReplace(path_);
   // An existing file that may not be written is a failure, although the
-  // rename below could swap it for a new one.
-  if (::access(target.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    return "Cannot create file \"" + path + "\". " + std::strerror(errno);
-  std::string temp = temporaryNameBeside(target);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return "Cannot create file \"" + path + "\". " + std::strerror(errno);
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return "Cannot write file \"" + path + "\". " + reason;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return "Cannot write file \"" + path + "\". " + reason;
-  }
-  // Keep the permissions of a file we replace.
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return "Cannot create file \"" + path + "\". " + reason;
+  // rename at commit could swap it for a new one.
+  if (::access(target_.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+    return "Cannot create file \"" + path_ + "\". " + std::strerror(errno);
+  temp_ = temporaryNameBeside(target_);
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    temp_.clear();
+    return "Cannot create file \"" + path_ + "\". " + std::strerror(errno);
   }
   return {};
+}
+
+namespace {
+
+// Writes all of `bytes`; the bytes written are removed from the front of
+// `bytes` also when a write fails. Returns errno or 0.
+int writeAll(int fd, std::string& bytes) {
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  bytes.erase(0, done);
+  return error;
+}
+
+}  // namespace
+
+std::string AtomicFileStream::writeBuffer() {
+  const size_t size = buffer_.size();
+  const int error = writeAll(fd_, buffer_);
+  written_ += size - buffer_.size();
+  return error == 0 ? std::string() : "Cannot write file \"" + path_ + "\". " + std::strerror(error);
+}
+
+void AtomicFileStream::spill() {
+  std::string error = fd_ < 0 ? openTemporary() : std::string();
+  if (error.empty()) error = writeBuffer();
+  spillAt_ = error.empty() ? kBufferSize : std::max(kBufferSize, buffer_.size() * 2);
+}
+
+std::string AtomicFileStream::reopenIfRemoved() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || st.st_nlink > 0) return {};
+  // The temporary file went with its folder: what it holds is copied into a
+  // new one, so the pending bytes still reach the file.
+  const int old = fd_;
+  const std::string oldTemp = temp_;
+  fd_ = -1;
+  std::string error = openTemporary();
+  std::string chunk;
+  for (off_t at = 0; error.empty() && at < static_cast<off_t>(written_);) {
+    chunk.resize(std::min<size_t>(kBufferSize, written_ - static_cast<size_t>(at)));
+    const ssize_t n = ::pread(old, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "Cannot write file \"" + path_ + "\". " + std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    chunk.resize(static_cast<size_t>(n));
+    if (const int e = writeAll(fd_, chunk); e != 0) error = "Cannot write file \"" + path_ + "\". " + std::strerror(e);
+    at += n;
+  }
+  if (!error.empty()) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(temp_.c_str());
+    }
+    fd_ = old;
+    temp_ = oldTemp;
+    return error;
+  }
+  ::close(old);
+  return {};
+}
+
+std::string AtomicFileStream::commit() {
+  std::string error;
+  if (fd_ >= 0) error = reopenIfRemoved();
+  if (error.empty() && fd_ < 0) error = openTemporary();
+  if (error.empty()) error = writeBuffer();
+  if (error.empty()) {
+    // Keep the permissions of a file we replace.
+    struct stat old;
+    if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
+    // Renamed while still open: when the rename fails, the pending bytes
+    // stay in the temporary file for the next commit.
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+      error = "Cannot create file \"" + path_ + "\". " + std::strerror(errno);
+    } else {
+      const int closed = ::close(fd_);
+      const int closeError = errno;
+      fd_ = -1;
+      temp_.clear();
+      written_ = 0;
+      buffer_.clear();
+      spillAt_ = kBufferSize;
+      if (closed != 0) return "Cannot write file \"" + path_ + "\". " + std::strerror(closeError);
+      return {};
+    }
+  }
+  spillAt_ = std::max(kBufferSize, buffer_.size() * 2);
+  return error;
+}
+
+void AtomicFileStream::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+  fd_ = -1;
+  temp_.clear();
+  written_ = 0;
+  buffer_.clear();
+  spillAt_ = kBufferSize;
+}
+
+std::string writeFileAtomic(const std::string& path, std::string_view bytes) {
+  AtomicFileStream file(path);
+  file.append(bytes);
+  return file.commit();
 }
 
 std::string writeLinesAtomic(const std::string& path, const std::vector<std::string>& lines) {

@@ -114,7 +114,7 @@ bool PortBank::FreePanels() {
   bool ok = true;
   for (int a = 0; a < kPortCount; ++a) {
     for (auto* slot : {&inOuts_[a], &outputs_[a]}) {
-      if (*slot && !(*slot)->logLines().empty() && !(*slot)->FlushLog()) ok = false;
+      if (*slot && (*slot)->pendingLines() > 0 && !(*slot)->FlushLog()) ok = false;
       slot->reset();
     }
     inputs_[a].reset();

@@ -96,9 +96,9 @@ bool InputPort::ReloadInputFile() {
 // ---- OutputPort -------------------------------------------------------------
 
 void OutputPort::SetLogFile(const std::string& path) {
-  logFile_ = path;
+  log_.setPath(path);
   hasLog_ = !path.empty();
-  logLines_.clear();
+  pendingLines_ = 0;
 }
 
 void OutputPort::SetOutputOnly(bool outputOnly) {
@@ -106,14 +106,33 @@ void OutputPort::SetOutputOnly(bool outputOnly) {
   caption_ = outputOnly ? " OUT " : " IO ";
 }
 
-void OutputPort::SetValue(int value) {
-  value_ = value;
-  if (!hasLog_) return;
-  if (std::optional<std::string> text = applyOutputFormat(format_, value)) {
-    logLines_.push_back(std::move(*text));
-  } else if (reports_.showError) {
-    reports_.showError(badFormatMessage(format_, address_));
+void OutputPort::buildLineTable() {
+  lineText_.clear();
+  linesBuilt_ = true;
+  if (!isValidOutputFormat(format_)) return;
+  for (int v = 0; v < 256; ++v) {
+    lineText_ += *applyOutputFormat(format_, v);
+    lineText_ += "\r\n";
+    lineEnd_[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(lineText_.size());
   }
+}
+
+void OutputPort::logValue(int value) {
+  if (!linesBuilt_) [[unlikely]] buildLineTable();
+  if (lineText_.empty()) {
+    if (reports_.showError) reports_.showError(badFormatMessage(format_, address_));
+    return;
+  }
+  if (static_cast<unsigned>(value) < 256) [[likely]] {
+    const uint32_t begin = lineEnd_[static_cast<size_t>(value)];
+    log_.append(std::string_view(lineText_).substr(begin, lineEnd_[static_cast<size_t>(value) + 1] - begin));
+  } else {
+    // A value typed into a register above $FF.
+    std::string line = *applyOutputFormat(format_, value);
+    line += "\r\n";
+    log_.append(line);
+  }
+  ++pendingLines_;
 }
 
 void OutputPort::LEDClick(int bit) {
@@ -128,12 +147,12 @@ void OutputPort::editValue(int value) {
 
 bool OutputPort::FlushLog() {
   if (!hasLog_) return true;
-  std::string error = writeLinesAtomic(logFile_, logLines_);
+  std::string error = log_.commit();
   if (!error.empty()) {
     logLine(reports_.log, "Failure: " + error);
     return false;
   }
-  logLines_.clear();
+  pendingLines_ = 0;
   return true;
 }
 

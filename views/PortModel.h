@@ -4,13 +4,16 @@
 // uses them directly.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assembler/TextFile.h"
 #include "processor/Log.h"
 #include "views/OutputFormat.h"
 
@@ -90,10 +93,12 @@ class OutputPort {
   const std::string& caption() const { return caption_; }
   /// Stores the path; a non-empty path starts an empty log.
   void SetLogFile(const std::string& path);
-  const std::string& logFile() const { return logFile_; }
+  const std::string& logFile() const { return log_.path(); }
   /// Replaces the format text, but only with a non-empty one.
   void SetFormat(const std::string& format) {
-    if (!format.empty()) format_ = format;
+    if (format.empty() || format == format_) return;
+    format_ = format;
+    linesBuilt_ = false;
   }
   const std::string& format() const { return format_; }
   /// Output-only ports ignore the LED clicks and the value dialog; the caption
@@ -105,7 +110,10 @@ class OutputPort {
   /// An OUT to the port (or a click): the value becomes current, LED k shows
   /// bit k, and with a log file the formatted value is logged. A format that
   /// cannot be applied is shown as the bad-format message and logs nothing.
-  void SetValue(int value);
+  void SetValue(int value) {
+    value_ = value;
+    if (hasLog_) logValue(value);
+  }
   bool ledLit(int bit) const { return (value_ >> (bit & 7)) & 1; }
   /// LED click on an in/out port: toggles bit `bit`. Ignored on output-only ports.
   void LEDClick(int bit);
@@ -114,24 +122,36 @@ class OutputPort {
   void editValue(int value);
 
   bool hasLog() const { return hasLog_; }
-  /// Logged texts not yet written.
-  const std::vector<std::string>& logLines() const { return logLines_; }
+  /// Values logged since the log was last written.
+  size_t pendingLines() const { return pendingLines_; }
   /// Writes the logged texts to the log file, replacing it (also when there are
   /// none), and empties the log. Without a log file nothing happens. A file
   /// that cannot be written is logged as "Failure: REASON" and the texts are
-  /// kept for the next flush. Returns false then.
+  /// kept for the next flush. Returns false then. The texts go to a temporary
+  /// file beside the log as they come, so a long run keeps none in memory.
   bool FlushLog();
 
  private:
+  void logValue(int value);
+  void buildLineTable();
+
   PortReports reports_;
   int address_ = 0;
   int value_ = 0;
   bool outputOnly_ = false;
   std::string caption_;
-  std::string logFile_;
   std::string format_{kDefaultOutputFormat};
   bool hasLog_ = false;
-  std::vector<std::string> logLines_;
+  AtomicFileStream log_;
+  size_t pendingLines_ = 0;
+  // The log line (text and CR LF) of every byte value in the current format,
+  // built at the first write after a change of format, so that a write
+  // formats nothing: lineText_ holds them one after another, the line of v
+  // runs from lineEnd_[v] to lineEnd_[v + 1]. Empty when the format cannot
+  // be applied.
+  std::string lineText_;
+  std::array<uint32_t, 257> lineEnd_{};
+  bool linesBuilt_ = false;
 };
 
 }  // namespace tarvik

@@ -125,5 +125,75 @@ TEST_F(TextFileOnDisk, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
+// Bytes in pieces, more than the write buffer holds.
+std::string streamed(AtomicFileStream& file, int pieces) {
+  std::string all;
+  for (int i = 0; i < pieces; ++i) {
+    std::string piece = "line " + std::to_string(i) + "\r\n";
+    file.append(piece);
+    all += piece;
+  }
+  return all;
+}
+
+TEST_F(TextFileOnDisk, StreamReplacesTheFileOnlyAtCommit) {
+  const std::string path = dir.write("log.txt", "old\r\n");
+  std::string expected;
+  {
+    AtomicFileStream file(path);
+    expected = streamed(file, 20000);
+    ASSERT_GT(expected.size(), AtomicFileStream::kBufferSize);
+    EXPECT_EQ(file.pendingBytes(), expected.size());
+    EXPECT_EQ(slurp(path), "old\r\n");
+    EXPECT_EQ(dir.entryCount(), 2u);  // the temporary file holds what did not fit the buffer
+    ASSERT_EQ(file.commit(), "");
+    EXPECT_EQ(slurp(path), expected);
+    EXPECT_EQ(file.pendingBytes(), 0u);
+
+    // The next commit makes a new file of what came after.
+    file.append("next\r\n");
+    ASSERT_EQ(file.commit(), "");
+    EXPECT_EQ(slurp(path), "next\r\n");
+    EXPECT_EQ(file.commit(), "");
+    EXPECT_EQ(slurp(path), "");
+    streamed(file, 20000);
+  }
+  // Dropped without a commit: the file stays, no temporary file is left.
+  EXPECT_EQ(slurp(path), "");
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST_F(TextFileOnDisk, FailedCommitKeepsThePendingBytes) {
+  // A directory where the file should go: the rename fails, and the bytes
+  // wait in the temporary file until the way is clear.
+  const std::string path = dir.file("log.txt");
+  fs::create_directories(path);
+  AtomicFileStream file(path);
+  std::string expected = streamed(file, 20000);
+  EXPECT_NE(file.commit(), "");
+  expected += streamed(file, 10);
+  fs::remove(path);
+  ASSERT_EQ(file.commit(), "");
+  EXPECT_EQ(slurp(path), expected);
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST_F(TextFileOnDisk, StreamSurvivesItsFolderGoingAndComingBack) {
+  // The folder (and the temporary file in it) is removed during a long log;
+  // the commit fails while it is missing and writes everything once it is back.
+  fs::create_directories(dir.path() / "logs");
+  const std::string path = dir.file("logs/log.txt");
+  AtomicFileStream file(path);
+  std::string expected = streamed(file, 20000);
+  fs::remove_all(dir.path() / "logs");
+  expected += streamed(file, 20000);  // spills into the removed file
+  const std::string reason = file.commit();
+  EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+  fs::create_directories(dir.path() / "logs");
+  ASSERT_EQ(file.commit(), "");
+  EXPECT_EQ(slurp(path), expected);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "logs"), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -136,10 +136,10 @@ TEST(OutputPort, LogsFormattedValuesAndWritesThemAtFlush) {
   port.SetFormat("");   // an empty format keeps the default
   EXPECT_EQ(port.format(), "$%.2x");
   for (int v : {10, 0, 255}) port.SetValue(v);
-  EXPECT_EQ(port.logLines(), (std::vector<std::string>{"$0A", "$00", "$FF"}));
+  EXPECT_EQ(port.pendingLines(), 3u);
   ASSERT_TRUE(port.FlushLog());
   EXPECT_EQ(slurp(dir.file("out.txt")), "$0A\r\n$00\r\n$FF\r\n");
-  EXPECT_TRUE(port.logLines().empty());
+  EXPECT_EQ(port.pendingLines(), 0u);
 
   // Each flush replaces the file, also with an empty log.
   ASSERT_TRUE(port.FlushLog());
@@ -162,7 +162,7 @@ TEST(OutputPort, BadFormatIsReportedAndLogsNothing) {
   port.SetValue(1);
   EXPECT_EQ(port.value(), 1);  // the port itself still takes the value
   EXPECT_TRUE(port.ledLit(0));
-  EXPECT_TRUE(port.logLines().empty());
+  EXPECT_EQ(port.pendingLines(), 0u);
   EXPECT_EQ(r.errors, (std::vector<std::string>{"Bad format specifier \"%s\" at port $0A"}));
 }
 
@@ -172,7 +172,7 @@ TEST(OutputPort, WithoutLogFileNothingIsKeptOrWritten) {
   port.SetFormat("%s");  // never applied without a log file
   port.SetValue(3);
   EXPECT_FALSE(port.hasLog());
-  EXPECT_TRUE(port.logLines().empty());
+  EXPECT_EQ(port.pendingLines(), 0u);
   EXPECT_TRUE(port.FlushLog());
   EXPECT_TRUE(r.errors.empty());
 }
@@ -188,11 +188,61 @@ TEST(OutputPort, UnwritableLogIsReportedAndKeptForTheNextFlush) {
   ASSERT_EQ(r.log.size(), 1u);
   EXPECT_EQ(r.log[0].rfind("Failure: ", 0), 0u) << r.log[0];
   EXPECT_NE(r.log[0].find(path), std::string::npos) << r.log[0];
-  EXPECT_EQ(port.logLines(), (std::vector<std::string>{"$01"}));
+  EXPECT_EQ(port.pendingLines(), 1u);
   std::filesystem::create_directories(dir.file("missing-folder"));
   port.SetValue(2);
   EXPECT_TRUE(port.FlushLog());
   EXPECT_EQ(slurp(path), "$01\r\n$02\r\n");
+}
+
+TEST(OutputPort, LogLinesAreTheFormattedValues) {
+  // Every value in every kind of format, byte values and beyond, must log
+  // exactly what the formatter gives, with format changes between writes.
+  ScratchDir dir{"port_model"};
+  OutputPort port;
+  const std::string path = dir.file("out.txt");
+  port.SetLogFile(path);
+  const char* formats[] = {"$%.2x", "%d", "v=%-5u|", "%#o", "%c", "%+04i%%", "%X"};
+  const int values[] = {0, 1, 9, 10, 127, 128, 255, 256, -1, 0x1234, 2147483647};
+  std::string expected;
+  for (const char* format : formats) {
+    port.SetFormat(format);
+    for (int v : values) {
+      port.SetValue(v);
+      expected += *applyOutputFormat(format, v) + "\r\n";
+    }
+  }
+  EXPECT_EQ(port.pendingLines(), std::size(formats) * std::size(values));
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(slurp(path), expected);
+}
+
+TEST(OutputPort, LongLogLeavesTheFileAloneUntilTheFlush) {
+  // More than the write buffer holds: the lines go to a temporary file beside
+  // the log, and the log itself changes only when it is written.
+  ScratchDir dir{"port_model"};
+  const std::string path = dir.write("out.txt", "old\r\n");
+  OutputPort port;
+  port.SetLogFile(path);
+  port.SetFormat("%d");
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    port.SetValue(i & 0x1FF);
+    expected += std::to_string(i & 0x1FF) + "\r\n";
+  }
+  ASSERT_GT(expected.size(), AtomicFileStream::kBufferSize);
+  EXPECT_EQ(slurp(path), "old\r\n");
+  EXPECT_EQ(dir.entryCount(), 2u);  // the log and its temporary file
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(slurp(path), expected);
+  EXPECT_EQ(dir.entryCount(), 1u);
+
+  // A new log file drops what was pending for the old one, temporary file included.
+  for (int i = 0; i < 40000; ++i) port.SetValue(1);
+  port.SetLogFile(dir.file("other.txt"));
+  EXPECT_EQ(port.pendingLines(), 0u);
+  EXPECT_EQ(dir.entryCount(), 1u);
+  EXPECT_EQ(slurp(path), expected);
 }
 
 TEST(OutputPort, ClicksChangeOnlyInOutPorts) {
