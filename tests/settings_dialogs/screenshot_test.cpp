@@ -1,0 +1,33 @@
+// Pictures of the four pages for the documentation: each page grabbed at the
+// dialog's fixed size. Set TARVIK_SCREENSHOT_DIR to keep them as PNG files.
+#include <QPixmap>
+
+#include "DialogTestSupport.h"
+#include "settings/ChainModel.h"
+
+namespace tarvik::testing {
+namespace {
+
+TEST_F(SettingsDialogTest, EveryPageCanBePictured)
+{
+    JtagChain chain;
+    chain.before = {{"XCF04S", "8", "05045093", "00FE", "00FD"}};
+    addDefaultTargetChip(chain, TPicoBlazeVariant::pbt3);
+    chain.after = {{"XC2C64A", "8", "06E5E093", "0001", "00FD"}};
+    saveChain(store, chain);
+    TdlgSettings& dlg = open();
+    const char* names[] = {"format", "layout", "jtag", "misc"};
+    const QByteArray folder = qgetenv("TARVIK_SCREENSHOT_DIR");
+    for (int page = 0; page < 4; ++page) {
+        showPage(dlg, page);
+        const QPixmap picture = dlg.grab();
+        EXPECT_EQ(picture.size(), QSize(600, 400));
+        if (!folder.isEmpty()) {
+            const QString file = QString::fromLocal8Bit(folder) + QStringLiteral("/settings-%1.png").arg(QLatin1String(names[page]));
+            EXPECT_TRUE(picture.save(file)) << file.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvik::testing
