@@ -1,0 +1,160 @@
+// The shared commands of the IDE with their enabled and ticked states, the
+// recent-files list, the highlighters and their file filters, the untitled
+// numbers, the column stops and the processor variant.
+#pragma once
+
+#include <QAction>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "processor/Log.h"
+#include "processor/Variant.h"
+#include "settings/SettingsModel.h"
+
+class QsciLexer;
+class QPrinter;
+
+namespace tarvik {
+class SettingsStore;
+class TSynPicoBlaze;
+}
+
+// The program's one scanner/assembler object, shared by every editor's
+// highlighter, the assembler driver and the formatter.
+tarvik::TSynPicoBlaze& SynPicoBlaze();
+
+// A syntax highlighter the editors can use: its language, the file filter in
+// "description|patterns" form, and how to make the editor's lexer for it.
+struct THighlighter {
+    QString LanguageName;
+    QString DefaultFilter;
+    std::function<QsciLexer*(QObject* parent)> CreateLexer;
+};
+
+// The application title and the product version text.
+inline const QString kApplicationTitle = QStringLiteral("Tarvik IDE");
+inline const QString kProductVersion = QStringLiteral("3.6 \u00DF");
+inline constexpr bool kHasVersionInfo = true;
+
+// "desc|patterns|desc|patterns|" as the Qt file dialogs want it:
+// "desc (patterns);;desc (patterns)".
+QString QtFileFilter(const QString& filter);
+
+class TCommandsDataModule : public QObject {
+    Q_OBJECT
+public:
+    // `store` is the settings store of the program (not owned).
+    TCommandsDataModule(QObject* parent, tarvik::SettingsStore& store);
+    ~TCommandsDataModule() override;
+
+    tarvik::SettingsStore& Store() const { return Store_; }
+
+    // File
+    QAction* actFileSave;
+    QAction* actFileSaveAs;
+    QAction* actFileClose;
+    QAction* actFilePreview;
+    QAction* actFilePrint;
+    // Edit
+    QAction* actEditCut;
+    QAction* actEditCopy;
+    QAction* actEditPaste;
+    QAction* actEditDelete;
+    QAction* actEditUndo;
+    QAction* actEditRedo;
+    QAction* actEditSelectAll;
+    QAction* actFormat;
+    // Search
+    QAction* actSearchFind;
+    QAction* actSearchFindNext;
+    QAction* actSearchFindPrev;
+    QAction* actSearchReplace;
+    QAction* actSettings;
+    // Simulate: created here with their texts and keys; what they do and when
+    // they are enabled belongs to the simulation commands.
+    QAction* actSimulate;
+    QAction* actReset;
+    QAction* actRun;
+    QAction* actStepOne;
+    QAction* actStepOver;
+    QAction* actGotoCursor;
+    QAction* actPause;
+    QAction* actSetBreakpoint;
+    QAction* actClearBreakpoints;
+    // Picoblaze
+    QAction* actPicoblazeI;
+    QAction* actPicoblazeII;
+    QAction* actPicoblaze3;
+    QAction* actPicoblazeC;
+
+    // Every action of the module, in creation order.
+    QList<QAction*> Actions;
+
+    // The idle pass: every enabled and ticked state from the active document.
+    void UpdateActions();
+    // Hooks run at the end of UpdateActions (the simulation commands add theirs).
+    std::vector<std::function<void()>> UpdateHooks;
+    // Opens the settings dialog; empty until the dialog exists, and then
+    // actSettings stays disabled.
+    std::function<bool(QWidget* parent)> RunSettingsDialog;
+
+    // Recent files: at most five full paths, most recent first.
+    void AddRecentFile(const QString& name);
+    void RemoveRecentFile(const QString& name);
+    int GetRecentFileCount() const { return int(RecentFiles.size()); }
+    QString GetRecentFile(int index) const;
+    QStringList RecentFiles;
+
+    // Highlighters, sorted by language name, and the open dialog's filter.
+    std::vector<THighlighter> Highlighters;
+    QString OpenFilter;
+    const THighlighter* GetHighlighterForFile(const QString& name) const;
+
+    // File dialogs (through the prompter). The open dialog remembers the
+    // last name chosen; print titles use it.
+    QStringList ExecuteOpenDialog(QWidget* parent, const QString& caption);
+    bool ExecuteSaveDialog(QString& name, const THighlighter* highlighter);
+    QString LastOpenFileName;
+
+    int GetUntitledNumber();
+    void ReleaseUntitledNumber(int number);
+
+    void GotoLine(int line);
+    void ReadColumnSettings();
+    // Loads the highlighter colours from "Attributes"; a failure is logged.
+    void LoadHighlighterAttributes();
+    tarvik::ColumnSettings Columns;
+
+    tarvik::TPicoBlazeVariant GetProcessor() const { return Processor; }
+    void SetProcessor(int variant);
+    tarvik::TPicoBlazeVariant Processor = tarvik::TPicoBlazeVariant::pbtI;
+    int Frequency = tarvik::kDefaultFrequencyMHz;
+
+    // The print engine: the printer that Print and Preview use.
+    QPrinter& Printer();
+
+    // Where the module's log lines go (the main window's log).
+    tarvik::LogFn Log;
+
+signals:
+    // The highlighter colours changed (after the settings dialog).
+    void attributesChanged();
+
+private:
+    QAction* makeAction(const QString& name, const QString& category, const QString& caption,
+                        const QKeySequence& shortcut, const QString& hint, const QString& glyph = {});
+    void buildHighlighters();
+    void settingsExecute();
+
+    tarvik::SettingsStore& Store_;
+    std::vector<bool> UntitledNumbers;
+    std::unique_ptr<QPrinter> Printer_;
+};
+
+// The one command module, while the main window exists.
+extern TCommandsDataModule* CommandsDataModule;

@@ -1,0 +1,876 @@
+#include "shell/qt/Editor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <Qsci/qscilexer.h>
+#include <algorithm>
+
+#include "assembler/TextFile.h"
+#include "settings/SettingsModel.h"
+#include "shell/Formatter.h"
+#include "shell/KcpsmImport.h"
+#include "shell/qt/CommandsDataModule.h"
+#include "shell/qt/Log.h"
+#include "simulator/Debugger.h"
+#include "views/qt/Prompter.h"
+
+using namespace tarvik;
+
+bool ApplicationShuttingDown = false;
+
+std::shared_ptr<IDocumentFactory> DocumentFactory = std::make_shared<TEditorFactory>();
+std::shared_ptr<IDocument> ActiveDocument;
+std::shared_ptr<IEditActions> ActiveEditActions;
+std::shared_ptr<IFileActions> ActiveFileActions;
+std::shared_ptr<ISearchActions> ActiveSearchActions;
+std::shared_ptr<ISimulationControl> ActiveSimulation;
+
+namespace {
+
+// Bytes of a file as text: UTF-8 when they are valid UTF-8, else Latin-1,
+// so that every byte comes back unchanged on save.
+QString decode(const std::string& bytes, bool& latin1)
+{
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    latin1 = text.toUtf8() != QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    if (latin1)
+        text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return text;
+}
+
+ColumnStops columnStops()
+{
+    ColumnStops stops;
+    if (CommandsDataModule) {
+        stops.Column1 = CommandsDataModule->Columns.Column1;
+        stops.Column2 = CommandsDataModule->Columns.Column2;
+        stops.Column3 = CommandsDataModule->Columns.Column3;
+    }
+    return stops;
+}
+
+} // namespace
+
+// --- TSynEditor ----------------------------------------------------------------
+
+TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) { setAcceptDrops(true); }
+
+void TSynEditor::focusInEvent(QFocusEvent* event)
+{
+    QsciScintilla::focusInEvent(event);
+    emit focusReceived();
+}
+
+void TSynEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && SmartTabs && !isReadOnly() &&
+        !hasSelectedText() && smartTab())
+        return;
+    QsciScintilla::keyPressEvent(event);
+}
+
+// Tab moves to where the next word of the nearest non-empty line above
+// begins, when that line reaches past the caret.
+bool TSynEditor::smartTab()
+{
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    for (int above = line - 1; above >= 0; --above) {
+        QString text = this->text(above);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        if (text.trimmed().isEmpty())
+            continue;
+        int target = index;
+        while (target < text.size() && !text[target].isSpace())
+            ++target;
+        while (target < text.size() && text[target].isSpace())
+            ++target;
+        if (target >= text.size() || target <= index)
+            return false;
+        insert(QString(target - index, QLatin1Char(' ')));
+        setCursorPosition(line, target);
+        return true;
+    }
+    return false;
+}
+
+void TSynEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        QsciScintilla::dragEnterEvent(event);
+}
+
+void TSynEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        QsciScintilla::dragMoveEvent(event);
+}
+
+void TSynEditor::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        QsciScintilla::dropEvent(event);
+        return;
+    }
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        files << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    event->acceptProposedAction();
+    emit filesDropped(files);
+}
+
+// --- TEditor -------------------------------------------------------------------
+
+TEditor::TEditor(TEditorForm* form) : Form(form) {}
+
+TEditor::~TEditor() = default;
+
+void TEditor::setActiveGlobals(bool set)
+{
+    if (set) {
+        auto self = shared_from_this();
+        ActiveDocument = self;
+        ActiveEditActions = self;
+        ActiveFileActions = self;
+        ActiveSearchActions = self;
+        ActiveSimulation = self;
+    } else {
+        ActiveDocument.reset();
+        ActiveEditActions.reset();
+        ActiveFileActions.reset();
+        ActiveSearchActions.reset();
+        ActiveSimulation.reset();
+    }
+}
+
+void TEditor::Activated()
+{
+    if (Closing || ActiveDocument.get() == static_cast<IDocument*>(this))
+        return;
+    if (ActiveDocument) {
+        if (ActiveSimulation && (ActiveSimulation->GetMode() == 1 || ActiveSimulation->GetMode() == 2))
+            ActiveSimulation->SetMode(0);
+        setActiveGlobals(false);
+    }
+    setActiveGlobals(true);
+}
+
+void TEditor::Activate()
+{
+    if (!Form || !Form->Pages)
+        return;
+    Form->Pages->setCurrentWidget(Form->parentWidget());
+}
+
+bool TEditor::AskSaveChanges()
+{
+    if (!Form || !Form->SynEditor->isModified())
+        return true;
+    Activate();
+    QApplication::beep();
+    const QString title = QFileInfo(GetFileTitle()).fileName();
+    switch (Prompter::current().question(Form, kApplicationTitle, QStringLiteral("Save modified: \"%1\"?").arg(title),
+                                         Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton,
+                                         Prompter::Icon::Question)) {
+    case Prompter::Answer::Yes: return Save();
+    case Prompter::Answer::No: return true;
+    default: return false;
+    }
+}
+
+void TEditor::Close()
+{
+    if (Form)
+        Form->close();
+}
+
+void TEditor::FormClosed()
+{
+    Closing = true;
+    // The recent file and the untitled number go only once the form really
+    // closes: a cancelled close keeps its number, so no second page can
+    // take the same title.
+    if (!FileName.isEmpty() && CommandsDataModule)
+        CommandsDataModule->AddRecentFile(FileName);
+    if (UntitledNumber != -1) {
+        if (CommandsDataModule)
+            CommandsDataModule->ReleaseUntitledNumber(UntitledNumber);
+        UntitledNumber = -1;
+    }
+    if (ActiveDocument) {
+        if (ActiveSimulation && (ActiveSimulation->GetMode() == 1 || ActiveSimulation->GetMode() == 2))
+            ActiveSimulation->SetMode(0);
+        setActiveGlobals(false);
+    }
+    if (Form && Form->parentWidget())
+        Form->parentWidget()->deleteLater();
+}
+
+void TEditor::FormDestroyed()
+{
+    Form = nullptr;
+    if (DocumentFactory)
+        DocumentFactory->RemoveDocument(this);
+}
+
+QPoint TEditor::GetCaretPos() const
+{
+    if (!Form)
+        return {-1, -1};
+    int line = 0, index = 0;
+    Form->SynEditor->getCursorPosition(&line, &index);
+    return {index + 1, line + 1};
+}
+
+void TEditor::SetCaretPos(QPoint columnLine)
+{
+    if (!Form)
+        return;
+    TSynEditor* editor = Form->SynEditor;
+    const int line = std::clamp(columnLine.y() - 1, 0, std::max(0, editor->lines() - 1));
+    editor->setCursorPosition(line, std::max(0, columnLine.x() - 1));
+    editor->setFocus();
+    const int onScreen = int(editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    editor->setFirstVisibleLine(std::max(0, line - onScreen / 2));
+}
+
+QString TEditor::GetStatusText(int panel) const
+{
+    switch (panel) {
+    case 1: {
+        const QPoint caret = GetCaretPos();
+        if (caret.x() < 1 || caret.y() < 1)
+            return {};
+        return QStringLiteral(" %1:%2 ").arg(caret.y(), 6).arg(caret.x(), 3);
+    }
+    case 2: return GetModified() ? QStringLiteral("Modified") : QString();
+    case 3: return Mode == 1 ? SimulationStatusText(3) : GetModeText();
+    case 4:
+    case 5:
+    case 6:
+    case 7: return Mode == 1 ? SimulationStatusText(panel) : QString();
+    default: return {};
+    }
+}
+
+QString TEditor::SimulationStatusText(int panel) const
+{
+    if (SimulationStatusTexts)
+        return SimulationStatusTexts(panel);
+    return {};
+}
+
+QString TEditor::GetModeText() const
+{
+    if (!Form)
+        return {};
+    if (Form->SynEditor->isReadOnly())
+        return QStringLiteral("Read Only");
+    return Form->SynEditor->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert");
+}
+
+QString TEditor::GetFileTitle()
+{
+    auto takeNumber = [this] {
+        if (UntitledNumber == -1 && CommandsDataModule)
+            UntitledNumber = CommandsDataModule->GetUntitledNumber();
+        return QString::number(UntitledNumber);
+    };
+    if (FileName.isEmpty())
+        return QStringLiteral("Untitled") + takeNumber();
+    const QFileInfo info(FileName);
+    if (!FileName.contains(QLatin1Char('*')))
+        return info.fileName();
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QStringLiteral("Untitled") + takeNumber() + (dot < 0 ? QString() : name.mid(dot));
+}
+
+bool TEditor::GetModified() const { return Form && Form->SynEditor->isModified(); }
+
+void TEditor::SetFileName(const QString& fileName)
+{
+    if (fileName == FileName)
+        return;
+    FileName = fileName;
+    if (UntitledNumber != -1) {
+        if (CommandsDataModule)
+            CommandsDataModule->ReleaseUntitledNumber(UntitledNumber);
+        UntitledNumber = -1;
+    }
+}
+
+void TEditor::OpenFile(const QString& fileName)
+{
+    SetFileName(fileName);
+    if (Form) {
+        if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('*')) && QFileInfo::exists(fileName)) {
+            std::vector<std::string> lines;
+            std::string error;
+            if (readTextLines(fileName.toStdString(), lines, error)) {
+                std::string bytes;
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    if (i)
+                        bytes += '\n';
+                    bytes += lines[i];
+                }
+                Form->SynEditor->setText(decode(bytes, Latin1));
+            } else {
+                Form->SynEditor->clear();
+                Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
+            }
+        } else {
+            Form->SynEditor->clear();
+        }
+        Form->SynEditor->setCursorPosition(0, 0);
+        Form->SynEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        Form->SynEditor->setModified(false);
+        RefreshState();
+    }
+    UpdateCaption();
+    UpdateHighlighter();
+}
+
+void TEditor::UpdateCaption()
+{
+    const QString title = GetFileTitle();
+    if (Form && Form->Pages) {
+        const int index = Form->Pages->indexOf(Form->parentWidget());
+        if (index >= 0) {
+            Form->Pages->setTabText(index, title);
+            Form->Pages->setTabToolTip(index, FileName.contains(QLatin1Char('*')) ? QString() : FileName);
+        }
+    }
+    Log((title.toLower().contains(QLatin1String("untitled")) ? QStringLiteral("Created: ") : QStringLiteral("Read: ")) +
+        title);
+}
+
+void TEditor::UpdateHighlighter()
+{
+    const THighlighter* highlighter = CommandsDataModule ? CommandsDataModule->GetHighlighterForFile(FileName) : nullptr;
+    if (!Form || highlighter == Highlighter_)
+        return;
+    Highlighter_ = highlighter;
+    QsciLexer* old = Form->SynEditor->lexer();
+    QsciLexer* lexer = highlighter && highlighter->CreateLexer ? highlighter->CreateLexer(Form->SynEditor) : nullptr;
+    if (lexer)
+        lexer->setFont(Form->EditorFont);
+    Form->SynEditor->setLexer(lexer);
+    if (!lexer)
+        Form->SynEditor->setFont(Form->EditorFont);
+    delete old;
+    Form->ApplyMargins();
+}
+
+std::vector<std::string> TEditor::Lines() const
+{
+    if (!Form)
+        return {};
+    const QString text = Form->SynEditor->text();
+    bool wide = false;
+    for (QChar c : text)
+        if (c.unicode() > 0xFF) {
+            wide = true;
+            break;
+        }
+    const QByteArray bytes = Latin1 && !wide ? text.toLatin1() : text.toUtf8();
+    return splitLines(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+void TEditor::ReplaceText(const std::vector<std::string>& lines)
+{
+    if (!Form)
+        return;
+    std::string bytes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            bytes += '\n';
+        bytes += lines[i];
+    }
+    bool latin1 = false;
+    const QString text = Latin1 ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : decode(bytes, latin1);
+    TSynEditor* editor = Form->SynEditor;
+    int line = 0, index = 0;
+    editor->getCursorPosition(&line, &index);
+    const int first = editor->firstVisibleLine();
+    editor->beginUndoAction();
+    editor->selectAll();
+    editor->replaceSelectedText(text);
+    editor->endUndoAction();
+    editor->setCursorPosition(std::min(line, editor->lines() - 1), index);
+    editor->setFirstVisibleLine(first);
+    RefreshState();
+}
+
+TPicoBlazeVariant TEditor::DocumentVariant() const
+{
+    if (Debugger)
+        return Debugger->Variant();
+    return CommandsDataModule ? CommandsDataModule->GetProcessor() : TPicoBlazeVariant::pbtI;
+}
+
+void TEditor::ImportKcpsm()
+{
+    if (!Form)
+        return;
+    ReplaceText(tarvik::ImportKcpsm(Lines(), DocumentVariant(), columnStops()));
+}
+
+void TEditor::Format()
+{
+    if (!Form)
+        return;
+    ReplaceText(tarvik::Format(Lines(), DocumentVariant(), columnStops()));
+}
+
+void TEditor::ExportHtml(const QString& fileName)
+{
+    if (!Form || !HtmlExporter)
+        return;
+    const std::string html = HtmlExporter(*this);
+    const std::string error = writeFileAtomic(fileName.toStdString(), html);
+    if (!error.empty())
+        Prompter::current().message(Form, kApplicationTitle, QString::fromStdString(error), Prompter::Icon::Error);
+}
+
+// --- edit actions ----------------------------------------------------------------
+
+bool TEditor::CanCopy() const { return Form && HasSelection; }
+bool TEditor::CanCut() const { return Form && HasSelection && !IsReadOnly; }
+bool TEditor::CanDelete() const { return CanCut(); }
+bool TEditor::CanPaste() const
+{
+    return Form && !Form->SynEditor->isReadOnly() && !QApplication::clipboard()->text().isEmpty();
+}
+bool TEditor::CanRedo() const { return Form && !Form->SynEditor->isReadOnly() && Form->SynEditor->isRedoAvailable(); }
+bool TEditor::CanSelectAll() const { return bool(Form); }
+bool TEditor::CanUndo() const { return Form && !Form->SynEditor->isReadOnly() && Form->SynEditor->isUndoAvailable(); }
+
+void TEditor::Copy()
+{
+    if (Form)
+        Form->SynEditor->copy();
+}
+void TEditor::Cut()
+{
+    if (Form)
+        Form->SynEditor->cut();
+}
+void TEditor::Delete()
+{
+    if (Form)
+        Form->SynEditor->removeSelectedText();
+}
+void TEditor::Paste()
+{
+    if (Form)
+        Form->SynEditor->paste();
+}
+void TEditor::Redo()
+{
+    if (Form)
+        Form->SynEditor->redo();
+}
+void TEditor::SelectAll()
+{
+    if (Form)
+        Form->SynEditor->selectAll();
+}
+void TEditor::Undo()
+{
+    if (Form)
+        Form->SynEditor->undo();
+}
+
+void TEditor::SetRightEdge(int column)
+{
+    if (!Form)
+        return;
+    Form->SynEditor->setEdgeMode(QsciScintilla::EdgeLine);
+    Form->SynEditor->setEdgeColumn(column);
+}
+
+// --- file actions ----------------------------------------------------------------
+
+bool TEditor::CanClose() const { return bool(Form); }
+bool TEditor::CanPrint() const { return Form && !IsEmpty; }
+bool TEditor::CanSave() const { return Form && (GetModified() || FileName.isEmpty()); }
+bool TEditor::CanSaveAs() const { return bool(Form); }
+
+void TEditor::SetPreview(bool on)
+{
+    FInPreview = on;
+    if (on && Form && !(PreviewHandler && PreviewHandler(*this)))
+        FInPreview = false;
+    if (!FInPreview && PreviewEnded)
+        PreviewEnded(*this);
+}
+
+void TEditor::Print()
+{
+    if (Form && PrintHandler)
+        PrintHandler(*this);
+}
+
+bool TEditor::Save()
+{
+    if (!FileName.isEmpty())
+        return DoSave();
+    return SaveAs();
+}
+
+bool TEditor::DoSave()
+{
+    if (!Form)
+        return false;
+    if (FileName.contains(QLatin1Char('*')))
+        return SaveAs();
+    const std::string error = writeLinesAtomic(FileName.toStdString(), Lines());
+    if (!error.empty()) {
+        Prompter::current().message(Form, kApplicationTitle, QString::fromStdString(error), Prompter::Icon::Error);
+        return false;
+    }
+    Form->SynEditor->setModified(false);
+    RefreshState();
+    return true;
+}
+
+bool TEditor::SaveAs()
+{
+    if (!Form || !CommandsDataModule)
+        return false;
+    QString name = FileName;
+    if (!CommandsDataModule->ExecuteSaveDialog(name, Highlighter_))
+        return false;
+    SetFileName(name);
+    UpdateCaption();
+    UpdateHighlighter();
+    return DoSave();
+}
+
+// --- search actions: the search module supplies the operations -----------------
+
+bool TEditor::CanFind() const { return Form && !IsEmpty; }
+bool TEditor::CanFindNext() const { return Form && !IsEmpty && SearchTextEntered && SearchTextEntered(); }
+bool TEditor::CanFindPrev() const { return CanFindNext(); }
+bool TEditor::CanReplace() const { return Form && !IsReadOnly && !IsEmpty; }
+
+void TEditor::Find()
+{
+    if (Form && SearchHandler)
+        SearchHandler(*this, SearchCommand::Find);
+}
+void TEditor::FindNext()
+{
+    if (Form && SearchHandler)
+        SearchHandler(*this, SearchCommand::FindNext);
+}
+void TEditor::FindPrev()
+{
+    if (Form && SearchHandler)
+        SearchHandler(*this, SearchCommand::FindPrev);
+}
+void TEditor::Replace()
+{
+    if (Form && SearchHandler)
+        SearchHandler(*this, SearchCommand::Replace);
+}
+
+// --- simulation control --------------------------------------------------------
+
+void TEditor::RepaintLine(int)
+{
+    if (Form)
+        Form->SynEditor->viewport()->update();
+}
+
+void TEditor::ShowExecutionState() {}
+
+void TEditor::SetMode(int mode)
+{
+    if (SimulationModeHandler) {
+        SimulationModeHandler(*this, mode);
+        RefreshState();
+        return;
+    }
+    // Without the simulation commands a document only edits.
+    if (mode == 0 && Form) {
+        Form->Listing.clear();
+        Form->HasListing = false;
+        Form->SynEditor->setReadOnly(false);
+    }
+    Mode = 0;
+    RefreshState();
+}
+
+void TEditor::SetVariant(TPicoBlazeVariant variant)
+{
+    if (Debugger) {
+        Debugger->ResetProgram();
+        Debugger->ClearProgram();
+        Debugger.reset();
+    }
+    if (isValidVariant(variant))
+        Debugger = CreateDebugger(variant);
+}
+
+// --- state tracking ------------------------------------------------------------
+
+void TEditor::RefreshState()
+{
+    if (!Form)
+        return;
+    TSynEditor* editor = Form->SynEditor;
+    // Every line end is one "\n" (files are split into lines on reading and
+    // pasted text is converted), so the text is all empty lines exactly when
+    // it holds nothing but those line ends.
+    const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    IsEmpty = length == 0 || length == editor->lines() - 1;
+    HasSelection = editor->hasSelectedText();
+    IsReadOnly = editor->isReadOnly();
+    Modified = editor->isModified();
+}
+
+void TEditor::TextChanged()
+{
+    RefreshState();
+}
+
+void TEditor::SelectionChanged() { RefreshState(); }
+
+void TEditor::ModificationChanged()
+{
+    RefreshState();
+    if (Modified && Mode == 1)
+        SetMode(0);
+}
+
+std::function<QString(int)> TEditor::SimulationStatusTexts;
+std::function<void(TEditor&, int)> TEditor::SimulationModeHandler;
+std::function<bool(TEditor&)> TEditor::PreviewHandler;
+std::function<void(TEditor&)> TEditor::PreviewEnded;
+std::function<void(TEditor&)> TEditor::PrintHandler;
+std::function<std::string(TEditor&)> TEditor::HtmlExporter;
+std::function<void(TEditor&, TEditor::SearchCommand)> TEditor::SearchHandler;
+std::function<bool()> TEditor::SearchTextEntered;
+
+// --- TEditorForm ---------------------------------------------------------------
+
+TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent), SynEditor(new TSynEditor(this))
+{
+    setWindowTitle(QStringLiteral("Editor"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(SynEditor);
+    setMinimumSize(300, 200);
+
+    SynEditor->setUtf8(true);
+    SynEditor->setEolMode(QsciScintilla::EolUnix);
+    SynEditor->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1);
+    SynEditor->setTabWidth(4);
+    SynEditor->setCaretLineVisible(false);
+    SynEditor->setMarginType(0, QsciScintilla::NumberMargin);
+    SynEditor->setMarginsForegroundColor(QColor(0, 128, 128));
+    SynEditor->setMarginLineNumbers(0, true);
+    SynEditor->setMarginWidth(1, 0);
+    SynEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    EditorFont = QFont(QStringLiteral("Courier New"));
+    EditorFont.setStyleHint(QFont::TypeWriter);
+    EditorFont.setPixelSize(12);
+
+    connect(SynEditor, &TSynEditor::focusReceived, this, [this] {
+        if (Editor)
+            Editor->Activated();
+    });
+    connect(SynEditor, &QsciScintilla::textChanged, this, [this] {
+        if (Editor)
+            Editor->TextChanged();
+    });
+    connect(SynEditor, &QsciScintilla::selectionChanged, this, [this] {
+        if (Editor)
+            Editor->SelectionChanged();
+    });
+    connect(SynEditor, &QsciScintilla::modificationChanged, this, [this] {
+        if (Editor)
+            Editor->ModificationChanged();
+    });
+    connect(SynEditor, &QsciScintilla::linesChanged, this, &TEditorForm::ApplyMargins);
+    connect(SynEditor, &TSynEditor::filesDropped, this, &TEditorForm::dropFiles);
+    connect(SynEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!CommandsDataModule)
+            return;
+        CommandsDataModule->UpdateActions();
+        QMenu menu(this);
+        TCommandsDataModule& m = *CommandsDataModule;
+        menu.addActions({m.actEditUndo, m.actEditRedo});
+        menu.addSeparator();
+        menu.addActions({m.actEditCut, m.actEditCopy, m.actEditPaste, m.actEditDelete});
+        menu.addSeparator();
+        menu.addAction(m.actEditSelectAll);
+        menu.exec(SynEditor->mapToGlobal(at));
+    });
+}
+
+TEditorForm::~TEditorForm()
+{
+    if (Editor) {
+        std::shared_ptr<TEditor> editor = std::move(Editor);
+        editor->FormDestroyed();
+    }
+}
+
+void TEditorForm::ApplyMargins()
+{
+    const int digits = int(QString::number(std::max(1, SynEditor->lines())).size());
+    QFont margin = EditorFont;
+    SynEditor->setMarginsFont(margin);
+    SynEditor->setMarginWidth(0, QString(digits + 2, QLatin1Char('0')));
+}
+
+void TEditorForm::ApplyEditorSettings()
+{
+    EditorFont = QFont(QStringLiteral("Courier New"));
+    EditorFont.setStyleHint(QFont::TypeWriter);
+    EditorFont.setFixedPitch(true);
+    if (CommandsDataModule) {
+        const EditorPageSettings settings = readEditorPageSettings(CommandsDataModule->Store());
+        EditorFont.setFamily(QString::fromStdString(settings.FontName));
+        EditorFont.setPointSize(std::max(1, int(settings.FontSize)));
+        if (settings.SmartTab)
+            SynEditor->SmartTabs = *settings.SmartTab;
+        if (settings.TabIndent)
+            SynEditor->setTabIndents(*settings.TabIndent);
+        if (settings.TabsToSpaces)
+            SynEditor->setIndentationsUseTabs(!*settings.TabsToSpaces);
+        if (settings.TabDelete)
+            SynEditor->setBackspaceUnindents(*settings.TabDelete);
+        if (settings.AutoIndent)
+            SynEditor->setAutoIndent(*settings.AutoIndent);
+    }
+    if (QsciLexer* lexer = SynEditor->lexer())
+        lexer->setFont(EditorFont);
+    else
+        SynEditor->setFont(EditorFont);
+    ApplyMargins();
+}
+
+void TEditorForm::closeEvent(QCloseEvent* event)
+{
+    if (!ApplicationShuttingDown && Editor && !Editor->AskSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (Editor)
+        Editor->FormClosed();
+}
+
+void TEditorForm::dropFiles(const QStringList& files)
+{
+    if (files.size() == 1 && !SynEditor->isModified()) {
+        std::vector<std::string> lines;
+        std::string error;
+        if (readTextLines(files.first().toStdString(), lines, error)) {
+            std::string bytes;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (i)
+                    bytes += '\n';
+                bytes += lines[i];
+            }
+            bool latin1 = false;
+            SynEditor->setText(decode(bytes, latin1));
+            if (Editor)
+                Editor->Latin1 = latin1;
+            SynEditor->setModified(false);
+            SynEditor->setCursorPosition(0, 0);
+        } else {
+            Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
+        }
+    }
+    SynEditor->setFocus();
+}
+
+// --- TEditorTabSheet and TEditorFactory ----------------------------------------
+
+TEditorTabSheet::TEditorTabSheet(QWidget* parent) : QWidget(parent) {}
+
+bool TEditorFactory::CanCloseAll()
+{
+    for (auto i = Documents.size(); i-- > 0;) {
+        if (i >= Documents.size())
+            continue;
+        std::shared_ptr<TEditor> document = Documents[i];
+        if (!document->AskSaveChanges())
+            return false;
+    }
+    return true;
+}
+
+void TEditorFactory::CloseAll()
+{
+    for (auto i = Documents.size(); i-- > 0;) {
+        if (i >= Documents.size())
+            continue;
+        std::shared_ptr<TEditor> document = Documents[i];
+        document->Close();
+    }
+}
+
+std::shared_ptr<IDocument> TEditorFactory::CreateDocumentPage(QTabWidget* pages, TPicoBlazeVariant variant)
+{
+    auto* sheet = new TEditorTabSheet(pages);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new TEditorForm(sheet);
+    sheet->Form = form;
+    form->Pages = pages;
+    layout->addWidget(form);
+    auto editor = std::make_shared<TEditor>(form);
+    form->Editor = editor;
+    editor->SetVariant(variant);
+    pages->addTab(sheet, QString());
+    form->ApplyEditorSettings();
+    if (CommandsDataModule)
+        editor->SetRightEdge(CommandsDataModule->Columns.Column3);
+    Documents.push_back(editor);
+    pages->setCurrentWidget(sheet);
+    editor->Activated();
+    form->SynEditor->setFocus();
+    return editor;
+}
+
+std::shared_ptr<IDocument> TEditorFactory::GetDocument(int index) const
+{
+    if (index < 0 || size_t(index) >= Documents.size())
+        return {};
+    return Documents[size_t(index)];
+}
+
+void TEditorFactory::RemoveDocument(const IDocument* document)
+{
+    Documents.erase(std::remove_if(Documents.begin(), Documents.end(),
+                                   [&](const std::shared_ptr<TEditor>& d) {
+                                       return static_cast<const IDocument*>(d.get()) == document;
+                                   }),
+                    Documents.end());
+}
+
+std::shared_ptr<TEditor> TEditorFactory::DocumentOfPage(QWidget* page) const
+{
+    for (const auto& d : Documents)
+        if (d->Form && !d->Closing && d->Form->parentWidget() == page)
+            return d;
+    return {};
+}

@@ -1,0 +1,241 @@
+// Documents: TEditor holds a file's name and state and implements the five
+// interfaces of the active document; TEditorForm carries the editor control
+// on its own tab page; TEditorFactory creates the pages and lists the
+// documents.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+#include <Qsci/qsciscintilla.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/qt/Interfaces.h"
+
+class QTabWidget;
+class TEditorForm;
+struct THighlighter;
+
+namespace tarvik {
+class TPicoBlazeDebugger;
+}
+
+// True while the main window closes: the save question was already asked by
+// CanCloseAll, so closing forms do not ask again.
+extern bool ApplicationShuttingDown;
+
+// The editor control of a document page: reports its focus (which makes the
+// document active), takes dropped files, and moves the Tab key to the
+// previous line's next word when smart tabs are on.
+class TSynEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TSynEditor(QWidget* parent = nullptr);
+
+    bool SmartTabs = false;
+
+signals:
+    void focusReceived();
+    void filesDropped(const QStringList& files);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool smartTab();
+};
+
+class TEditor : public IDocument,
+                public IEditActions,
+                public IFileActions,
+                public ISearchActions,
+                public ISimulationControl,
+                public std::enable_shared_from_this<TEditor> {
+public:
+    explicit TEditor(TEditorForm* form);
+    ~TEditor() override;
+
+    QString FileName;
+    QPointer<TEditorForm> Form;
+    bool HasSelection = false;
+    bool IsEmpty = true;
+    bool IsReadOnly = false;
+    bool Modified = false;
+    int UntitledNumber = -1;
+    int ExecutionLine = 0;
+    int Mode = 0;
+    bool FInPreview = false;
+    // The form has closed and waits for its deferred free.
+    bool Closing = false;
+    std::unique_ptr<tarvik::TPicoBlazeDebugger> Debugger;
+    // How the file was read, so that a save writes the same bytes back.
+    bool Latin1 = false;
+
+    // IDocument
+    void Activate() override;
+    bool AskSaveChanges() override;
+    void Close() override;
+    QPoint GetCaretPos() const override;
+    void SetCaretPos(QPoint columnLine) override;
+    QString GetStatusText(int panel) const override;
+    QString GetModeText() const override;
+    QString GetFileName() const override { return FileName; }
+    QString GetFileTitle() override;
+    bool GetModified() const override;
+    void OpenFile(const QString& fileName) override;
+    void ImportKcpsm() override;
+    void ExportHtml(const QString& fileName) override;
+
+    // IEditActions
+    bool CanCopy() const override;
+    bool CanCut() const override;
+    bool CanDelete() const override;
+    bool CanPaste() const override;
+    bool CanRedo() const override;
+    bool CanSelectAll() const override;
+    bool CanUndo() const override;
+    void Copy() override;
+    void Cut() override;
+    void Delete() override;
+    void Paste() override;
+    void Redo() override;
+    void SelectAll() override;
+    void Undo() override;
+    void SetRightEdge(int column) override;
+    void Format() override;
+
+    // IFileActions
+    bool CanClose() const override;
+    bool CanPrint() const override;
+    bool CanSave() const override;
+    bool CanSaveAs() const override;
+    bool InPreview() const override { return FInPreview; }
+    void SetPreview(bool on) override;
+    void Print() override;
+    bool Save() override;
+    bool SaveAs() override;
+
+    // ISearchActions
+    bool CanFind() const override;
+    bool CanFindNext() const override;
+    bool CanFindPrev() const override;
+    bool CanReplace() const override;
+    void Find() override;
+    void FindNext() override;
+    void FindPrev() override;
+    void Replace() override;
+
+    // ISimulationControl
+    void RepaintLine(int line) override;
+    void ShowExecutionState() override;
+    int GetMode() const override { return Mode; }
+    void SetMode(int mode) override;
+    tarvik::TPicoBlazeDebugger* GetDebugger() const override { return Debugger.get(); }
+    void SetVariant(tarvik::TPicoBlazeVariant variant) override;
+
+    // The variant the document's text is meant for: its simulator's.
+    tarvik::TPicoBlazeVariant DocumentVariant() const;
+
+    void SetFileName(const QString& fileName);
+    void UpdateCaption();
+    void UpdateHighlighter();
+    bool DoSave();
+    // The editor's text as lines (bytes as read: UTF-8, or Latin-1 for a
+    // file that was not UTF-8).
+    std::vector<std::string> Lines() const;
+    // Replaces the whole text in one undo step; the document is modified.
+    void ReplaceText(const std::vector<std::string>& lines);
+    const THighlighter* Highlighter() const { return Highlighter_; }
+    // Refreshes HasSelection, IsEmpty, IsReadOnly, Modified from the control.
+    void RefreshState();
+    QString SimulationStatusText(int panel) const;
+
+    // Where the other modules plug in; each stays empty until its module
+    // installs it.
+    // Status panels 3..7 while simulating.
+    static std::function<QString(int panel)> SimulationStatusTexts;
+    // SetMode of the simulation side (assembly, read-only, gutter listing).
+    static std::function<void(TEditor&, int mode)> SimulationModeHandler;
+    // Preview on: printer setup, print engine bound; false when cancelled.
+    static std::function<bool(TEditor&)> PreviewHandler;
+    static std::function<void(TEditor&)> PreviewEnded;
+    static std::function<void(TEditor&)> PrintHandler;
+    // The highlighted text as an HTML fragment.
+    static std::function<std::string(TEditor&)> HtmlExporter;
+    enum class SearchCommand { Find, FindNext, FindPrev, Replace };
+    static std::function<void(TEditor&, SearchCommand)> SearchHandler;
+    // A search text has been entered before (Find next/previous possible).
+    static std::function<bool()> SearchTextEntered;
+
+    // Called by the form.
+    void Activated();
+    void FormClosed();
+    void FormDestroyed();
+    void TextChanged();
+    void SelectionChanged();
+    void ModificationChanged();
+
+private:
+    void setActiveGlobals(bool set);
+    const THighlighter* Highlighter_ = nullptr;
+};
+
+class TEditorForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditorForm(QWidget* parent);
+    ~TEditorForm() override;
+
+    TSynEditor* SynEditor;
+    std::shared_ptr<TEditor> Editor;
+    QPointer<QTabWidget> Pages;
+    QFont EditorFont;
+    // The assembler listing of the last assembly, one line per source line;
+    // empty when none.
+    std::vector<std::string> Listing;
+    bool HasListing = false;
+    bool ContinueFromCaret = false;
+
+    // Applies the "Editor" settings of the store to the control.
+    void ApplyEditorSettings();
+    // Line-number gutter wide enough for the line count.
+    void ApplyMargins();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void dropFiles(const QStringList& files);
+};
+
+// A tab page with exactly one form; frees itself (and the form) on the
+// deferred close the form posts.
+class TEditorTabSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditorTabSheet(QWidget* parent);
+    TEditorForm* Form = nullptr;
+};
+
+class TEditorFactory : public IDocumentFactory {
+public:
+    bool CanCloseAll() override;
+    void CloseAll() override;
+    std::shared_ptr<IDocument> CreateDocumentPage(QTabWidget* pages, tarvik::TPicoBlazeVariant variant) override;
+    int GetDocumentCount() const override { return int(Documents.size()); }
+    std::shared_ptr<IDocument> GetDocument(int index) const override;
+    void RemoveDocument(const IDocument* document) override;
+
+    // The document of a tab page, or null.
+    std::shared_ptr<TEditor> DocumentOfPage(QWidget* page) const;
+
+    std::vector<std::shared_ptr<TEditor>> Documents;
+};

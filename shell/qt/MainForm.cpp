@@ -1,0 +1,554 @@
+#include "shell/qt/MainForm.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "assembler/TextFile.h"
+#include "settings/SettingsModel.h"
+#include "settings/SettingsStore.h"
+#include "shell/qt/AboutBox.h"
+#include "shell/qt/CommandsDataModule.h"
+#include "shell/qt/Editor.h"
+#include "shell/qt/Glyphs.h"
+#include "shell/qt/Log.h"
+#include "shell/qt/LogView.h"
+#include "views/qt/Prompter.h"
+
+using namespace tarvik;
+
+namespace {
+
+QString expand(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    return QString::fromStdString(expandFileName(name.toStdString()));
+}
+
+QAction* windowAction(QObject* owner, const QString& name, const QString& caption, const QKeySequence& shortcut,
+                      const QString& hint, const QString& glyph = {})
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    if (!glyph.isEmpty())
+        action->setIcon(GlyphIcon(glyph));
+    return action;
+}
+
+const char* const kModeTexts[] = {"Mode: Picoblaze-I", "Mode: Picoblaze-II", "Mode: Picoblaze-3",
+                                  "Mode: Picoblaze-CR"};
+
+} // namespace
+
+// --- TMainForm -----------------------------------------------------------------
+
+TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent), Store_(store)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowIcon(ApplicationIcon());
+    SetLogSink([this](const QString& text) { Log(text); });
+
+    // Layout: PanelSource (tool bar, pages, dock panel) above the splitter,
+    // the log below it, the status bar at the bottom.
+    auto* client = new QWidget(this);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(4, 4, 4, 0);
+    clientLayout->setSpacing(0);
+    Splitter = new QSplitter(Qt::Vertical, client);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setHandleWidth(4);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: #008080; }"));
+    PanelSource = new QWidget(Splitter);
+    PanelSource->setObjectName(QStringLiteral("PanelSource"));
+    PanelSourceLayout = new QVBoxLayout(PanelSource);
+    PanelSourceLayout->setContentsMargins(0, 0, 0, 0);
+    PanelSourceLayout->setSpacing(0);
+    ToolBar = new QToolBar(PanelSource);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setIconSize(QSize(24, 24));
+    ToolBar->setMovable(false);
+    ToolBar->setFixedHeight(38);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    PanelSourceLayout->addWidget(ToolBar);
+    SynEditLog = new TLogView(Splitter);
+    Splitter->addWidget(PanelSource);
+    Splitter->addWidget(SynEditLog);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    Splitter->setSizes({400, LogHeight_});
+    clientLayout->addWidget(Splitter);
+    setCentralWidget(client);
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = Splitter->sizes();
+        if (sizes.size() == 2 && SynEditLog->isVisible()) {
+            if (centralWidget()->height() - sizes[1] > 300)
+                LogHeight_ = sizes[1];
+            else
+                Splitter->setSizes({sizes[0] + sizes[1] - LogHeight_, LogHeight_});
+        }
+        SynEditLog->ensureCursorVisible();
+    });
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    static const struct {
+        int width;
+        Qt::Alignment alignment;
+    } panels[8] = {{150, Qt::AlignLeft}, {75, Qt::AlignHCenter}, {75, Qt::AlignHCenter}, {120, Qt::AlignLeft},
+                   {120, Qt::AlignLeft}, {100, Qt::AlignLeft},   {100, Qt::AlignLeft},   {500, Qt::AlignLeft}};
+    for (int i = 0; i < 8; ++i) {
+        auto* label = new QLabel(StatusBar);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setFixedWidth(panels[i].width);
+        label->setAlignment(panels[i].alignment | Qt::AlignVCenter);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        StatusBar->addWidget(label);
+        Panels[size_t(i)] = label;
+    }
+    setStatusBar(StatusBar);
+
+    actFileNew = windowAction(this, "actFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), "New Document", "new");
+    actFileOpen = windowAction(this, "actFileOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), "Open File",
+                               "open");
+    actFileCloseAll = windowAction(this, "actFileCloseAll", "Close All Fi&les",
+                                   QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F4), "Close all documents");
+    actFileExit = windowAction(this, "actFileExit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_F4), "Exit", "exit");
+    actViewStatusbar = windowAction(this, "actViewStatusbar", "Show Status Bar", {}, "Show Statusbar");
+    actViewStatusbar->setCheckable(true);
+    actViewLogPane = windowAction(this, "actViewLogPane", "Show Log Pane", {}, "Show log");
+    actViewLogPane->setCheckable(true);
+    actHelp = windowAction(this, "actHelp", "Help", {}, "Show help");
+    actHelp->setEnabled(false);
+    actAbout = windowAction(this, "actAbout", "&About", {}, "Show About box");
+    actUpdateStatusBarPanels = windowAction(this, "actUpdateStatusBarPanels", QString(), {}, QString());
+    connect(actFileNew, &QAction::triggered, this, [this] { OpenDocument(QString()); });
+    connect(actFileOpen, &QAction::triggered, this, [this] {
+        for (const QString& file : Commands_->ExecuteOpenDialog(this, QStringLiteral("Open")))
+            OpenDocument(file);
+    });
+    connect(actFileCloseAll, &QAction::triggered, this, [] {
+        if (DocumentFactory)
+            DocumentFactory->CloseAll();
+    });
+    connect(actFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(actViewStatusbar, &QAction::triggered, this, &TMainForm::toggleStatusBar);
+    connect(actViewLogPane, &QAction::triggered, this, &TMainForm::toggleLogPane);
+    connect(actAbout, &QAction::triggered, this, &TMainForm::ShowAboutBox);
+    connect(actUpdateStatusBarPanels, &QAction::triggered, this, &TMainForm::UpdateStatusBarPanels);
+
+    Commands_ = new TCommandsDataModule(this, Store_);
+    Commands_->Log = CoreLog();
+    TCommandsDataModule& m = *Commands_;
+
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->addActions({actFileNew, actFileOpen});
+    mnuRecentFiles = mnuFile->addMenu(QStringLiteral("&Recent Files"));
+    mnuRecentFiles->menuAction()->setStatusTip(QStringLiteral("Recently opened files"));
+    for (int n = 0; n < 5; ++n) {
+        QAction* item = mnuRecentFiles->addAction(QString());
+        item->setObjectName(QStringLiteral("miFileMRU%1").arg(n + 1));
+        connect(item, &QAction::triggered, this, [this, n] {
+            const QString file = Commands_->GetRecentFile(n);
+            if (!file.isEmpty())
+                OpenDocument(file);
+        });
+        RecentFileItems[size_t(n)] = item;
+    }
+    connect(mnuFile, &QMenu::aboutToShow, this,
+            [this] { mnuRecentFiles->menuAction()->setEnabled(Commands_->GetRecentFileCount() > 0); });
+    connect(mnuRecentFiles, &QMenu::aboutToShow, this, [this] {
+        for (int n = 0; n < 5; ++n) {
+            const QString file = Commands_->GetRecentFile(n);
+            RecentFileItems[size_t(n)]->setVisible(!file.isEmpty());
+            RecentFileItems[size_t(n)]->setText(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        }
+    });
+    // The place of Import and Export: filled by the workbook window.
+    mnuFile->addSeparator();
+    mnuFile->addSeparator();
+    mnuFile->addActions({m.actFileSave, m.actFileSaveAs, m.actFileClose, actFileCloseAll});
+    mnuFile->addSeparator();
+    mnuFile->addActions({m.actFilePreview, m.actFilePrint});
+    mnuFile->addSeparator();
+    mnuFile->addAction(actFileExit);
+
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->addActions({m.actEditUndo, m.actEditRedo});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({m.actEditCut, m.actEditCopy, m.actEditPaste, m.actEditDelete, m.actEditSelectAll});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({m.actSearchFind, m.actSearchFindNext, m.actSearchFindPrev, m.actSearchReplace});
+
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->addActions({actViewStatusbar, actViewLogPane});
+
+    mnuSettings = menuBar()->addMenu(QStringLiteral("Settings"));
+    mnuSettings->addAction(m.actSettings);
+    mnuSettings->addSeparator();
+    mnuSettings->addActions({m.actPicoblazeI, m.actPicoblazeII, m.actPicoblaze3, m.actPicoblazeC});
+
+    mnuSimulate = menuBar()->addMenu(QStringLiteral("Simulate"));
+    mnuSimulate->addAction(m.actSimulate);
+    mnuSimulate->addSeparator();
+    mnuSimulate->addActions({m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor, m.actPause,
+                             m.actSetBreakpoint, m.actClearBreakpoints});
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    mnuHelp->addAction(actHelp);
+    mnuHelp->addSeparator();
+    mnuHelp->addAction(actAbout);
+
+    ToolBar->addActions({actFileNew, actFileOpen, m.actFileSave, m.actFileSaveAs, m.actFileClose, actFileExit});
+    ToolBar->addSeparator();
+    ToolBar->addActions({m.actEditCut, m.actEditCopy, m.actEditPaste, m.actEditDelete, m.actFormat});
+    ToolBar->addSeparator();
+    ToolBar->addActions({m.actEditUndo, m.actEditRedo});
+    ToolBar->addSeparator();
+    ToolBar->addActions({m.actSearchFind, m.actSearchFindNext, m.actSearchFindPrev, m.actSearchReplace});
+    ToolBar->addSeparator();
+    ToolBar->addActions({m.actFilePrint, m.actFilePreview});
+    ToolBar->addSeparator();
+    ToolBar->addActions({m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor,
+                         m.actPause, m.actSetBreakpoint, m.actClearBreakpoints});
+
+    // Window actions need the window to have them for their shortcuts.
+    addActions({actFileNew, actFileOpen, actFileCloseAll, actFileExit});
+    addActions(m.Actions);
+
+    RestoreWindowState();
+
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
+}
+
+TMainForm::~TMainForm()
+{
+    ShutDown();
+    SetLogSink({});
+}
+
+void TMainForm::Log(const QString& text) { SynEditLog->AppendLine(text); }
+
+void TMainForm::OpenDocument(const QString& fileName)
+{
+    const QString path = expand(fileName);
+    if (!path.isEmpty()) {
+        Commands_->RemoveRecentFile(path);
+        if (DocumentFactory)
+            for (int i = DocumentFactory->GetDocumentCount(); i-- > 0;) {
+                const std::shared_ptr<IDocument> document = DocumentFactory->GetDocument(i);
+                if (document && document->GetFileName().compare(path, Qt::CaseInsensitive) == 0) {
+                    document->Activate();
+                    return;
+                }
+            }
+    }
+    if (const std::shared_ptr<IDocument> document = NewEditorInstance())
+        document->OpenFile(path);
+}
+
+void TMainForm::RestoreWindowState()
+{
+    Commands_->SetProcessor(static_cast<int>(TPicoBlazeVariant::pbtI));
+    const RestoredWindowSettings restored = readWindowSettings(Store_, kHasVersionInfo);
+    if (kHasVersionInfo && restored.LastVersion && QString::fromStdString(*restored.LastVersion) != kProductVersion)
+        ShowAboutBox();
+    const WindowSettings& w = restored.window;
+    if (w.Width > 0 && w.Height > 0)
+        setGeometry(w.Left, w.Top, w.Width, w.Height);
+    if (w.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    StatusBar->setVisible(w.ShowStatusbar);
+    SynEditLog->setVisible(w.ShowLogPane);
+    try {
+        for (const std::string& file : readRecentFiles(Store_))
+            Commands_->AddRecentFile(QString::fromStdString(file));
+    } catch (const ESettings&) {
+        // the reading stops at the first error
+    }
+    if (const auto variant = readProcessorVariant(Store_, CoreLog()))
+        Commands_->SetProcessor(*variant);
+}
+
+void TMainForm::StoreWindowState()
+{
+    WindowSettings w;
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    w.Left = normal.left();
+    w.Top = normal.top();
+    w.Width = normal.width();
+    w.Height = normal.height();
+    w.Maximized = isMaximized();
+    w.ShowStatusbar = !StatusBar->isHidden();
+    w.ShowLogPane = !SynEditLog->isHidden();
+    std::vector<std::string> recent;
+    for (const QString& file : Commands_->RecentFiles)
+        recent.push_back(file.toStdString());
+    const LogFn log = CoreLog();
+    logStoreFailure(log, [&] {
+        writeWindowSettings(Store_, w,
+                            kHasVersionInfo ? std::optional<std::string>(kProductVersion.toStdString()) : std::nullopt);
+    });
+    logStoreFailure(log, [&] { writeRecentFiles(Store_, recent); });
+    writeProcessorVariant(Store_, Commands_->GetProcessor(), log);
+}
+
+void TMainForm::UpdateActions()
+{
+    if (ShutDown_)
+        return;
+    Commands_->UpdateActions();
+    const bool preview = ActiveFileActions && ActiveFileActions->InPreview();
+    actFileNew->setEnabled(!preview);
+    actFileOpen->setEnabled(!preview);
+    actFileCloseAll->setEnabled(DocumentFactory && DocumentFactory->GetDocumentCount() > 0);
+    actViewStatusbar->setChecked(!StatusBar->isHidden());
+    actViewLogPane->setChecked(!SynEditLog->isHidden());
+    actUpdateStatusBarPanels->trigger();
+}
+
+void TMainForm::UpdateStatusBarPanels()
+{
+    for (int n = 1; n < 8; ++n)
+        Panels[size_t(n)]->setText(ActiveDocument ? ActiveDocument->GetStatusText(n) : QString());
+    UpdateHintPanel();
+}
+
+void TMainForm::UpdateHintPanel()
+{
+    QString text;
+    if (!Hint_.isEmpty())
+        text = QStringLiteral(" ") + Hint_;
+    else if (isValidVariant(Commands_->GetProcessor()))
+        text = QString::fromLatin1(kModeTexts[static_cast<int>(Commands_->GetProcessor()) - 1]);
+    Panels[0]->setText(text);
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // The hint goes to panel 0, not over the whole status bar.
+        Hint_ = static_cast<QStatusTipEvent*>(event)->tip();
+        UpdateHintPanel();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::ShowAboutBox()
+{
+    TdlgAbout about(isVisible() ? this : nullptr);
+    Prompter::current().exec(about);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (DocumentFactory && !DocumentFactory->CanCloseAll()) {
+        event->ignore();
+        return;
+    }
+    ShutDown();
+    event->accept();
+}
+
+void TMainForm::ShutDown()
+{
+    if (ShutDown_)
+        return;
+    ShutDown_ = true;
+    ApplicationShuttingDown = true;
+    if (DocumentFactory)
+        DocumentFactory->CloseAll();
+    // The pages free themselves on a deferred close; let them go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StoreWindowState();
+    ApplicationShuttingDown = false;
+}
+
+void TMainForm::toggleStatusBar() { StatusBar->setVisible(StatusBar->isHidden()); }
+
+void TMainForm::toggleLogPane()
+{
+    SynEditLog->setVisible(SynEditLog->isHidden());
+    if (SynEditLog->isVisible()) {
+        const QList<int> sizes = Splitter->sizes();
+        if (sizes.size() == 2)
+            Splitter->setSizes({std::max(0, sizes[0] - LogHeight_), LogHeight_});
+    }
+}
+
+// --- TWorkbookMainForm ---------------------------------------------------------
+
+TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& files, QWidget* parent)
+    : TMainForm(store, parent)
+{
+    PageControlEdit = new QTabWidget(PanelSource);
+    PageControlEdit->setObjectName(QStringLiteral("PageControlEdit"));
+    PageControlEdit->setTabPosition(QTabWidget::South);
+    PageControlEdit->setDocumentMode(true);
+    PageControlEdit->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; }"));
+    PanelSourceLayout->addWidget(PageControlEdit, 1);
+    SynEditPrintPreview = new QWidget(PanelSource);
+    SynEditPrintPreview->setObjectName(QStringLiteral("SynEditPrintPreview"));
+    new QVBoxLayout(SynEditPrintPreview);
+    SynEditPrintPreview->layout()->setContentsMargins(0, 0, 0, 0);
+    SynEditPrintPreview->hide();
+    PanelSourceLayout->addWidget(SynEditPrintPreview, 1);
+    RAMDockPanel = new QWidget(PanelSource);
+    RAMDockPanel->setObjectName(QStringLiteral("RAMDockPanel"));
+    new QVBoxLayout(RAMDockPanel);
+    RAMDockPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    PanelSourceLayout->addWidget(RAMDockPanel, 0);
+
+    // A page shown is a document activated (its editor takes the focus).
+    connect(PageControlEdit, &QTabWidget::currentChanged, this, [this](int index) {
+        auto* factory = dynamic_cast<TEditorFactory*>(DocumentFactory.get());
+        if (!factory || index < 0)
+            return;
+        if (const std::shared_ptr<TEditor> document = factory->DocumentOfPage(PageControlEdit->widget(index))) {
+            document->Activated();
+            document->Form->SynEditor->setFocus();
+        }
+    });
+
+    actViewCaptions = new QAction(QStringLiteral("Show Captions"), this);
+    actViewCaptions->setObjectName(QStringLiteral("actViewCaptions"));
+    actViewCaptions->setStatusTip(QStringLiteral("Show captions on toolbar"));
+    actViewCaptions->setToolTip(QStringLiteral("Show captions on toolbar"));
+    actViewCaptions->setCheckable(true);
+    connect(actViewCaptions, &QAction::triggered, this, &TWorkbookMainForm::toggleCaptions);
+    mnuView->addAction(actViewCaptions);
+
+    actImport = new QAction(QStringLiteral("Import"), this);
+    actImport->setObjectName(QStringLiteral("actImport"));
+    actImport->setStatusTip(QStringLiteral("Import a KCPSMBLE document"));
+    actImport->setToolTip(QStringLiteral("Import a KCPSMBLE document"));
+    connect(actImport, &QAction::triggered, this, [this] {
+        for (const QString& file : Commands()->ExecuteOpenDialog(this, QStringLiteral("Import")))
+            ImportKcpsmFile(file);
+    });
+    actExport = new QAction(QStringLiteral("Export to HTML"), this);
+    actExport->setObjectName(QStringLiteral("actExport"));
+    actExport->setEnabled(false);
+    connect(actExport, &QAction::triggered, this, [this] {
+        int index = 0;
+        QString start;
+        if (ActiveDocument && !ActiveDocument->GetFileName().isEmpty() &&
+            !ActiveDocument->GetFileName().contains(QLatin1Char('*')))
+            start = QFileInfo(ActiveDocument->GetFileName()).absolutePath() + QLatin1Char('/') +
+                    QFileInfo(ActiveDocument->GetFileName()).completeBaseName() + QStringLiteral(".html");
+        QString file = Prompter::current().saveFileName(this, QStringLiteral("Export to HTML"), start,
+                                                        QStringLiteral("HTML files (*.html *.htm);;All files (*)"),
+                                                        &index);
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".html");
+        ExportHtmlFile(file);
+    });
+    // Import and Export sit between the two separators after Recent Files.
+    const QList<QAction*> fileItems = mnuFile->actions();
+    QAction* before = nullptr;
+    for (int i = 0, separators = 0; i < fileItems.size(); ++i)
+        if (fileItems[i]->isSeparator() && ++separators == 2) {
+            before = fileItems[i];
+            break;
+        }
+    mnuFile->insertActions(before, {actImport, actExport});
+
+    connect(SynEditLog, &TLogView::lineDoubleClicked, this, &TWorkbookMainForm::NavigateToLogLine);
+
+    for (const QString& file : files)
+        OpenDocument(file);
+}
+
+std::shared_ptr<IDocument> TWorkbookMainForm::NewEditorInstance()
+{
+    if (!DocumentFactory)
+        return {};
+    return DocumentFactory->CreateDocumentPage(PageControlEdit, Commands()->GetProcessor());
+}
+
+void TWorkbookMainForm::UpdateActions()
+{
+    if (ShutDown_)
+        return;
+    TMainForm::UpdateActions();
+    actExport->setEnabled(bool(ActiveDocument));
+    actViewCaptions->setChecked(ToolBar->toolButtonStyle() != Qt::ToolButtonIconOnly);
+    if (ActiveFileActions) {
+        const bool preview = ActiveFileActions->InPreview();
+        SynEditPrintPreview->setVisible(preview);
+        PageControlEdit->setVisible(!preview);
+        RAMDockPanel->setVisible(!preview);
+    }
+}
+
+void TWorkbookMainForm::UpdateStatusBarPanels()
+{
+    TMainForm::UpdateStatusBarPanels();
+    QString caption = QStringLiteral("  ") + kApplicationTitle;
+    if (ActiveDocument) {
+        const QString file = ActiveDocument->GetFileName();
+        caption += QStringLiteral("  ") + (file.contains(QLatin1Char('*')) ? QString() : file);
+    } else if (kHasVersionInfo) {
+        caption += QStringLiteral(" (version ") + kProductVersion + QLatin1Char(')');
+    }
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void TWorkbookMainForm::ImportKcpsmFile(const QString& fileName)
+{
+    const QString path = expand(fileName);
+    if (const std::shared_ptr<IDocument> document = NewEditorInstance()) {
+        document->OpenFile(path);
+        document->ImportKcpsm();
+    }
+}
+
+void TWorkbookMainForm::ExportHtmlFile(const QString& fileName)
+{
+    if (ActiveDocument)
+        ActiveDocument->ExportHtml(expand(fileName));
+}
+
+void TWorkbookMainForm::NavigateToLogLine(const QString& line)
+{
+    if (!line.startsWith(QLatin1String("line ")))
+        return;
+    int number = 0;
+    bool any = false;
+    for (int i = 5; i < line.size() && line[i] >= QLatin1Char('0') && line[i] <= QLatin1Char('9'); ++i) {
+        number = number * 10 + (line[i].unicode() - '0');
+        any = true;
+        if (number > 100000000)
+            break;
+    }
+    Commands()->GotoLine(any ? number : 1);
+}
+
+void TWorkbookMainForm::toggleCaptions()
+{
+    const bool on = ToolBar->toolButtonStyle() == Qt::ToolButtonIconOnly;
+    ToolBar->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    ToolBar->setFixedHeight(on ? 56 : 38);
+}

@@ -1,0 +1,115 @@
+// The main window: tool bar and menus, the document pages, the place of the
+// debug panels, the log pane and the status bar; start-up and shut-down,
+// the window state in the settings store, recent files, caption and hints.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "shell/qt/Interfaces.h"
+
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QVBoxLayout;
+class TCommandsDataModule;
+class TLogView;
+
+namespace tarvik {
+class SettingsStore;
+}
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `store` is the settings store of the program (not owned; must outlive
+    // the window).
+    explicit TMainForm(tarvik::SettingsStore& store, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Controls
+    QSplitter* Splitter;
+    QStatusBar* StatusBar;
+    QWidget* PanelSource;
+    QVBoxLayout* PanelSourceLayout;
+    QToolBar* ToolBar;
+    TLogView* SynEditLog;
+    std::array<QLabel*, 8> Panels{};
+    QMenu* mnuFile;
+    QMenu* mnuRecentFiles;
+    QMenu* mnuEdit;
+    QMenu* mnuView;
+    QMenu* mnuSettings;
+    QMenu* mnuSimulate;
+    QMenu* mnuHelp;
+    std::array<QAction*, 5> RecentFileItems{};
+
+    // Actions of the window
+    QAction* actFileNew;
+    QAction* actFileOpen;
+    QAction* actFileCloseAll;
+    QAction* actFileExit;
+    QAction* actViewStatusbar;
+    QAction* actViewLogPane;
+    QAction* actHelp;
+    QAction* actAbout;
+    QAction* actUpdateStatusBarPanels;
+
+    TCommandsDataModule* Commands() const { return Commands_; }
+
+    void Log(const QString& text);
+    void OpenDocument(const QString& fileName);
+    virtual std::shared_ptr<IDocument> NewEditorInstance() { return {}; }
+    virtual void RestoreWindowState();
+    virtual void StoreWindowState();
+    // The idle pass: the command states, the window's own, status and caption.
+    virtual void UpdateActions();
+    virtual void UpdateStatusBarPanels();
+    void UpdateHintPanel();
+    void ShowAboutBox();
+    // The window is closing for good: every document closed, state stored.
+    void ShutDown();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void toggleStatusBar();
+    void toggleLogPane();
+
+    tarvik::SettingsStore& Store_;
+    TCommandsDataModule* Commands_;
+    QString Hint_;
+    bool ShutDown_ = false;
+    int LogHeight_ = 120;
+};
+
+class TWorkbookMainForm : public TMainForm {
+    Q_OBJECT
+public:
+    explicit TWorkbookMainForm(tarvik::SettingsStore& store, const QStringList& files = {}, QWidget* parent = nullptr);
+
+    QTabWidget* PageControlEdit;
+    // Where the print preview of the active document is shown, in place of
+    // the pages; hidden while no document is previewed.
+    QWidget* SynEditPrintPreview;
+    // Bottom of the source area: the memory panels go here while simulating.
+    QWidget* RAMDockPanel;
+    QAction* actViewCaptions;
+    QAction* actImport;
+    QAction* actExport;
+
+    std::shared_ptr<IDocument> NewEditorInstance() override;
+    void UpdateActions() override;
+    void UpdateStatusBarPanels() override;
+    void ImportKcpsmFile(const QString& fileName);
+    void ExportHtmlFile(const QString& fileName);
+    // Double-click on a log line: "line N..." moves the active editor to N.
+    void NavigateToLogLine(const QString& line);
+
+private:
+    void toggleCaptions();
+};

@@ -1,0 +1,27 @@
+// TarvikIDE: the main window over the user's settings store; every
+// command-line argument is a file opened as a document, in order.
+#include <QApplication>
+#include <QStringList>
+
+#include "settings/qt/QtSettingsStore.h"
+#include "shell/qt/CommandsDataModule.h"
+#include "shell/qt/Glyphs.h"
+#include "shell/qt/MainForm.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarvikIDE"));
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setWindowIcon(ApplicationIcon());
+    const std::unique_ptr<tarvik::QtSettingsStore> store = tarvik::QtSettingsStore::openUserStore();
+    QStringList files = QApplication::arguments();
+    files.removeFirst();
+    int result = 0;
+    {
+        TWorkbookMainForm window(*store, files);
+        window.show();
+        result = QApplication::exec();
+    }
+    return result;
+}

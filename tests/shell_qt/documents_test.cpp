@@ -1,0 +1,223 @@
+// Documents as the user meets them: new, open, save, save as, close, with
+// the save prompt answered Yes, No or Cancel.
+#include <QFileInfo>
+#include <unistd.h>
+
+#include "IdeFixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+using Answer = Prompter::Answer;
+
+TEST_F(IdeTest, NewDocumentsAreNumberedAndAFreedNumberIsReused)
+{
+    open();
+    trigger(window->actFileNew);
+    trigger(window->actFileNew);
+    EXPECT_EQ(tabTitles(), (QStringList{"Untitled1", "Untitled2"}));
+    EXPECT_EQ(logLines().mid(0, 2), (QStringList{"Created: Untitled1", "Created: Untitled2"}));
+
+    window->PageControlEdit->setCurrentIndex(0);
+    idle();
+    trigger(commands().actFileClose);
+    EXPECT_EQ(tabTitles(), (QStringList{"Untitled2"}));
+    trigger(window->actFileNew);
+    EXPECT_EQ(tabTitles(), (QStringList{"Untitled2", "Untitled1"}));
+}
+
+TEST_F(IdeTest, OpenReadsTheFileUnmodifiedAndAnOpenFileIsOnlyActivated)
+{
+    const std::string a = dir.write("a.psm", "LOAD s0, 1\r\nJUMP 0\r\n");
+    const std::string b = dir.write("b.psm", "; b\n");
+    prompter.openReplies.push_back({QString::fromStdString(a)});
+    open();
+    trigger(window->actFileOpen);
+    trigger(window->actFileNew);
+    EXPECT_EQ(tabTitles(), (QStringList{"a.psm", "Untitled1"}));
+    EXPECT_EQ(document(0)->Form->SynEditor->text(), "LOAD s0, 1\nJUMP 0");
+    EXPECT_FALSE(document(0)->GetModified());
+    EXPECT_EQ(logLines().first(), "Read: a.psm");
+
+    // The same path in other letter case: the page comes to the front.
+    window->OpenDocument(QString::fromStdString(dir.path().string()) + "/A.PSM");
+    idle();
+    EXPECT_EQ(factory().GetDocumentCount(), 2);
+    EXPECT_EQ(window->PageControlEdit->currentIndex(), 0);
+    EXPECT_EQ(active(), document(0));
+
+    window->OpenDocument(QString::fromStdString(b));
+    EXPECT_EQ(tabTitles(), (QStringList{"a.psm", "Untitled1", "b.psm"}));
+    EXPECT_EQ(active(), document(2));
+}
+
+TEST_F(IdeTest, AMissingFileStartsEmptyUnderItsNameAndIsWrittenOnSave)
+{
+    const std::string path = dir.file("new.psm");
+    open({QString::fromStdString(path)});
+    EXPECT_EQ(tabTitles(), (QStringList{"new.psm"}));
+    type("ORG 0");
+    trigger(commands().actFileSave);
+    EXPECT_EQ(slurp(path), "ORG 0\r\n");
+    EXPECT_FALSE(active()->GetModified());
+}
+
+TEST_F(IdeTest, CtrlSWritesTheTextWithCrLfAndClearsTheModifiedFlag)
+{
+    const std::string path = dir.write("s.psm", "one\ntwo\n");
+    open({QString::fromStdString(path)});
+    editor().setCursorPosition(1, 3);
+    type("!");
+    idle();
+    EXPECT_TRUE(active()->GetModified());
+    EXPECT_EQ(window->Panels[2]->text(), "Modified");
+    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+    idle();
+    EXPECT_EQ(slurp(path), "one\r\ntwo!\r\n");
+    EXPECT_FALSE(active()->GetModified());
+    EXPECT_EQ(window->Panels[2]->text(), "");
+}
+
+TEST_F(IdeTest, SavingAnUntitledDocumentAsksForAName)
+{
+    open();
+    trigger(window->actFileNew);
+    type("ADD s0, 1");
+    // Cancelled: still untitled and modified.
+    prompter.saveReplies.push_back(QString());
+    trigger(commands().actFileSave);
+    EXPECT_EQ(tabTitles(), (QStringList{"Untitled1"}));
+    EXPECT_TRUE(active()->GetModified());
+    EXPECT_TRUE(active()->GetFileName().isEmpty());
+
+    // A name without extension gets ".psm"; the number is given back.
+    prompter.saveReplies.push_back(QString::fromStdString(dir.file("prog")));
+    trigger(commands().actFileSave);
+    EXPECT_EQ(tabTitles(), (QStringList{"prog.psm"}));
+    EXPECT_EQ(slurp(dir.file("prog.psm")), "ADD s0, 1\r\n");
+    EXPECT_FALSE(active()->GetModified());
+    trigger(window->actFileNew);
+    EXPECT_EQ(tabTitles(), (QStringList{"prog.psm", "Untitled1"}));
+}
+
+TEST_F(IdeTest, SaveAsWritesTheNewFileAndLeavesTheOldOne)
+{
+    const std::string old = dir.write("old.psm", "; old\n");
+    open({QString::fromStdString(old)});
+    type("x");
+    prompter.saveReplies.push_back(QString::fromStdString(dir.file("copy.psm")));
+    trigger(commands().actFileSaveAs);
+    EXPECT_EQ(slurp(dir.file("copy.psm")), "x; old\r\n");
+    EXPECT_EQ(slurp(old), "; old\n");
+    EXPECT_EQ(active()->GetFileName(), QString::fromStdString(dir.file("copy.psm")));
+    EXPECT_EQ(logLines().last(), "Read: copy.psm");
+}
+
+TEST_F(IdeTest, APatternNameIsTitledUntitledWithItsExtensionAndSavedThroughSaveAs)
+{
+    open({QString::fromStdString(dir.file("*.psm"))});
+    EXPECT_EQ(tabTitles(), (QStringList{"Untitled1.psm"}));
+    type("RET");
+    prompter.saveReplies.push_back(QString::fromStdString(dir.file("named.psm")));
+    trigger(commands().actFileSave);
+    EXPECT_EQ(slurp(dir.file("named.psm")), "RET\r\n");
+    EXPECT_EQ(tabTitles(), (QStringList{"named.psm"}));
+}
+
+struct CloseCase {
+    const char* name;
+    Answer answer;
+    bool closed;
+    const char* fileAfter;
+};
+
+class CloseModifiedTest : public IdeTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseModifiedTest, TheSavePromptDecides)
+{
+    const CloseCase& c = GetParam();
+    const std::string path = dir.write("m.psm", "old\n");
+    open({QString::fromStdString(path)});
+    type("new ");
+    prompter.answers.push_back(c.answer);
+    trigger(commands().actFileClose);
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].title, "Tarvik IDE");
+    EXPECT_EQ(prompter.calls[0].text, "Save modified: \"m.psm\"?");
+    EXPECT_EQ(factory().GetDocumentCount(), c.closed ? 0 : 1);
+    EXPECT_EQ(slurp(path), c.fileAfter);
+    if (c.closed) {
+        EXPECT_EQ(commands().RecentFiles, QStringList{QString::fromStdString(path)});
+        EXPECT_FALSE(ActiveDocument);
+    } else {
+        EXPECT_TRUE(commands().RecentFiles.isEmpty());
+        EXPECT_TRUE(active()->GetModified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseModifiedTest,
+                         ::testing::Values(CloseCase{"Yes", Answer::Yes, true, "new old\r\n"},
+                                           CloseCase{"No", Answer::No, true, "old\n"},
+                                           CloseCase{"Cancel", Answer::Cancel, false, "old\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IdeTest, AnUnmodifiedDocumentClosesWithoutAQuestion)
+{
+    const std::string path = dir.write("u.psm", "x\n");
+    open({QString::fromStdString(path)});
+    QTest::keyClick(&editor(), Qt::Key_F4, Qt::ControlModifier);
+    idle();
+    EXPECT_EQ(factory().GetDocumentCount(), 0);
+    EXPECT_TRUE(prompter.calls.empty());
+}
+
+TEST_F(IdeTest, CancellingACloseKeepsTheUntitledNumber)
+{
+    open();
+    trigger(window->actFileNew);
+    type("x");
+    prompter.answers.push_back(Answer::Cancel);
+    trigger(commands().actFileClose);
+    trigger(window->actFileNew);
+    EXPECT_EQ(tabTitles(), (QStringList{"Untitled1", "Untitled2"}));
+}
+
+// Runs `body` as an unprivileged user when the tests run as root, for whom
+// no folder is read-only.
+template <class Body> void asUnprivileged(Body body)
+{
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    body();
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+}
+
+TEST_F(IdeTest, ASaveIntoAReadOnlyFolderFailsAndKeepsDocumentAndFile)
+{
+    const std::string path = dir.write("ro.psm", "kept\n");
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    open({QString::fromStdString(path)});
+    type("lost? ");
+    asUnprivileged([&] { trigger(commands().actFileSave); });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].kind, "message");
+    EXPECT_TRUE(prompter.calls[0].text.contains("ro.psm")) << prompter.calls[0].text.toStdString();
+    EXPECT_TRUE(active()->GetModified());
+    EXPECT_EQ(slurp(path), "kept\n");
+    EXPECT_EQ(dir.entryCount(), 1u) << "a temporary file was left behind";
+
+    // Closing it asks; Yes tries the save again, fails, and the page stays.
+    prompter.answers.push_back(Answer::Yes);
+    asUnprivileged([&] { trigger(commands().actFileClose); });
+    EXPECT_EQ(factory().GetDocumentCount(), 1);
+}
+
+} // namespace
+} // namespace tarvik::testing
