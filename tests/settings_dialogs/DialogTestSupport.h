@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "settings/MemorySettingsStore.h"
+#include "settings/qt/dialogs/ColorPickerButton.h"
 #include "settings/qt/dialogs/TdlgSettings.h"
 #include "support/ScriptedPrompter.h"
 #include "views/qt/LayoutLimits.h"
@@ -45,9 +47,15 @@ inline void showPage(TdlgSettings& dialog, int page)
     ASSERT_EQ(child<QTabWidget>(&dialog, "PageControl")->currentIndex(), page);
 }
 
+/// Clicks a button; a check box or radio button on its indicator, since the
+/// widget may be wider than what it answers to.
 inline void click(QWidget* dialog, const char* button)
 {
-    QTest::mouseClick(child<QAbstractButton>(dialog, button), Qt::LeftButton);
+    QAbstractButton* b = child<QAbstractButton>(dialog, button);
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
+    else
+        QTest::mouseClick(b, Qt::LeftButton);
 }
 
 /// Replaces the text of a field by typing.
@@ -66,11 +74,12 @@ inline void stepUpDown(QSpinBox* box, int steps)
         QTest::keyClick(box, steps > 0 ? Qt::Key_Up : Qt::Key_Down);
 }
 
-/// Types a value into an up-down and confirms it.
+/// Types a value into an up-down (it takes each valid value as it is typed;
+/// Return would also press the dialog's default button).
 inline void typeValue(QSpinBox* box, int value)
 {
     typeInto(box, QString::number(value));
-    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->value(), value) << box->objectName().toStdString();
 }
 
 /// The texts of a list, one "a|b|c|d|e" string per row.
