@@ -7,6 +7,10 @@
 -- its own. The ports are those of kcpsm3 without the program memory side.
 library ieee;
 use ieee.std_logic_1164.all;
+-- The entities of the working library, for the default binding of the two
+-- components (strict VHDL-93 binds only visible entities).
+library work;
+use work.all;
 
 entity embedded_kcpsm3 is
   port (

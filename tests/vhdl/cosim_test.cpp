@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "Ghdl.h"
 #include "processor/MemMap.h"
 #include "processor/Variant.h"
 #include "support/ScratchDir.h"
@@ -23,6 +21,7 @@
 namespace tarvik {
 namespace {
 
+using testing::findGhdl;
 using testing::ScratchDir;
 using testing::slurp;
 using testing::splitAtNewlines;
@@ -30,17 +29,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir = TARVIK_SOURCE_DIR;
 const VariantInfo& kPbt3 = variantInfo(TPicoBlazeVariant::pbt3);
-
-// The ghdl program from PATH; empty when it is not installed.
-std::string findGhdl() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    fs::path candidate = fs::path(dir) / "ghdl";
-    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
 
 std::string hex2(int v) {
   char buffer[8];
