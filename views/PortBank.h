@@ -72,8 +72,8 @@ class PortBank {
 
  private:
   template <class T>
-  static T* at(const std::array<std::unique_ptr<T>, kPortCount>& slots, int address) {
-    return address >= 0 && address < kPortCount ? slots[address].get() : nullptr;
+  static T* at(const std::array<std::unique_ptr<T>, kPortCount>& ports, int address) {
+    return address >= 0 && address < kPortCount ? ports[address].get() : nullptr;
   }
   void makeInput(int address, const TMemMapItem& e);
   void makeOutput(int address, const TMemMapItem& e, bool outputOnly);

@@ -1,0 +1,173 @@
+// The status panel over a live simulator: register fields per variant, typed
+// registers stored before a step, the flag and interrupt check boxes and
+// their letter keys, and the periodic interrupt counted in idle ticks.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSpinBox>
+#include <QTest>
+
+#include "views/qt/FrameStatus.h"
+#include "views_qt/ViewsTestSupport.h"
+
+namespace tarvik {
+namespace {
+
+using testing::assemble;
+using testing::idle;
+
+// A check box takes clicks on its box and caption only: click the box.
+void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(7, box->height() / 2)); }
+
+struct VariantRegisters {
+    TPicoBlazeVariant variant;
+    int shown;  // fields 0..shown-1 visible, the rest hidden
+};
+
+class StatusPanelVariants : public ::testing::TestWithParam<VariantRegisters> {};
+
+TEST_P(StatusPanelVariants, ShowsTheRegistersOfTheVariant)
+{
+    auto sim = CreateDebugger(GetParam().variant);
+    QMainWindow window;
+    auto* panel = new TFrameStatus;
+    window.setCentralWidget(panel);
+    window.show();
+    panel->SetDebugger(sim.get());
+    for (int tag = 0; tag < 32; ++tag) {
+        bool expected = tag < GetParam().shown;
+        EXPECT_EQ(panel->registerField(tag)->isVisible(), expected) << "field " << tag;
+        EXPECT_EQ(panel->registerLabel(tag)->isVisible(), expected) << "label " << tag;
+    }
+    EXPECT_EQ(panel->registerLabel(0x1F)->text(), "1F ");
+    EXPECT_EQ(panel->registerLabel(0xA)->text(), "A ");
+    // The right column's fields stand right of the left column's.
+    if (GetParam().shown > 8) {
+        EXPECT_GT(panel->registerField(8)->x(), panel->registerField(0)->x());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StatusPanelVariants,
+                         ::testing::Values(VariantRegisters{TPicoBlazeVariant::pbtI, 16},
+                                           VariantRegisters{TPicoBlazeVariant::pbtII, 32},
+                                           VariantRegisters{TPicoBlazeVariant::pbt3, 16},
+                                           VariantRegisters{TPicoBlazeVariant::pbtC, 8}));
+
+class StatusPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = assemble("start: LOAD s0, 5\n"
+                           "       LOAD s1, 7\n"
+                           "       JUMP start\n",
+                           TPicoBlazeVariant::pbt3);
+        ASSERT_TRUE(program->ok);
+        sim = program->sim.get();
+        panel = new TFrameStatus;
+        window.setCentralWidget(panel);
+        window.show();
+        sim->OnRunStart = [this](TDebugger&) { panel->StoreRegisters(); };
+        sim->OnRunStop = [this](TDebugger&) { panel->ShowRegisters(); };
+        panel->SetDebugger(sim);
+        sim->Start();
+        idle();
+    }
+
+    std::unique_ptr<testing::Assembled> program;
+    TPicoBlazeDebugger* sim = nullptr;
+    QMainWindow window;
+    TFrameStatus* panel = nullptr;
+};
+
+TEST_F(StatusPanel, ARegisterTypedWhilePausedSurvivesAStepThatLeavesIt)
+{
+    QLineEdit* r3 = panel->registerField(3);
+    r3->clear();
+    QTest::keyClicks(r3, "1F");
+    QLineEdit* r4 = panel->registerField(4);
+    r4->clear();
+    QTest::keyClicks(r4, "xyz");  // not hexadecimal: stored as 0
+    sim->SetRegister(4, 0x44);
+    sim->StepOne();  // LOAD s0, 5
+    EXPECT_EQ(sim->GetRegister(3), 0x1F);
+    EXPECT_EQ(sim->GetRegister(4), 0);
+    EXPECT_EQ(panel->registerField(0)->text(), "05");
+    EXPECT_EQ(r3->text(), "1F");
+    EXPECT_EQ(r4->text(), "00");
+}
+
+TEST_F(StatusPanel, FlagBoxesActOnTheSimulatorAndFollowIt)
+{
+    clickBox(panel->CheckBoxCarry);
+    EXPECT_TRUE(sim->Carry());
+    EXPECT_TRUE(panel->CheckBoxCarry->isChecked());
+    sim->SetZero(true);
+    idle();
+    EXPECT_TRUE(panel->CheckBoxZero->isChecked());
+
+    // The letter keys are the actions' shortcuts.
+    QTest::keyClick(&window, Qt::Key_E);
+    EXPECT_TRUE(sim->InterruptEnable());
+    QTest::keyClick(&window, Qt::Key_I);
+    EXPECT_TRUE(sim->InterruptLevel());
+    idle();
+    EXPECT_TRUE(panel->CheckBoxInterrupt->isChecked());
+    EXPECT_FALSE(panel->CheckBoxEdge->isEnabled());  // steady interrupt ticked: no single event
+    QTest::keyClick(&window, Qt::Key_I);
+    QTest::keyClick(&window, Qt::Key_D);
+    EXPECT_TRUE(sim->InterruptEdge());
+    EXPECT_FALSE(panel->CheckBoxZero->hasFocus() || panel->CheckBoxCarry->hasFocus());
+    EXPECT_EQ(panel->CheckBoxZero->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(StatusPanel, AResetClearsFlagsButKeepsAPendingEvent)
+{
+    sim->SetZero(true);
+    sim->SetCarry(true);
+    sim->SetInterruptEnable(true);
+    sim->SetInterruptLevel(true);
+    sim->SetInterruptEdge(true);
+    idle();
+    ASSERT_TRUE(panel->CheckBoxCarry->isChecked());
+    sim->ResetProgram();
+    idle();
+    EXPECT_FALSE(panel->CheckBoxZero->isChecked());
+    EXPECT_FALSE(panel->CheckBoxCarry->isChecked());
+    EXPECT_FALSE(panel->CheckBoxEnable->isChecked());
+    EXPECT_FALSE(panel->CheckBoxInterrupt->isChecked());
+    EXPECT_TRUE(panel->CheckBoxEdge->isChecked());
+}
+
+TEST_F(StatusPanel, TheTimerInvertsTheEventOnItsFirstTickAndThenEveryIntervalPlusOne)
+{
+    EXPECT_EQ(panel->TimerUpDown->value(), 50);
+    EXPECT_EQ(panel->TimerUpDown->minimum(), 1);
+    EXPECT_EQ(panel->TimerUpDown->maximum(), 1000);
+    EXPECT_EQ(panel->TimerUpDown->singleStep(), 10);
+    panel->TimerTick();  // timer off: counts down all the same
+    EXPECT_FALSE(sim->InterruptEdge());
+    clickBox(panel->CheckBox1);
+    ASSERT_TRUE(panel->actTimer->isChecked());
+    std::vector<int> inversions;
+    bool last = sim->InterruptEdge();
+    for (int tick = 1; tick <= 110; ++tick) {
+        panel->TimerTick();
+        if (sim->InterruptEdge() != last)
+            inversions.push_back(tick);
+        last = sim->InterruptEdge();
+    }
+    EXPECT_EQ(inversions, (std::vector<int>{1, 52, 103}));
+}
+
+TEST_F(StatusPanel, AliasesBecomeTheLabelsHints)
+{
+    panel->SetRegisterName(1, "count");
+    EXPECT_EQ(panel->registerLabel(1)->toolTip(), "count");
+    EXPECT_EQ(panel->registerLabel(2)->toolTip(), "");
+}
+
+} // namespace
+} // namespace tarvik

@@ -1,0 +1,106 @@
+#pragma once
+// The I/O panels: switches for input ports, LEDs for output and in/out ports,
+// over the port bank that IN and OUT instructions use.
+#include <QGroupBox>
+#include <QScrollArea>
+#include <array>
+
+#include "processor/Log.h"
+#include "views/PortBank.h"
+
+class QCheckBox;
+class QLabel;
+
+namespace tarvik {
+
+class Led;
+class TPicoBlazeDebugger;
+class ValueLabel;
+
+class TFrameInput : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 190, kHeight = 50;
+    TFrameInput(InputPort& port, QWidget* parent = nullptr);
+
+    // Shows the port's value and switches; run when idle.
+    void refresh();
+    InputPort& port() const { return port_; }
+
+    QLabel* LabelAddress;
+    std::array<QCheckBox*, 8> CheckBoxes{};  // index = bit
+    ValueLabel* InputValue;
+
+private:
+    void actCheck0Execute(int bit);
+    void actLabelExecute();
+
+    InputPort& port_;
+    bool updating_ = false;
+};
+
+class TFrameOutput : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 190, kHeight = 50;
+    TFrameOutput(OutputPort& port, QWidget* parent = nullptr);
+
+    void refresh();
+    OutputPort& port() const { return port_; }
+
+    QLabel* LabelAddress;
+    std::array<Led*, 8> LEDs{};  // index = bit
+    ValueLabel* OuputValue0;
+
+private:
+    void LEDClick(int bit);
+    void OuputValue0Click();
+
+    OutputPort& port_;
+    int shown_ = -1;
+};
+
+class TFrameIOPanels : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TFrameIOPanels(QWidget* parent = nullptr);
+    ~TFrameIOPanels() override;
+
+    // Where "Failure: " lines of the port files go.
+    void setLog(LogFn log) { log_ = std::move(log); }
+
+    // One panel per mapped port, in rows of MaxCol + 1 with two columns when
+    // more than MaxIOPanels ports are mapped. True when one was built.
+    bool BuildPanels(TPicoBlazeDebugger& simulator);
+    int ReadPort(int address, TMapKind kind) { return ports_.ReadPort(address, kind); }
+    void WritePort(int address, int value, TMapKind kind) { ports_.WritePort(address, value, kind); }
+    // At every program reset: logs written, input files read again.
+    void ResetPorts();
+    void FreePanels();
+    void refresh();
+
+    PortBank& ports() { return ports_; }
+    int MaxCol() const { return ports_.maxCol(); }
+    TFrameInput* inputPanel(int address) const { return inputs_[address]; }
+    TFrameOutput* outputPanel(int address) const { return outputs_[address]; }
+    TFrameOutput* inOutPanel(int address) const { return inOuts_[address]; }
+    QWidget* container() const { return container_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FrameResize();
+
+    LogFn log_;
+    PortBank ports_;
+    QWidget* container_;
+    std::array<TFrameInput*, kPortCount> inputs_{};
+    std::array<TFrameOutput*, kPortCount> outputs_{};
+    std::array<TFrameOutput*, kPortCount> inOuts_{};
+    int w_ = TFrameInput::kWidth, h_ = TFrameInput::kHeight;
+};
+
+} // namespace tarvik
