@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(program->ok) << (program->log.empty() ? "" : program->log.back());
         built = panels->BuildPanels(*program->sim);
     }
+    void SetUp() override { window.setCentralWidget(panels); }
     void TearDown() override { MaxRAMPanels = kDefaultMaxRAMPanels; }
 
     std::unique_ptr<testing::Assembled> program;
@@ -105,7 +106,6 @@ TEST_F(MemoryPanels, AStoreByTheProgramIsShownAndSurvivesAReset)
 {
     program = assemble("        LOAD s1, $5A\n        STORE s1, $05\n        JUMP 0\n", TPicoBlazeVariant::pbt3);
     ASSERT_TRUE(program->ok);
-    window.setCentralWidget(panels);
     window.show();
     ASSERT_TRUE(panels->BuildPanels(*program->sim));
     PortBank ports;
@@ -124,7 +124,6 @@ TEST_F(MemoryPanels, AStoreByTheProgramIsShownAndSurvivesAReset)
 TEST_F(MemoryPanels, TheValueDialogChangesACellOnlyWithOk)
 {
     build(ramBlocks(1));
-    window.setCentralWidget(panels);
     window.show();
     ScriptedPrompter prompter;
     auto type = [](const QString& text, bool ok) {

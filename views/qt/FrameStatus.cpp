@@ -239,7 +239,7 @@ void TFrameStatus::TimerTick()
 void TFrameStatus::UpdateActions()
 {
     TPicoBlazeDebugger* d = debugger_;
-    auto show = [d](QAction* action, bool enabled, bool ticked) {
+    auto show = [](QAction* action, bool enabled, bool ticked) {
         action->setEnabled(enabled);
         action->setChecked(ticked);
     };
