@@ -62,6 +62,13 @@ public:
         return reply(dialog);
     }
 
+    // Recorded as kind "beep" with the icon's name as text; needs no reply.
+    void beep(Icon icon) override
+    {
+        static const char* const names[] = {"question", "information", "warning", "error"};
+        calls.push_back({"beep", {}, names[static_cast<int>(icon)]});
+    }
+
 private:
     template <class T> static T take(std::deque<T>& queue, const QString& what)
     {

@@ -1,5 +1,6 @@
 #include "views/qt/Prompter.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -16,6 +17,8 @@ QStringList splitFilter(const QString& filter) { return filter.split(QStringLite
 Prompter& Prompter::current() { return installed ? *installed : defaultPrompter; }
 
 void Prompter::install(Prompter* p) { installed = p; }
+
+void Prompter::beep(Icon) { QApplication::beep(); }
 
 Prompter::Answer WidgetPrompter::question(QWidget* parent, const QString& title, const QString& text,
                                           unsigned buttons, Icon icon)

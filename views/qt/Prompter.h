@@ -36,8 +36,11 @@ public:
     virtual std::optional<QColor> color(QWidget* parent, const QColor& initial, const QString& title) = 0;
     virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial) = 0;
-    // Runs one of our own modal dialogs; returns QDialog::Accepted or Rejected.
+    // Runs one of our own modal dialogs; returns its result code (QDialog::Accepted,
+    // Rejected, or the dialog's own done() code).
     virtual int exec(QDialog& dialog) = 0;
+    // The system sound that goes with a message of this kind.
+    virtual void beep(Icon icon);
 
     // The program-wide prompter; the default shows real dialogs.
     static Prompter& current();
