@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "assembler/qt/LineTokens.h"
 #include "settings/SettingsModel.h"
 
 namespace tarvik {
@@ -132,21 +133,10 @@ void PicoBlazeLexer::styleText(int start, int end) {
     while (lineEnd < length && text[lineEnd] != '\n') ++lineEnd;
     if (lineEnd < length) ++lineEnd;  // the LF belongs to its line
     const long lineLength = lineEnd - lineStart;
-    // A NUL byte ends the scanner's line: it is painted plain and the scan
-    // goes on after it.
-    for (long offset = 0; offset < lineLength;) {
-      Tokens_.SetLine(std::string_view(text + lineStart + offset, static_cast<size_t>(lineLength - offset)),
-                      static_cast<int>(lineNumber));
-      while (!Tokens_.GetEol()) {
-        add(styleOfKind(Tokens_.GetTokenKind()), Tokens_.GetTokenLength());
-        Tokens_.Next();
-      }
-      offset += Tokens_.GetRunPos();
-      if (offset < lineLength) {
-        add(kPlainStyle, 1);
-        ++offset;
-      }
-    }
+    forEachLineToken(Tokens_, std::string_view(text + lineStart, static_cast<size_t>(lineLength)),
+                     static_cast<int>(lineNumber), [&](int attribute, size_t, size_t count) {
+                       add(attribute == kNoAttribute ? kPlainStyle : attribute, static_cast<long>(count));
+                     });
     lineStart = lineEnd;
   }
   if (runLength > 0) setStyling(static_cast<int>(runLength), runStyle);
