@@ -20,6 +20,8 @@ TEST_F(SettingsDialogTest, EveryPageCanBePictured)
     const QByteArray folder = qgetenv("TARVIK_SCREENSHOT_DIR");
     for (int page = 0; page < 4; ++page) {
         showPage(dlg, page);
+        if (page == TdlgSettings::FormatPage)
+            click(&dlg, "ButtonDefault");  // the colours the program suggests
         const QPixmap picture = dlg.grab();
         EXPECT_EQ(picture.size(), QSize(600, 400));
         if (!folder.isEmpty()) {

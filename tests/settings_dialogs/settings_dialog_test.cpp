@@ -3,7 +3,9 @@
 // preview and the Misc page.
 #include <QLabel>
 #include <QSpinBox>
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
+#include <cstring>
 
 #include "DialogTestSupport.h"
 #include "settings/SettingsModel.h"
@@ -344,6 +346,21 @@ TEST_F(SettingsDialogTest, ThePreviewFollowsEveryColumnChange)
     EXPECT_TRUE(preview->isReadOnly());
 }
 
+TEST_F(SettingsDialogTest, ThePreviewSpellsRegistersForTheVariantOfTheDialog)
+{
+    const struct {
+        TPicoBlazeVariant variant;
+        const char* reg;
+    } cases[] = {{TPicoBlazeVariant::pbtII, "s00"}, {TPicoBlazeVariant::pbt3, "s0"}, {TPicoBlazeVariant::pbtI, "s0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reg);
+        TdlgSettings& dlg = open(c.variant);
+        EXPECT_EQ(previewLine(dlg, previewLineOf(dlg, "value")),
+                  "value" + blanks(15) + "EQU " + blanks(6) + c.reg + blanks(20 - std::strlen(c.reg)) +
+                      "; the number to sum up to");
+    }
+}
+
 TEST_F(SettingsDialogTest, ColourButtonsSetTheirAttributesAndOkOnFormatStoresThem)
 {
     TdlgSettings& dlg = open();
@@ -358,6 +375,10 @@ TEST_F(SettingsDialogTest, ColourButtonsSetTheirAttributesAndOkOnFormatStoresThe
     EXPECT_EQ(comment->color(), before);
     ASSERT_EQ(prompter.calls.size(), 2u);
     EXPECT_EQ(prompter.calls[0].title, QStringLiteral("Opcodes"));
+    // The preview paints mnemonics in the new colour at once.
+    auto* lexer = child<QsciScintilla>(&dlg, "Preview")->lexer();
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_EQ(lexer->color(atKey), QColor(0x12, 0x34, 0x56));
     close("ButtonOK");
 
     EXPECT_EQ(store.readInteger("Attributes\\Reserved word", "Foreground"), 0x123456);

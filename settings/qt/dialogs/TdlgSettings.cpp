@@ -22,12 +22,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "assembler/Keywords.h"
+#include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsStore.h"
 #include "settings/qt/dialogs/ChipList.h"
 #include "settings/qt/dialogs/ColorPickerButton.h"
 #include "settings/qt/dialogs/PreviewProgram.h"
-#include "settings/qt/dialogs/ScannerAttributes.h"
 #include "settings/qt/dialogs/TdlgNewChip.h"
 #include "views/qt/LayoutLimits.h"
 #include "views/qt/Prompter.h"
@@ -40,16 +40,6 @@ constexpr int kColumnMin[3] = {1, 10, 20};
 constexpr int kColumnMax[3] = {30, 50, 100};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QColor toQColor(uint32_t rgb, const QColor& none)
-{
-    return rgb == kColorNone ? none : QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
-}
-
-uint32_t fromQColor(const QColor& c)
-{
-    return (uint32_t(c.red()) << 16) | (uint32_t(c.green()) << 8) | uint32_t(c.blue());
-}
 
 // "Data width" takes 8 or 16 only; anything typed in between is no value.
 class DataWidthBox : public QSpinBox {
@@ -166,7 +156,7 @@ QWidget* TdlgSettings::buildFormatPage()
         m_colorButtons.push_back({button, b.attribute});
         auto attribute = b.attribute;
         connect(button, &ColorPickerButton::colorChosen, this, [this, attribute](const QColor& color) {
-            attribute(*m_scanner).Foreground = fromQColor(color);
+            attribute(*m_scanner).Foreground = attributeRgb(color);
             applyPreviewStyles();
         });
     }
@@ -184,6 +174,8 @@ QWidget* TdlgSettings::buildFormatPage()
     m_preview->setReadOnly(true);
     m_preview->setMarginWidth(1, 0);
     m_preview->setUtf8(false);
+    m_lexer = new PicoBlazeLexer(*m_scanner, m_preview);
+    m_preview->setLexer(m_lexer);
 
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -391,7 +383,7 @@ void TdlgSettings::load()
     QFont font(qs(editor.FontName), editor.FontSize);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    m_preview->setFont(font);
+    m_lexer->setEditorFont(font);
     // 7. The panel limits of this run.
     m_ioPanels->setValue(MaxIOPanels);
     m_ramPanels->setValue(MaxRAMPanels);
@@ -484,17 +476,12 @@ void TdlgSettings::formatPreview()
     m_preview->setFirstVisibleLine(firstLine);
 }
 
-void TdlgSettings::applyPreviewStyles()
-{
-    // The preview is painted plainly until the editor's highlighter can
-    // paint it from the scanner's attributes.
-}
+void TdlgSettings::applyPreviewStyles() { m_lexer->refreshAttributes(); }
 
 void TdlgSettings::syncColorButtons()
 {
-    const QColor plain = m_preview->color();
     for (ColorButton& b : m_colorButtons)
-        b.button->setColor(toQColor(b.attribute(*m_scanner).Foreground, plain));
+        b.button->setColor(attributeColor(b.attribute(*m_scanner).Foreground, m_lexer->QsciLexer::defaultColor()));
 }
 
 // --- Default, OK ----------------------------------------------------------------------

@@ -35,6 +35,7 @@ class QsciScintilla;
 class QTreeWidgetItem;
 
 namespace tarvik {
+class PicoBlazeLexer;
 class SettingsStore;
 class TPicoBlazeScanner;
 struct TSynHighlighterAttribute;
@@ -106,6 +107,7 @@ private:
     std::vector<ColorButton> m_colorButtons;
     QSpinBox* m_column[3] = {};
     QsciScintilla* m_preview = nullptr;
+    tarvik::PicoBlazeLexer* m_lexer = nullptr;  // over m_scanner
 
     // Layout
     QSpinBox* m_ioPanels = nullptr;
