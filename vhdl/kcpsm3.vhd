@@ -2,17 +2,19 @@
 --
 -- Every instruction takes two clock cycles. The program memory is external
 -- (address out, instruction in) and must read like a block RAM: the word for
--- an address appears one clock edge after the address. The core keeps the
--- address steady for both cycles of an instruction, so such a memory delivers
--- the word throughout them.
+-- an address appears one clock edge after the address. The address of the
+-- next instruction is put out in the second cycle of the current one, so the
+-- word is there for both cycles of the next.
 --
 --   first cycle   the instruction is decoded and executed: registers, flags,
 --                 scratch pad, call stack and program counter are updated at
---                 its closing edge, port_id and out_port are latched;
---   second cycle  write_strobe (OUT) or read_strobe (IN) is high, with
---                 port_id and out_port steady; IN takes in_port at the
---                 closing edge. interrupt_ack is high in the second cycle of
---                 an interrupt.
+--                 its closing edge;
+--   second cycle  write_strobe (OUT) or read_strobe (IN) is high; IN takes
+--                 in_port at the closing edge. interrupt_ack is high in the
+--                 second cycle of an interrupt.
+-- port_id and out_port follow the instruction: for IN and OUT they are
+-- steady through both cycles, so an input multiplexer may register in_port
+-- from port_id at the end of the first cycle.
 --
 -- 16 registers s0..sF, zero and carry flags, a 64-byte scratch pad (its
 -- address is taken modulo 64), a call stack of 31 return addresses, the
@@ -87,8 +89,10 @@ architecture rtl of kcpsm3 is
   signal int_enable   : std_logic := '0';
   signal int_request  : std_logic := '0';
 
-  signal port_id_r    : byte := (others => '0');
-  signal out_port_r   : byte := (others => '0');
+  -- Operand fields of the current instruction.
+  signal x, y         : integer range 0 to 15;
+  signal sx, operand  : byte;
+
   signal write_r      : std_logic := '0';
   signal read_r       : std_logic := '0';
   signal ack_r        : std_logic := '0';
@@ -112,18 +116,21 @@ architecture rtl of kcpsm3 is
     return '0';
   end function;
 begin
+  x       <= to_integer(unsigned(instruction(11 downto 8)));
+  y       <= to_integer(unsigned(instruction(7 downto 4)));
+  sx      <= regs(x);
+  -- The second operand: register sY when bit 12 is set, else the constant.
+  operand <= regs(y) when instruction(12) = '1' else unsigned(instruction(7 downto 0));
+
   address       <= std_logic_vector(pc);
-  port_id       <= std_logic_vector(port_id_r);
-  out_port      <= std_logic_vector(out_port_r);
+  port_id       <= std_logic_vector(operand);
+  out_port      <= std_logic_vector(sx);
   write_strobe  <= write_r;
   read_strobe   <= read_r;
   interrupt_ack <= ack_r;
 
   process (clk)
     variable op        : std_logic_vector(5 downto 0);
-    variable x, y      : integer range 0 to 15;
-    variable sx        : byte;
-    variable operand   : byte;
     variable wide      : unsigned(8 downto 0);
     variable result    : byte;
     variable fill      : std_logic;
@@ -161,16 +168,8 @@ begin
           end if;
         else
           op     := instruction(17 downto 12);
-          x      := to_integer(unsigned(instruction(11 downto 8)));
-          y      := to_integer(unsigned(instruction(7 downto 4)));
-          sx     := regs(x);
           target := unsigned(instruction(9 downto 0));
-          if instruction(12) = '1' then
-            operand := regs(y);
-          else
-            operand := unsigned(instruction(7 downto 0));
-          end if;
-          cell := to_integer(operand(5 downto 0));
+          cell   := to_integer(operand(5 downto 0));
           -- Condition of JUMP, CALL and RET: bit 12 marks a conditional one.
           if instruction(12) = '0' then
             taken := true;
@@ -238,13 +237,10 @@ begin
               regs(x) <= result;
               zero    <= flag(result = 0);
             when "00010" =>                     -- IN
-              port_id_r    <= operand;
               read_r       <= '1';
               input_target <= x;
             when "10110" =>                     -- OUT
-              port_id_r  <= operand;
-              out_port_r <= sx;
-              write_r    <= '1';
+              write_r <= '1';
             when "00011" =>                     -- FETCH
               regs(x) <= spad(cell);
             when "10111" =>                     -- STORE

@@ -82,6 +82,8 @@ begin
     variable flag_z    : natural;
     variable flag_c    : natural;
     variable enabled   : natural;
+    variable first_id  : std_logic_vector(7 downto 0);
+    variable first_out : std_logic_vector(7 downto 0);
 
     procedure put(key : string; a : integer) is
     begin
@@ -113,11 +115,27 @@ begin
       writeline(result, l);
     end procedure;
 
-    -- From the middle of one first cycle to the middle of the next: strobes
-    -- and acknowledge must stay low in first cycles.
+    -- In the middle of a first cycle: strobes and acknowledge are low, and
+    -- port_id and out_port already hold what the second cycle will show.
     procedure check_first_cycle is
     begin
       if write_strobe /= '0' or read_strobe /= '0' or interrupt_ack /= '0' then
+        errors := errors + 1;
+      end if;
+      first_id := port_id;
+      first_out := out_port;
+    end procedure;
+
+    -- In the middle of a second cycle.
+    procedure check_second_cycle is
+    begin
+      if (write_strobe = '1' or read_strobe = '1') and port_id /= first_id then
+        errors := errors + 1;
+      end if;
+      if write_strobe = '1' and out_port /= first_out then
+        errors := errors + 1;
+      end if;
+      if write_strobe = '1' and read_strobe = '1' then
         errors := errors + 1;
       end if;
     end procedure;
@@ -148,6 +166,7 @@ begin
     end loop;
     wait until falling_edge(clk);
     reset <= '0';
+    check_first_cycle;
     if irq_level then
       interrupt <= '1';
     end if;
@@ -156,6 +175,7 @@ begin
     while steps < max_steps loop
       wait until rising_edge(clk);
       wait until falling_edge(clk);
+      check_second_cycle;
       if interrupt_ack = '1' then
         steps   := steps + 2;
         request := false;

@@ -587,7 +587,7 @@ TEST_P(Cosim, HardwareMatchesSimulator) {
   int protocolErrors = 0;
   const Outcome actual = hardwareRun(slurp(dir_.path() / "result.txt"), protocolErrors);
 
-  EXPECT_EQ(protocolErrors, 0) << "strobes or acknowledge high outside the second cycle";
+  EXPECT_EQ(protocolErrors, 0) << "strobes or acknowledge high in a first cycle, port_id or out_port not steady through an IN or OUT";
   ASSERT_FALSE(expected.writes.empty());
   const size_t common = std::min(expected.writes.size(), actual.writes.size());
   for (size_t i = 0; i < common; ++i) {
