@@ -540,11 +540,15 @@ class Cosim : public ::testing::TestWithParam<Program> {
     return testing::runTool(exe, std::move(args), dir_.path(), dir_.file("settings.ini"));
   }
 
+  void compareWithSimulator(bool netlist);
+
   std::string ghdl_;
   ScratchDir dir_{"cosim"};
 };
 
-TEST_P(Cosim, HardwareMatchesSimulator) {
+// Runs the program on the processor, either as written or as the netlist
+// that GHDL synthesizes from it, and compares with tarvik-sim.
+void Cosim::compareWithSimulator(bool netlist) {
   const Program& program = GetParam();
   fs::copy_file(kSourceDir / "vhdl" / "ROM_blank.vhd", dir_.path() / "ROM_blank.vhd");
   dir_.write("prog.psm", "        VHDL  \"ROM_blank.vhd\", \"prog.vhd\", \"prog\"\n" + portDeclarations() + program.source);
@@ -573,7 +577,18 @@ TEST_P(Cosim, HardwareMatchesSimulator) {
     if (line.size() > 5 && line[0] == '$' && line[4] == ' ' && line.compare(5, 3, "INT") != 0) ++untilLoop;
   }
 
-  testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", (kSourceDir / "vhdl" / "kcpsm3.vhd").string(), "prog.vhd",
+  std::string processor = (kSourceDir / "vhdl" / "kcpsm3.vhd").string();
+  if (netlist) {
+    testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", processor});
+    ASSERT_EQ(analysed.status, 0) << analysed.err;
+    testing::ToolRun synthesized = tool(ghdl_, {"--synth", "--std=93", "kcpsm3"});
+    if (synthesized.err.find("unknown command") != std::string::npos) GTEST_SKIP() << "this ghdl cannot synthesize";
+    ASSERT_EQ(synthesized.status, 0) << synthesized.err;
+    EXPECT_EQ(synthesized.err, "");
+    processor = dir_.write("netlist.vhd", synthesized.out);
+    fs::remove(dir_.path() / "work-obj93.cf");
+  }
+  testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", processor, "prog.vhd",
                                            (kSourceDir / "tests" / "vhdl" / "cosim_tb.vhd").string()});
   ASSERT_EQ(analysed.status, 0) << analysed.err;
   EXPECT_EQ(analysed.out + analysed.err, "");
@@ -607,10 +622,18 @@ TEST_P(Cosim, HardwareMatchesSimulator) {
   EXPECT_EQ(a.interruptEnable, e.interruptEnable);
   EXPECT_EQ(a.instructions, e.instructions);
   EXPECT_EQ(a.steps, e.steps);
+  if (netlist) return;
   std::printf("[ cosim    ] %s: %llu instructions (%llu before the final loop), %zu port writes compared\n",
               program.name.c_str(), static_cast<unsigned long long>(e.instructions),
               static_cast<unsigned long long>(untilLoop), expected.writes.size());
 }
+
+TEST_P(Cosim, ProcessorMatchesSimulator) { compareWithSimulator(false); }
+
+// The same for the synthesized netlist: synthesis sees the design as
+// simulation does (no latches, no initial values lost, no simulation-only
+// constructs).
+TEST_P(Cosim, SynthesizedNetlistMatchesSimulator) { compareWithSimulator(true); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Cosim, ::testing::ValuesIn(programs()),
                          [](const ::testing::TestParamInfo<Program>& info) { return info.param.name; });
