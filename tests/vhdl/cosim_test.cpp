@@ -527,41 +527,88 @@ Outcome hardwareRun(const std::string& text, int& protocolErrors) {
   return result;
 }
 
-// --- The test ----------------------------------------------------------------
+// --- The tests ---------------------------------------------------------------
 
-class Cosim : public ::testing::TestWithParam<Program> {
- protected:
-  void SetUp() override {
-    ghdl_ = findGhdl();
-    if (ghdl_.empty()) GTEST_SKIP() << "ghdl is not installed: the VHDL processor is not simulated";
-  }
+// Tools in a folder of the test's own: tarvik-asm, tarvik-sim and GHDL.
+class HardwareRun {
+ public:
+  HardwareRun() : ghdl_(findGhdl()) {}
+  bool hasGhdl() const { return !ghdl_.empty(); }
 
   testing::ToolRun tool(const std::string& exe, std::vector<std::string> args) const {
     return testing::runTool(exe, std::move(args), dir_.path(), dir_.file("settings.ini"));
   }
 
-  void compareWithSimulator(bool netlist);
+  // prog.psm from `source` after the ROM and port lines, assembled into prog.vhd.
+  void assemble(const std::string& source) const {
+    fs::copy_file(kSourceDir / "vhdl" / "ROM_blank.vhd", dir_.path() / "ROM_blank.vhd");
+    dir_.write("prog.psm", "        VHDL  \"ROM_blank.vhd\", \"prog.vhd\", \"prog\"\n" + portDeclarations() + source);
+    testing::ToolRun assembled = tool(TARVIK_ASM_EXE, {"--variant", "3", "--no-exec", "prog.psm"});
+    ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+  }
 
+  // The netlist GHDL synthesizes from kcpsm3.vhd, as a file in the folder;
+  // empty when this GHDL cannot synthesize.
+  std::string synthesize() const {
+    testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", (kSourceDir / "vhdl" / "kcpsm3.vhd").string()});
+    EXPECT_EQ(analysed.status, 0) << analysed.err;
+    testing::ToolRun synthesized = tool(ghdl_, {"--synth", "--std=93", "kcpsm3"});
+    fs::remove(dir_.path() / "work-obj93.cf");
+    if (synthesized.err.find("unknown command") != std::string::npos) return {};
+    EXPECT_EQ(synthesized.status, 0) << synthesized.err;
+    EXPECT_EQ(synthesized.err, "");
+    return dir_.write("netlist.vhd", synthesized.out);
+  }
+
+  // Runs prog.vhd on `processor` in the testbench; the protocol errors it
+  // counted go to `protocolErrors`.
+  Outcome run(const std::string& processor, const Program& program, int& protocolErrors) const {
+    testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", processor, "prog.vhd",
+                                             (kSourceDir / "tests" / "vhdl" / "cosim_tb.vhd").string()});
+    EXPECT_EQ(analysed.status, 0) << analysed.err;
+    EXPECT_EQ(analysed.out + analysed.err, "");
+    testing::ToolRun ran = tool(ghdl_, {"--elab-run", "--std=93", "cosim_tb", "--ieee-asserts=disable-at-0",
+                                        "-gmax_steps=" + std::to_string(program.maxSteps),
+                                        "-girq_every=" + std::to_string(program.irqEvery),
+                                        std::string("-girq_level=") + (program.irqLevel ? "true" : "false"),
+                                        "-gresult_file=result.txt"});
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.out + ran.err, "") << "the simulation reported something";
+    return hardwareRun(slurp(dir_.path() / "result.txt"), protocolErrors);
+  }
+
+ private:
   std::string ghdl_;
   ScratchDir dir_{"cosim"};
+};
+
+const char* const kProtocolMessage =
+    "strobes or acknowledge high in a first cycle, port_id or out_port not steady through an IN or OUT";
+
+class Cosim : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    if (!hardware_.hasGhdl()) GTEST_SKIP() << "ghdl is not installed: the VHDL processor is not simulated";
+  }
+
+  void compareWithSimulator(bool netlist);
+
+  HardwareRun hardware_;
 };
 
 // Runs the program on the processor, either as written or as the netlist
 // that GHDL synthesizes from it, and compares with tarvik-sim.
 void Cosim::compareWithSimulator(bool netlist) {
   const Program& program = GetParam();
-  fs::copy_file(kSourceDir / "vhdl" / "ROM_blank.vhd", dir_.path() / "ROM_blank.vhd");
-  dir_.write("prog.psm", "        VHDL  \"ROM_blank.vhd\", \"prog.vhd\", \"prog\"\n" + portDeclarations() + program.source);
-
-  testing::ToolRun assembled = tool(TARVIK_ASM_EXE, {"--variant", "3", "--no-exec", "prog.psm"});
-  ASSERT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+  hardware_.assemble(program.source);
+  if (HasFatalFailure()) return;
 
   std::vector<std::string> simArgs = {"--variant", "3", "--json", "--trace", "--max-steps",
                                       std::to_string(program.maxSteps)};
   if (program.irqEvery) simArgs.insert(simArgs.end(), {"--irq-every", std::to_string(program.irqEvery)});
   if (program.irqLevel) simArgs.push_back("--irq-level");
   simArgs.push_back("prog.psm");
-  testing::ToolRun simulated = tool(TARVIK_SIM_EXE, simArgs);
+  testing::ToolRun simulated = hardware_.tool(TARVIK_SIM_EXE, simArgs);
   ASSERT_EQ(simulated.status, 0) << simulated.out;
   ASSERT_EQ(jsonValue(simulated.out, "stop"), "\"steps\"");
   // The program must have come to its final loop within the steps.
@@ -579,30 +626,13 @@ void Cosim::compareWithSimulator(bool netlist) {
 
   std::string processor = (kSourceDir / "vhdl" / "kcpsm3.vhd").string();
   if (netlist) {
-    testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", processor});
-    ASSERT_EQ(analysed.status, 0) << analysed.err;
-    testing::ToolRun synthesized = tool(ghdl_, {"--synth", "--std=93", "kcpsm3"});
-    if (synthesized.err.find("unknown command") != std::string::npos) GTEST_SKIP() << "this ghdl cannot synthesize";
-    ASSERT_EQ(synthesized.status, 0) << synthesized.err;
-    EXPECT_EQ(synthesized.err, "");
-    processor = dir_.write("netlist.vhd", synthesized.out);
-    fs::remove(dir_.path() / "work-obj93.cf");
+    processor = hardware_.synthesize();
+    if (processor.empty()) GTEST_SKIP() << "this ghdl cannot synthesize";
   }
-  testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", processor, "prog.vhd",
-                                           (kSourceDir / "tests" / "vhdl" / "cosim_tb.vhd").string()});
-  ASSERT_EQ(analysed.status, 0) << analysed.err;
-  EXPECT_EQ(analysed.out + analysed.err, "");
-  testing::ToolRun ran = tool(ghdl_, {"--elab-run", "--std=93", "cosim_tb", "--ieee-asserts=disable-at-0",
-                                      "-gmax_steps=" + std::to_string(program.maxSteps),
-                                      "-girq_every=" + std::to_string(program.irqEvery),
-                                      std::string("-girq_level=") + (program.irqLevel ? "true" : "false"),
-                                      "-gresult_file=result.txt"});
-  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
-  EXPECT_EQ(ran.out + ran.err, "") << "the simulation reported something";
   int protocolErrors = 0;
-  const Outcome actual = hardwareRun(slurp(dir_.path() / "result.txt"), protocolErrors);
+  const Outcome actual = hardware_.run(processor, program, protocolErrors);
 
-  EXPECT_EQ(protocolErrors, 0) << "strobes or acknowledge high in a first cycle, port_id or out_port not steady through an IN or OUT";
+  EXPECT_EQ(protocolErrors, 0) << kProtocolMessage;
   ASSERT_FALSE(expected.writes.empty());
   const size_t common = std::min(expected.writes.size(), actual.writes.size());
   for (size_t i = 0; i < common; ++i) {
@@ -637,6 +667,78 @@ TEST_P(Cosim, SynthesizedNetlistMatchesSimulator) { compareWithSimulator(true); 
 
 INSTANTIATE_TEST_SUITE_P(Programs, Cosim, ::testing::ValuesIn(programs()),
                          [](const ::testing::TestParamInfo<Program>& info) { return info.param.name; });
+
+// Where the simulator stops with an error, the processor goes on as its
+// header describes: RET and RETI on an empty stack, CALL on a full one,
+// running past $3FF, and words the simulator does not decode.
+const char* kBeyondTheSimulator = R"(
+start:  COMP  s1, 1
+        JUMP  Z, wrapped
+        RET                      ; empty stack: goes on
+        LOAD  s0, 1
+        OUT   s0, $30
+        LOAD  s0, 0
+        CALL  deep
+        OUT   s0, $33            ; 2: the return address of the 32nd CALL was lost
+        LOAD  s2, $81
+        INST  $21206             ; SL0 s2 with bit 12 set: $02, carry 1
+        OUT   s2, $34
+        INST  $02000             ; no instruction: nothing happens
+        INST  $20201             ; shift function 1 acts as SLA: $05
+        OUT   s2, $34
+        INST  $34400 + cond1     ; condition field 1: jumps
+        JUMP  bad
+cond1:  LOAD  s4, 0
+        ADD   s4, 0              ; Z=1
+        RETI  ENABLE             ; empty stack: flags from the (clear) saved ones
+        JUMP  Z, bad
+        LOAD  s4, 4
+        OUT   s4, $37
+        LOAD  s1, 1
+        JUMP  $3FE
+
+wrapped: OUT  s1, $36
+done:   JUMP  done
+bad:    LOAD  sF, $EE
+        OUT   sF, $3F
+        JUMP  done
+
+deep:   ADD   s0, 1
+        COMP  s0, 32
+        JUMP  Z, bottom
+        CALL  deep
+        OUT   s0, $31
+        SUB   s0, 1
+        RET
+bottom: OUT   s0, $32
+        RET
+
+        ORG   $3FE
+        LOAD  s3, $AB
+        OUT   s3, $35            ; then on at $000
+)";
+
+TEST(HardwareBeyondTheSimulator, GoesOnWhereTheSimulatorStops) {
+  HardwareRun hardware;
+  if (!hardware.hasGhdl()) GTEST_SKIP() << "ghdl is not installed: the VHDL processor is not simulated";
+  hardware.assemble(kBeyondTheSimulator);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  testing::ToolRun simulated = hardware.tool(TARVIK_SIM_EXE, {"--variant", "3", "--json", "prog.psm"});
+  EXPECT_EQ(simulated.status, 3);
+  EXPECT_EQ(jsonValue(simulated.out, "stop"), "\" ?Stack underflow\"");
+
+  int protocolErrors = 0;
+  const Outcome actual =
+      hardware.run((kSourceDir / "vhdl" / "kcpsm3.vhd").string(), {"beyond", "", 800}, protocolErrors);
+  EXPECT_EQ(protocolErrors, 0) << kProtocolMessage;
+  std::vector<std::pair<int, int>> writes;
+  for (const PortWrite& w : actual.writes) writes.emplace_back(w.port, w.value);
+  std::vector<std::pair<int, int>> expected = {{0x30, 1}, {0x32, 32}};
+  for (int level = 32; level >= 3; --level) expected.emplace_back(0x31, level);  // 30 returns of 31
+  expected.insert(expected.end(), {{0x33, 2}, {0x34, 0x02}, {0x34, 0x05}, {0x37, 4}, {0x35, 0xAB}, {0x36, 1}});
+  EXPECT_EQ(writes, expected);
+  EXPECT_TRUE(actual.state.interruptEnable) << "RETI ENABLE on an empty stack enables interrupts";
+}
 
 }  // namespace
 }  // namespace tarvik
