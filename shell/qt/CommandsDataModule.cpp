@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "assembler/SynPicoBlaze.h"
+#include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsStore.h"
 #include "simulator/Debugger.h"
 #include "shell/qt/Glyphs.h"
@@ -264,7 +265,7 @@ void TCommandsDataModule::buildHighlighters()
     THighlighter own;
     own.LanguageName = QString::fromStdString(scanner.GetLanguageName());
     own.DefaultFilter = QString::fromStdString(scanner.DefaultFilter());
-    own.CreateLexer = [](QObject*) -> QsciLexer* { return nullptr; };
+    own.CreateLexer = [](QObject* parent) -> QsciLexer* { return new PicoBlazeLexer(SynPicoBlaze(), parent); };
     Highlighters.push_back(std::move(own));
     std::sort(Highlighters.begin(), Highlighters.end(),
               [](const THighlighter& a, const THighlighter& b) { return a.LanguageName < b.LanguageName; });
@@ -369,20 +370,18 @@ void TCommandsDataModule::LoadHighlighterAttributes()
 {
     TSynPicoBlaze& scanner = SynPicoBlaze();
     std::vector<NamedAttributeStyle> styles;
-    for (const auto& a : scanner.Attributes()) {
-        NamedAttributeStyle s;
-        s.Name = std::string(a.Name);
-        s.Style = {a.Foreground, a.Background, a.Bold, a.Italic, a.Underline};
-        styles.push_back(s);
-    }
+    for (const auto& a : scanner.Attributes())
+        styles.push_back({std::string(a.Name), {a.Foreground, a.Background, a.Bold, a.Italic, a.Underline}});
     logStoreFailure(Log, [&] { loadAttributes(Store_, styles); });
-    for (size_t i = 0; i < styles.size() && i < scanner.Attributes().size(); ++i) {
+    // Attributes read before a failure are kept, as are the defaults after it.
+    for (size_t i = 0; i < styles.size(); ++i) {
         auto& a = scanner.Attributes()[i];
-        a.Foreground = styles[i].Style.Foreground;
-        a.Background = styles[i].Style.Background;
-        a.Bold = styles[i].Style.Bold;
-        a.Italic = styles[i].Style.Italic;
-        a.Underline = styles[i].Style.Underline;
+        const AttributeStyle& s = styles[i].Style;
+        a.Foreground = s.Foreground;
+        a.Background = s.Background;
+        a.Bold = s.Bold;
+        a.Italic = s.Italic;
+        a.Underline = s.Underline;
     }
     emit attributesChanged();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "assembler/TextFile.h"
+#include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsModel.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
@@ -60,7 +61,11 @@ ColumnStops columnStops()
 
 // --- TSynEditor ----------------------------------------------------------------
 
-TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent) { setAcceptDrops(true); }
+TSynEditor::TSynEditor(QWidget* parent) : QsciScintilla(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
 
 void TSynEditor::focusInEvent(QFocusEvent* event)
 {
@@ -365,9 +370,8 @@ void TEditor::UpdateHighlighter()
     Highlighter_ = highlighter;
     QsciLexer* old = Form->SynEditor->lexer();
     QsciLexer* lexer = highlighter && highlighter->CreateLexer ? highlighter->CreateLexer(Form->SynEditor) : nullptr;
-    if (lexer)
-        lexer->setFont(Form->EditorFont);
     Form->SynEditor->setLexer(lexer);
+    Form->ApplyLexerFont();
     if (!lexer)
         Form->SynEditor->setFont(Form->EditorFont);
     delete old;
@@ -680,6 +684,9 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent), SynEditor(new TSynE
     SynEditor->setEolMode(QsciScintilla::EolUnix);
     SynEditor->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1);
     SynEditor->setTabWidth(4);
+    // The horizontal scroll range follows the longest line shown.
+    SynEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    SynEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     SynEditor->setCaretLineVisible(false);
     SynEditor->setMarginType(0, QsciScintilla::NumberMargin);
     SynEditor->setMarginsForegroundColor(QColor(0, 128, 128));
@@ -707,6 +714,11 @@ TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent), SynEditor(new TSynE
             Editor->ModificationChanged();
     });
     connect(SynEditor, &QsciScintilla::linesChanged, this, &TEditorForm::ApplyMargins);
+    if (CommandsDataModule)
+        connect(CommandsDataModule, &TCommandsDataModule::attributesChanged, this, [this] {
+            if (auto* lexer = dynamic_cast<PicoBlazeLexer*>(SynEditor->lexer()))
+                lexer->refreshAttributes();
+        });
     connect(SynEditor, &TSynEditor::filesDropped, this, &TEditorForm::dropFiles);
     connect(SynEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!CommandsDataModule)
@@ -759,7 +771,14 @@ void TEditorForm::ApplyEditorSettings()
         if (settings.AutoIndent)
             SynEditor->setAutoIndent(*settings.AutoIndent);
     }
-    if (QsciLexer* lexer = SynEditor->lexer())
+    ApplyLexerFont();
+}
+
+void TEditorForm::ApplyLexerFont()
+{
+    if (auto* picoBlaze = dynamic_cast<PicoBlazeLexer*>(SynEditor->lexer()))
+        picoBlaze->setEditorFont(EditorFont);
+    else if (QsciLexer* lexer = SynEditor->lexer())
         lexer->setFont(EditorFont);
     else
         SynEditor->setFont(EditorFont);

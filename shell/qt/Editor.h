@@ -208,6 +208,8 @@ public:
     void ApplyEditorSettings();
     // Line-number gutter wide enough for the line count.
     void ApplyMargins();
+    // The editor font on the highlighter's styles (or the plain text).
+    void ApplyLexerFont();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -24,6 +24,8 @@ TLogView::TLogView(QWidget* parent) : QsciScintilla(parent)
     setMarginLineNumbers(0, false);
     setEdgeMode(EdgeNone);
     setWrapMode(WrapNone);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     setColor(Qt::black);
     setCaretLineVisible(false);
     for (int c = 1; c <= 3; ++c) {

@@ -50,6 +50,22 @@ QAction* windowAction(QObject* owner, const QString& name, const QString& captio
     return action;
 }
 
+// A status-bar panel of a given width that gives way when the window is
+// narrower than all panels together (the last ones are cut off then).
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel(int width, QWidget* parent) : QLabel(parent), Width_(width)
+    {
+        setMinimumWidth(0);
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override { return {Width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int Width_;
+};
+
 const char* const kModeTexts[] = {"Mode: Picoblaze-I", "Mode: Picoblaze-II", "Mode: Picoblaze-3",
                                   "Mode: Picoblaze-CR"};
 
@@ -114,9 +130,8 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     } panels[8] = {{150, Qt::AlignLeft}, {75, Qt::AlignHCenter}, {75, Qt::AlignHCenter}, {120, Qt::AlignLeft},
                    {120, Qt::AlignLeft}, {100, Qt::AlignLeft},   {100, Qt::AlignLeft},   {500, Qt::AlignLeft}};
     for (int i = 0; i < 8; ++i) {
-        auto* label = new QLabel(StatusBar);
+        auto* label = new TStatusPanel(panels[i].width, StatusBar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
-        label->setFixedWidth(panels[i].width);
         label->setAlignment(panels[i].alignment | Qt::AlignVCenter);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);

@@ -18,6 +18,9 @@
 #include "support/ScratchDir.h"
 #include "support/ScriptedPrompter.h"
 
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace tarvik::testing {
 
 class IdeTest : public ::testing::Test {

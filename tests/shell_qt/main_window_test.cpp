@@ -1,0 +1,574 @@
+// The main window as the user sees it: log pane, caption and status bar,
+// which commands are enabled, recent files, start-up and exit.
+#include <QClipboard>
+#include <QEventLoop>
+#include <QTimer>
+#include <QMenu>
+#include <QTextEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "IdeFixture.h"
+#include "settings/qt/QtSettingsStore.h"
+
+namespace tarvik::testing {
+namespace {
+
+using Answer = Prompter::Answer;
+
+// --- log ------------------------------------------------------------------------
+
+TEST_F(IdeTest, TheLogKeepsTheLast101Lines)
+{
+    open();
+    for (int i = 1; i <= 101; ++i)
+        window->Log(QString("entry %1").arg(i));
+    EXPECT_EQ(window->SynEditLog->LineCount(), 101);
+    EXPECT_EQ(logLines().first(), "entry 1");
+    window->Log("entry 102");
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.first(), "entry 2");
+    EXPECT_EQ(lines.last(), "entry 102");
+    // The newest line is shown.
+    int line = 0, index = 0;
+    window->SynEditLog->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 100);
+}
+
+// The colour painted behind a log line, read from the pane's picture.
+QColor paintedBehind(TLogView& log, int line)
+{
+    const QImage image = log.viewport()->grab().toImage();
+    const long pos = log.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const int y = int(log.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos)) +
+                  int(log.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line)) / 2;
+    return image.pixelColor(image.width() - 3, y * image.height() / log.viewport()->height());
+}
+
+TEST_F(IdeTest, LogLinesAreColouredByTheirPrefixFirstRuleWins)
+{
+    open();
+    const struct {
+        const char* text;
+        QColor colour;
+    } cases[] = {
+        {"line 12: ?Syntax", QColor(Qt::yellow)},
+        {"Failure: disk? full", QColor(Qt::cyan)},
+        {"what? ", QColor(Qt::red)},
+        {"Line 3: ?Syntax", QColor(Qt::red)},  // capital L: not an error line
+        {"Assembling", QColor(Qt::white)},
+        {" line 4", QColor(Qt::white)},
+    };
+    for (const auto& c : cases)
+        window->Log(c.text);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(paintedBehind(*window->SynEditLog, i), cases[i].colour) << cases[i].text;
+}
+
+// Double-clicks log line `line` in the middle of its text.
+void doubleClickLogLine(TLogView& log, int line)
+{
+    const long pos = log.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const QPoint at(int(log.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos)) + 3,
+                    int(log.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos)) + 4);
+    QTest::mouseDClick(log.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(IdeTest, DoubleClickOnAnErrorLineMovesTheEditorThere)
+{
+    std::string text;
+    for (int i = 1; i <= 40; ++i)
+        text += "; line " + std::to_string(i) + "\n";
+    open({QString::fromStdString(dir.write("nav.psm", text))});
+    const struct {
+        const char* log;
+        int line;  // where the caret goes; 0: it stays
+    } cases[] = {
+        {"line 12: ?Undefined", 12},
+        {"line x", 1},
+        {"line 007", 7},
+        {"Line 30: ?Syntax", 0},
+        {"in line 20", 0},
+    };
+    for (const auto& c : cases) {
+        editor().setCursorPosition(34, 4);
+        window->Log(c.log);
+        doubleClickLogLine(*window->SynEditLog, window->SynEditLog->LineCount() - 1);
+        const QPoint caret = active()->GetCaretPos();
+        if (c.line)
+            EXPECT_EQ(caret, QPoint(1, c.line)) << c.log;
+        else
+            EXPECT_EQ(caret, QPoint(5, 35)) << c.log;
+    }
+}
+
+// --- caption and status bar -------------------------------------------------------
+
+TEST_F(IdeTest, CaptionAndStatusPanelsFollowTheActiveDocument)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("  Tarvik IDE (version 3.6 \xC3\x9F)"));
+    for (int n = 1; n < 8; ++n)
+        EXPECT_EQ(window->Panels[size_t(n)]->text(), "") << n;
+    EXPECT_EQ(window->Panels[0]->text(), "Mode: Picoblaze-3");
+
+    std::string text(20, '\n');
+    const std::string path = dir.write("cap.psm", text);
+    window->OpenDocument(QString::fromStdString(path));
+    editor().setCursorPosition(11, 0);
+    type("ab");
+    idle();
+    EXPECT_EQ(window->windowTitle(), "  Tarvik IDE  " + QString::fromStdString(path));
+    EXPECT_EQ(window->Panels[1]->text(), "     12:  3 ");
+    EXPECT_EQ(window->Panels[2]->text(), "Modified");
+    EXPECT_EQ(window->Panels[3]->text(), "Insert");
+    QTest::keyClick(&editor(), Qt::Key_Insert);
+    idle();
+    EXPECT_EQ(window->Panels[3]->text(), "Overwrite");
+
+    trigger(window->actFileNew);
+    EXPECT_EQ(window->windowTitle(), "  Tarvik IDE  ");
+    EXPECT_EQ(window->Panels[1]->text(), "      1:  1 ");
+}
+
+TEST_F(IdeTest, TheFirstPanelShowsTheHintOrElseTheProcessorMode)
+{
+    open();
+    commands().actSearchFind->showStatusText(window->ToolBar);
+    EXPECT_EQ(window->Panels[0]->text(), " Find Text");
+    commands().actSearchFind->showStatusText(window->ToolBar);
+    QStatusTipEvent clear{QString()};
+    QApplication::sendEvent(window.get(), &clear);
+    EXPECT_EQ(window->Panels[0]->text(), "Mode: Picoblaze-3");
+    trigger(commands().actPicoblazeC);
+    EXPECT_EQ(window->Panels[0]->text(), "Mode: Picoblaze-CR");
+    EXPECT_TRUE(commands().actPicoblazeC->isChecked());
+    EXPECT_FALSE(commands().actPicoblaze3->isChecked());
+}
+
+// --- menus and tool bar -------------------------------------------------------------
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? "-" : a->text());
+    return out;
+}
+
+TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
+{
+    open();
+    EXPECT_EQ(texts(window->menuBar()->actions()),
+              (QStringList{"&File", "&Edit", "&View", "Settings", "Simulate", "Help"}));
+    EXPECT_EQ(texts(window->mnuFile->actions()),
+              (QStringList{"&New", "&Open...", "&Recent Files", "-", "Import", "Export to HTML", "-", "&Save",
+                           "Save &As...", "&Close", "Close All Fi&les", "-", "Preview", "&Print...", "-", "E&xit"}));
+    EXPECT_EQ(texts(window->mnuEdit->actions()),
+              (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "De&lete", "Select &All", "-",
+                           "&Find...", "Find &Fwd", "Find &Back", "&Replace"}));
+    EXPECT_EQ(texts(window->mnuView->actions()), (QStringList{"Show Status Bar", "Show Log Pane", "Show Captions"}));
+    EXPECT_EQ(texts(window->mnuSettings->actions()),
+              (QStringList{"Settings", "-", "Picoblaze I", "Picoblaze II", "Picoblaze 3", "Picoblaze CR"}));
+    EXPECT_EQ(texts(window->mnuSimulate->actions()),
+              (QStringList{"Simulate", "-", "Reset", "Run", "Step One", "Step Over", "To Cursor", "Pause", "Toggle",
+                           "Clear"}));
+    EXPECT_EQ(texts(window->mnuHelp->actions()), (QStringList{"Help", "-", "&About"}));
+    EXPECT_FALSE(window->actHelp->isEnabled());
+
+    QStringList hints;
+    for (QAction* a : window->ToolBar->actions())
+        hints << (a->isSeparator() ? "-" : a->statusTip());
+    EXPECT_EQ(hints, (QStringList{"New Document", "Open File", "Save to File", "Save To New File", "Close Document",
+                                  "Exit", "-", "Cut", "Copy", "Paste from Clipboard", "Delete", "Format", "-", "Undo",
+                                  "Redo", "-", "Find Text", "Find Next", "Find Previous", "Replace Text", "-",
+                                  "Print Document", "Preview Document", "-", "Assemble & Simulate", "Reset", "Run",
+                                  "Step One", "Step Over", "Run till cursor", "Pause", "Toggle Breakpoint",
+                                  "Clear All Breakpoints"}));
+    for (QAction* a : window->ToolBar->actions())
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString() << " has no glyph";
+        }
+}
+
+TEST_F(IdeTest, ViewCommandsShowAndHideTheirPanes)
+{
+    open();
+    EXPECT_TRUE(window->actViewStatusbar->isChecked());
+    trigger(window->actViewStatusbar);
+    EXPECT_FALSE(window->StatusBar->isVisible());
+    EXPECT_FALSE(window->actViewStatusbar->isChecked());
+    trigger(window->actViewLogPane);
+    EXPECT_FALSE(window->SynEditLog->isVisible());
+    EXPECT_FALSE(window->actViewLogPane->isChecked());
+    trigger(window->actViewLogPane);
+    EXPECT_TRUE(window->SynEditLog->isVisible());
+
+    QWidget* button = window->ToolBar->widgetForAction(window->actFileNew);
+    const int iconOnlyHeight = button->sizeHint().height();
+    trigger(window->actViewCaptions);
+    EXPECT_TRUE(window->actViewCaptions->isChecked());
+    EXPECT_GT(button->sizeHint().height(), iconOnlyHeight);
+    trigger(window->actViewCaptions);
+    EXPECT_EQ(button->sizeHint().height(), iconOnlyHeight);
+}
+
+// --- enabling ---------------------------------------------------------------------------
+
+struct Enabled {
+    std::vector<QAction*> on, off;
+};
+
+void expectEnabled(const Enabled& e, const char* situation)
+{
+    for (QAction* a : e.on)
+        EXPECT_TRUE(a->isEnabled()) << situation << ": " << a->objectName().toStdString();
+    for (QAction* a : e.off)
+        EXPECT_FALSE(a->isEnabled()) << situation << ": " << a->objectName().toStdString();
+}
+
+TEST_F(IdeTest, WithoutADocumentOnlyFileCommandsWork)
+{
+    open();
+    TCommandsDataModule& m = commands();
+    expectEnabled({{window->actFileNew, window->actFileOpen, window->actFileExit, window->actImport,
+                    window->actAbout, m.actPicoblazeI},
+                   {m.actFileSave, m.actFileSaveAs, m.actFileClose, window->actFileCloseAll, m.actFilePrint,
+                    m.actFilePreview, m.actEditCut, m.actEditCopy, m.actEditPaste, m.actEditUndo, m.actFormat,
+                    m.actSearchFind, m.actSearchReplace, window->actExport}},
+                  "no document");
+}
+
+TEST_F(IdeTest, EditCommandsFollowSelectionUndoAndText)
+{
+    open();
+    trigger(window->actFileNew);
+    TCommandsDataModule& m = commands();
+    QApplication::clipboard()->clear();
+    expectEnabled({{m.actFileSave, m.actFileSaveAs, m.actFileClose, m.actEditSelectAll, m.actFormat,
+                    window->actExport, window->actFileCloseAll},
+                   {m.actEditCut, m.actEditCopy, m.actEditDelete, m.actEditPaste, m.actEditUndo, m.actEditRedo,
+                    m.actFilePrint, m.actSearchFind, m.actSearchReplace, m.actSearchFindNext}},
+                  "empty untitled");
+    type("LOAD s0, 1");
+    idle();
+    expectEnabled({{m.actEditUndo, m.actFilePrint, m.actFilePreview, m.actSearchFind, m.actSearchReplace},
+                   {m.actEditCut, m.actEditCopy, m.actEditRedo}},
+                  "typed");
+    trigger(m.actEditSelectAll);
+    trigger(m.actEditCopy);
+    expectEnabled({{m.actEditCut, m.actEditCopy, m.actEditDelete, m.actEditPaste}, {}}, "selected, copied");
+    trigger(m.actEditDelete);
+    EXPECT_EQ(editor().text(), "");
+    expectEnabled({{m.actEditUndo, m.actEditPaste}, {m.actFilePrint, m.actSearchFind, m.actEditCopy}}, "deleted");
+    trigger(m.actEditUndo);
+    EXPECT_EQ(editor().text(), "LOAD s0, 1");
+    expectEnabled({{m.actEditRedo}, {}}, "undone");
+    editor().setCursorPosition(0, 0);
+    trigger(m.actEditPaste);
+    EXPECT_EQ(editor().text(), "LOAD s0, 1LOAD s0, 1");
+}
+
+TEST_F(IdeTest, WhileSimulatingCloseReplaceFormatSettingsAndVariantsAreDisabled)
+{
+    open();
+    commands().RunSettingsDialog = [](QWidget*) { return false; };
+    trigger(window->actFileNew);
+    type("x");
+    idle();
+    TCommandsDataModule& m = commands();
+    expectEnabled({{m.actFileClose, m.actSearchReplace, m.actFormat, m.actSettings, m.actPicoblazeII}, {}},
+                  "editing");
+    active()->Mode = 1;
+    idle();
+    expectEnabled({{m.actFileSave, m.actSearchFind, m.actFilePrint},
+                   {m.actFileClose, m.actSearchReplace, m.actFormat, m.actSettings, m.actPicoblazeII}},
+                  "simulating");
+    active()->Mode = 0;
+}
+
+TEST_F(IdeTest, InPrintPreviewEditingIsOffButPrintStaysOn)
+{
+    open();
+    trigger(window->actFileNew);
+    type("some text");
+    TCommandsDataModule& m = commands();
+    active()->FInPreview = true;
+    idle();
+    expectEnabled({{m.actFilePrint, m.actFilePreview, window->actFileExit},
+                   {m.actFileSave, m.actFileSaveAs, m.actFileClose, m.actEditCut, m.actEditCopy, m.actEditPaste,
+                    m.actEditUndo, m.actEditSelectAll, m.actFormat, m.actSearchFind, m.actSearchReplace,
+                    window->actFileNew, window->actFileOpen}},
+                  "preview");
+    EXPECT_TRUE(m.actFilePreview->isChecked());
+    EXPECT_TRUE(window->SynEditPrintPreview->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->PageControlEdit->isVisibleTo(window.get()));
+    active()->FInPreview = false;
+    idle();
+    EXPECT_FALSE(window->SynEditPrintPreview->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->PageControlEdit->isVisibleTo(window.get()));
+}
+
+TEST_F(IdeTest, TheIdlePassRunsWhenTheEventLoopWaits)
+{
+    open();
+    trigger(window->actFileNew);
+    EXPECT_FALSE(commands().actEditUndo->isEnabled());
+    editor().insert("x");  // no idle() here: the event loop has to do it
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(commands().actEditUndo->isEnabled());
+}
+
+// --- recent files -------------------------------------------------------------------------
+
+TEST_F(IdeTest, RecentFilesKeepFiveMostRecentFirstWithoutCaseDuplicates)
+{
+    open();
+    TCommandsDataModule& m = commands();
+    for (const char* f : {"/p/1.psm", "/p/2.psm", "/p/3.psm", "/p/4.psm", "/p/5.psm", "/p/6.psm"})
+        m.AddRecentFile(f);
+    EXPECT_EQ(m.RecentFiles, (QStringList{"/p/6.psm", "/p/5.psm", "/p/4.psm", "/p/3.psm", "/p/2.psm"}));
+    m.AddRecentFile("/P/3.PSM");
+    EXPECT_EQ(m.RecentFiles, (QStringList{"/P/3.PSM", "/p/6.psm", "/p/5.psm", "/p/4.psm", "/p/2.psm"}));
+    m.AddRecentFile("");
+    EXPECT_EQ(m.GetRecentFileCount(), 5);
+    EXPECT_EQ(m.GetRecentFile(5), "");
+    EXPECT_EQ(m.GetRecentFile(-1), "");
+    m.RemoveRecentFile("/p/6.PSM");
+    EXPECT_EQ(m.RecentFiles, (QStringList{"/P/3.PSM", "/p/5.psm", "/p/4.psm", "/p/2.psm"}));
+}
+
+TEST_F(IdeTest, ClosedFilesEnterTheRecentMenuAndReopenFromIt)
+{
+    const QString a = QString::fromStdString(dir.write("ra.psm", "a\n"));
+    const QString b = QString::fromStdString(dir.write("rb.psm", "b\n"));
+    open({a, b});
+    emit window->mnuFile->aboutToShow();
+    EXPECT_FALSE(window->mnuRecentFiles->menuAction()->isEnabled());
+    trigger(window->actFileCloseAll);
+    EXPECT_EQ(factory().GetDocumentCount(), 0);
+    EXPECT_EQ(commands().RecentFiles, (QStringList{a, b}));
+
+    emit window->mnuFile->aboutToShow();
+    EXPECT_TRUE(window->mnuRecentFiles->menuAction()->isEnabled());
+    emit window->mnuRecentFiles->aboutToShow();
+    EXPECT_EQ(window->RecentFileItems[0]->text(), a);
+    EXPECT_EQ(window->RecentFileItems[1]->text(), b);
+    EXPECT_TRUE(window->RecentFileItems[1]->isVisible());
+    EXPECT_FALSE(window->RecentFileItems[2]->isVisible());
+    window->RecentFileItems[1]->trigger();
+    idle();
+    EXPECT_EQ(tabTitles(), (QStringList{"rb.psm"}));
+    EXPECT_EQ(commands().RecentFiles, (QStringList{a}));
+}
+
+TEST_F(IdeTest, RecentFilesComeBackFromTheStoreAndShorterListsRemoveValues)
+{
+    for (int n = 1; n <= 5; ++n)
+        store.writeValue(kMRUFilesKey, recentFileValueName(n), "/old/" + std::to_string(n) + ".psm");
+    open();
+    EXPECT_EQ(commands().RecentFiles,
+              (QStringList{"/old/1.psm", "/old/2.psm", "/old/3.psm", "/old/4.psm", "/old/5.psm"}));
+    commands().RemoveRecentFile("/old/4.psm");
+    commands().RemoveRecentFile("/old/5.psm");
+    window.reset();
+    EXPECT_EQ(store.readValue(kMRUFilesKey, "MRUFile3"), SettingsValue(std::string("/old/3.psm")));
+    EXPECT_FALSE(store.readValue(kMRUFilesKey, "MRUFile4"));
+    EXPECT_FALSE(store.readValue(kMRUFilesKey, "MRUFile5"));
+}
+
+// --- start-up and exit -------------------------------------------------------------------------
+
+TEST_F(IdeTest, CommandLineFilesOpenInOrder)
+{
+    const QString a = QString::fromStdString(dir.write("c1.psm", "1\n"));
+    const QString b = QString::fromStdString(dir.write("c2.asm", "2\n"));
+    open({a, b});
+    EXPECT_EQ(tabTitles(), (QStringList{"c1.psm", "c2.asm"}));
+    EXPECT_EQ(active()->GetFileName(), b);
+    EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{"Read: c1.psm", "Read: c2.asm"}));
+}
+
+TEST_F(IdeTest, ExitAsksEveryModifiedDocumentAndCancelKeepsAllOpen)
+{
+    open();
+    trigger(window->actFileNew);
+    type("1");
+    trigger(window->actFileNew);
+    type("2");
+    trigger(window->actFileNew);
+    // Asked last to first: Untitled3 is unmodified, Untitled2 says No,
+    // Untitled1 cancels.
+    prompter.answers = {Answer::No, Answer::Cancel};
+    trigger(window->actFileExit);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(factory().GetDocumentCount(), 3);
+    ASSERT_EQ(prompter.calls.size(), 2u);
+    EXPECT_EQ(prompter.calls[0].text, "Save modified: \"Untitled2\"?");
+    EXPECT_EQ(prompter.calls[1].text, "Save modified: \"Untitled1\"?");
+
+    prompter.answers = {Answer::No, Answer::No};
+    trigger(window->actFileExit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(factory().GetDocumentCount(), 0);
+}
+
+TEST_F(IdeTest, TheFirstStartShowsTheAboutBoxAndRemembersTheVersion)
+{
+    MemorySettingsStore fresh;
+    prompter.dialogReplies.push_back([](QDialog& d) {
+        EXPECT_TRUE(d.findChild<QTextEdit*>()->toPlainText().contains(QString::fromUtf8("Tarvik IDE version: 3.6 \xC3\x9F")));
+        return int(QDialog::Accepted);
+    });
+    window = std::make_unique<TWorkbookMainForm>(fresh);
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].title, "  About");
+    // Nothing stored yet, so the variant cannot be read either.
+    EXPECT_EQ(logLines(), QStringList{"Failure: Failed to get data for 'Tarvik'"});
+    window.reset();
+    EXPECT_EQ(fresh.readValue(kWindowKey, "LastVersion"), SettingsValue(kProductVersion.toStdString()));
+    EXPECT_EQ(fresh.readValue(kOptionsKey, "Tarvik"), SettingsValue(int32_t{1}));
+
+    window = std::make_unique<TWorkbookMainForm>(fresh);
+    EXPECT_EQ(prompter.calls.size(), 1u) << "the about box came again";
+    window.reset();
+}
+
+TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
+{
+    const std::string ini = dir.file("settings.ini");
+    {
+        QtSettingsStore file(ini);
+        file.writeValue(kWindowKey, "LastVersion", kProductVersion.toStdString());
+        TWorkbookMainForm first(file);
+        first.setGeometry(40, 50, 700, 500);
+        first.show();
+        first.showMaximized();
+        QApplication::processEvents();
+        first.actViewStatusbar->trigger();
+        first.Commands()->SetProcessor(2);
+        first.close();
+    }
+    QtSettingsStore file(ini);
+    EXPECT_EQ(file.readValue(kWindowKey, "Left"), SettingsValue(int32_t{40}));
+    EXPECT_EQ(file.readValue(kWindowKey, "Width"), SettingsValue(int32_t{700}));
+    EXPECT_EQ(file.readValue(kWindowKey, "Maximized"), SettingsValue(int32_t{1}));
+    EXPECT_EQ(file.readValue(kWindowKey, "ShowStatusbar"), SettingsValue(int32_t{0}));
+    TWorkbookMainForm second(file);
+    second.UpdateActions();
+    EXPECT_TRUE(second.windowState() & Qt::WindowMaximized);
+    second.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(second.geometry(), QRect(40, 50, 700, 500));
+    EXPECT_TRUE(second.StatusBar->isHidden());
+    EXPECT_FALSE(second.SynEditLog->isHidden());
+    EXPECT_EQ(second.Commands()->GetProcessor(), TPicoBlazeVariant::pbtII);
+    EXPECT_EQ(second.Panels[0]->text(), "Mode: Picoblaze-II");
+}
+
+TEST_F(IdeTest, AnUnreadableVariantIsLoggedAndTheFirstVariantStays)
+{
+    store.writeValue(kOptionsKey, "Tarvik", std::string("three"));
+    open();
+    EXPECT_EQ(commands().GetProcessor(), TPicoBlazeVariant::pbtI);
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_TRUE(logLines().first().startsWith("Failure: ")) << logLines().first().toStdString();
+}
+
+// --- dropped files -----------------------------------------------------------------------------
+
+void dropFiles(TSynEditor& editor, const QStringList& files)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &drop);
+}
+
+TEST_F(IdeTest, DroppingOneFileOnAnUnmodifiedEditorTakesItsText)
+{
+    const QString target = QString::fromStdString(dir.write("target.psm", "old\nlines\n"));
+    const QString one = QString::fromStdString(dir.write("one.psm", "dropped\r\ntext\r\n"));
+    const QString two = QString::fromStdString(dir.write("two.psm", "2\n"));
+    open({target});
+    editor().setCursorPosition(1, 2);
+
+    dropFiles(editor(), {one, two});
+    EXPECT_EQ(editor().text(), "old\nlines");
+
+    dropFiles(editor(), {one});
+    EXPECT_EQ(editor().text(), "dropped\ntext");
+    EXPECT_FALSE(active()->GetModified());
+    EXPECT_EQ(active()->GetCaretPos(), QPoint(1, 1));
+    EXPECT_EQ(active()->GetFileName(), target);
+
+    type("x");
+    dropFiles(editor(), {two});
+    EXPECT_EQ(editor().text(), "xdropped\ntext");
+}
+
+// --- editor settings ------------------------------------------------------------------------------
+
+TEST_F(IdeTest, EditorSettingsApplyToNewPages)
+{
+    store.writeValue(kEditorKey, "FontName", std::string("DejaVu Sans Mono"));
+    store.writeValue(kEditorKey, "FontSize", int32_t{14});
+    store.writeValue(kEditorKey, "SmartTab", int32_t{0});
+    store.writeValue(kEditorKey, "TabIndent", int32_t{1});
+    store.writeValue(kEditorKey, "TabsToSpaces", int32_t{1});
+    store.writeValue(kEditorKey, "TabDelete", int32_t{0});
+    store.writeValue(kEditorKey, "AutoIndent", int32_t{1});
+    open();
+    trigger(window->actFileNew);
+    EXPECT_EQ(active()->Form->EditorFont.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(active()->Form->EditorFont.pointSize(), 14);
+    EXPECT_FALSE(editor().backspaceUnindents());
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    EXPECT_EQ(editor().text(), "    ");
+
+    store.writeValue(kEditorKey, "TabsToSpaces", int32_t{0});
+    store.writeValue(kEditorKey, "TabDelete", int32_t{1});
+    trigger(window->actFileNew);
+    EXPECT_TRUE(editor().backspaceUnindents());
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    EXPECT_EQ(editor().text(), "\t");
+}
+
+TEST_F(IdeTest, AnUnreadableEditorValueFallsBackToTheDefaultFont)
+{
+    store.writeValue(kEditorKey, "FontName", std::string("DejaVu Sans Mono"));
+    store.writeValue(kEditorKey, "FontSize", std::string("big"));
+    open();
+    trigger(window->actFileNew);
+    EXPECT_EQ(active()->Form->EditorFont.family(), "Courier New");
+    EXPECT_EQ(active()->Form->EditorFont.pointSize(), 9);
+}
+
+TEST_F(IdeTest, SmartTabsMoveToTheNextWordOfTheLineAbove)
+{
+    store.writeValue(kEditorKey, "FontName", std::string("Courier New"));
+    store.writeValue(kEditorKey, "FontSize", int32_t{9});
+    store.writeValue(kEditorKey, "SmartTab", int32_t{1});
+    open();
+    trigger(window->actFileNew);
+    editor().setText("start:  LOAD s0, 1\n");
+    editor().setCursorPosition(1, 0);
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    EXPECT_EQ(active()->GetCaretPos(), QPoint(9, 2));
+    QTest::keyClick(&editor(), Qt::Key_Tab);
+    EXPECT_EQ(active()->GetCaretPos(), QPoint(14, 2));
+}
+
+} // namespace
+} // namespace tarvik::testing
