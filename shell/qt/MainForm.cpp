@@ -130,7 +130,10 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     } panels[8] = {{150, Qt::AlignLeft}, {75, Qt::AlignHCenter}, {75, Qt::AlignHCenter}, {120, Qt::AlignLeft},
                    {120, Qt::AlignLeft}, {100, Qt::AlignLeft},   {100, Qt::AlignLeft},   {500, Qt::AlignLeft}};
     for (int i = 0; i < 8; ++i) {
-        auto* label = new TStatusPanel(panels[i].width, StatusBar);
+        // Only the last panel gives way in a narrow window.
+        QLabel* label = i == 7 ? new TStatusPanel(panels[i].width, StatusBar) : new QLabel(StatusBar);
+        if (i != 7)
+            label->setFixedWidth(panels[i].width);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
         label->setAlignment(panels[i].alignment | Qt::AlignVCenter);
         label->setFrameShape(QFrame::StyledPanel);

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "settings/qt/QtSettingsStore.h"
+#include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/MainForm.h"
 #include "views/qt/Prompter.h"
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     const QString output = args[1];
     QTemporaryDir dir;
     tarvik::QtSettingsStore store(QDir(dir.path()).filePath(QStringLiteral("settings.ini")).toStdString());
+    // As after an earlier run: no about box, the variant of the examples.
+    store.writeValue("Window", "LastVersion", kProductVersion.toStdString());
+    store.writeValue("Options", "Tarvik", int32_t{3});
     QuietPrompter prompter;
     Prompter::install(&prompter);
     int result = 0;
