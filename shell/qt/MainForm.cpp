@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "assembler/TextFile.h"
 #include "settings/SettingsModel.h"
@@ -50,20 +52,44 @@ QAction* windowAction(QObject* owner, const QString& name, const QString& captio
     return action;
 }
 
-// A status-bar panel of a given width that gives way when the window is
-// narrower than all panels together (the last ones are cut off then).
-class TStatusPanel : public QLabel {
+// The status-bar panels side by side at their own widths, left to right;
+// a window narrower than all of them cuts off the last ones instead of
+// squeezing every panel.
+class TStatusStrip : public QWidget {
 public:
-    TStatusPanel(int width, QWidget* parent) : QLabel(parent), Width_(width)
+    explicit TStatusStrip(QWidget* parent) : QWidget(parent) {}
+    void add(QLabel* panel, int width)
     {
-        setMinimumWidth(0);
-        setMaximumWidth(width);
+        panel->setParent(this);
+        Panels_.push_back({panel, width});
     }
-    QSize sizeHint() const override { return {Width_, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        int width = 0, height = 0;
+        for (const auto& p : Panels_) {
+            width += p.width + 2;
+            height = std::max(height, p.label->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        int x = 0;
+        for (const auto& p : Panels_) {
+            p.label->setGeometry(x, 0, p.width, height());
+            x += p.width + 2;
+        }
+    }
 
 private:
-    int Width_;
+    struct Panel {
+        QLabel* label;
+        int width;
+    };
+    std::vector<Panel> Panels_;
 };
 
 const char* const kModeTexts[] = {"Mode: Picoblaze-I", "Mode: Picoblaze-II", "Mode: Picoblaze-3",
@@ -129,18 +155,17 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
         Qt::Alignment alignment;
     } panels[8] = {{150, Qt::AlignLeft}, {75, Qt::AlignHCenter}, {75, Qt::AlignHCenter}, {120, Qt::AlignLeft},
                    {120, Qt::AlignLeft}, {100, Qt::AlignLeft},   {100, Qt::AlignLeft},   {500, Qt::AlignLeft}};
+    auto* strip = new TStatusStrip(StatusBar);
     for (int i = 0; i < 8; ++i) {
-        // Only the last panel gives way in a narrow window.
-        QLabel* label = i == 7 ? new TStatusPanel(panels[i].width, StatusBar) : new QLabel(StatusBar);
-        if (i != 7)
-            label->setFixedWidth(panels[i].width);
+        auto* label = new QLabel(strip);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
         label->setAlignment(panels[i].alignment | Qt::AlignVCenter);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
-        StatusBar->addWidget(label);
+        strip->add(label, panels[i].width);
         Panels[size_t(i)] = label;
     }
+    StatusBar->addWidget(strip, 1);
     setStatusBar(StatusBar);
 
     actFileNew = windowAction(this, "actFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), "New Document", "new");
