@@ -108,7 +108,7 @@ std::string highlightedHtml(const std::vector<std::string>& lines, const TSynHig
   return out;
 }
 
-std::string exportHtml(QsciScintilla& editor, const QString& fileName) {
+std::string highlightedHtml(QsciScintilla& editor) {
   const QByteArray bytes = editor.isUtf8() ? editor.text().toUtf8() : editor.text().toLatin1();
   const std::vector<std::string> lines = splitLines(std::string_view(bytes.constData(), bytes.size()));
   const auto* lexer = qobject_cast<const PicoBlazeLexer*>(editor.lexer());
@@ -116,8 +116,11 @@ std::string exportHtml(QsciScintilla& editor, const QString& fileName) {
   HtmlFont font;
   font.Family = qfont.family().toStdString();
   if (qfont.pointSize() > 0) font.PointSize = qfont.pointSize();
-  return writeFileAtomic(QFile::encodeName(fileName).toStdString(),
-                         highlightedHtml(lines, lexer ? &lexer->scanner() : nullptr, font));
+  return highlightedHtml(lines, lexer ? &lexer->scanner() : nullptr, font);
+}
+
+std::string exportHtml(QsciScintilla& editor, const QString& fileName) {
+  return writeFileAtomic(QFile::encodeName(fileName).toStdString(), highlightedHtml(editor));
 }
 
 }  // namespace tarvik

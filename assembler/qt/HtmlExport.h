@@ -35,10 +35,13 @@ struct HtmlFont {
 std::string highlightedHtml(const std::vector<std::string>& lines, const TSynHighLighterIDE* scanner,
                             const HtmlFont& font);
 
-/// ExportHtml of a document: the editor's whole text with its highlighter
-/// (its PicoBlazeLexer's scanner, or none) and font (the lexer's editor font,
-/// else the editor's), written to `fileName` through the temp-file-and-rename
-/// writer. Returns "" on success, else the reason.
+/// The editor's whole text as a fragment, with its highlighter (its
+/// PicoBlazeLexer's scanner, or none) and font (the lexer's editor font,
+/// else the editor's).
+std::string highlightedHtml(QsciScintilla& editor);
+
+/// ExportHtml of a document: highlightedHtml(editor) written to `fileName`
+/// through the temp-file-and-rename writer. Returns "" on success, else the reason.
 std::string exportHtml(QsciScintilla& editor, const QString& fileName);
 
 }  // namespace tarvik

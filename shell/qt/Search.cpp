@@ -117,7 +117,10 @@ QPoint confirmPosition(QPoint match, int lineHeight, const QRect& client, QSize 
 
 // --- commands -------------------------------------------------------------------
 
-EditorSearch::EditorSearch(QsciScintilla* editor, QWidget* form) : Editor_(editor), Form_(form ? form : editor) {}
+EditorSearch::EditorSearch(QsciScintilla* editor, QWidget* form, bool* continueFromCaret)
+    : Editor_(editor), Form_(form ? form : editor), ContinueFromCaret_(continueFromCaret ? continueFromCaret : &OwnFlag_) {}
+
+EditorSearch::~EditorSearch() { delete Confirm_; }
 
 bool EditorSearch::hasSearchText() { return !searchState().SearchText.isEmpty(); }
 
@@ -165,10 +168,10 @@ bool EditorSearch::showSearchDialog(bool replace) {
     state.ReplaceText = replaceDialog->replaceText();
     state.ReplaceHistory = replaceDialog->replaceHistory();
   }
-  ContinueFromCaret_ = state.SearchFromCaret;
+  *ContinueFromCaret_ = state.SearchFromCaret;
   if (!state.SearchText.isEmpty()) {
     doSearch(replace, state.SearchBackwards);
-    ContinueFromCaret_ = true;
+    *ContinueFromCaret_ = true;
   }
   return true;
 }
@@ -179,7 +182,7 @@ int EditorSearch::doSearch(bool replace, bool backwards) {
   if (replace) options |= soReplace | soReplaceAll | soPrompt;
   if (backwards) options |= soBackwards;
   if (state.SearchCaseSensitive) options |= soMatchCase;
-  if (!ContinueFromCaret_) options |= soEntireScope;
+  if (!*ContinueFromCaret_) options |= soEntireScope;
   if (state.SearchSelectedOnly) options |= soSelectedOnly;
   if (state.SearchWholeWords) options |= soWholeWord;
 

@@ -76,11 +76,17 @@ QPoint confirmPosition(QPoint match, int lineHeight, const QRect& client, QSize 
 
 /// Find, Find Next, Find Previous and Replace of one document's editor.
 /// `form` is the document's editor form, whose client area places the
-/// replace confirmation (the editor itself when null). Dialogs run through
+/// replace confirmation (the editor itself when null). `continueFromCaret`,
+/// when given, is where the document keeps its flag (e.g. the form's
+/// ContinueFromCaret), so a short-lived EditorSearch per command works;
+/// otherwise the object keeps its own. Dialogs run through
 /// Prompter::current().exec(), beeps through Prompter::current().beep().
 class EditorSearch {
  public:
-  explicit EditorSearch(QsciScintilla* editor, QWidget* form = nullptr);
+  explicit EditorSearch(QsciScintilla* editor, QWidget* form = nullptr, bool* continueFromCaret = nullptr);
+  EditorSearch(const EditorSearch&) = delete;
+  EditorSearch& operator=(const EditorSearch&) = delete;
+  ~EditorSearch();
 
   /// True once a search text has been entered in this program run (the
   /// enabling rule of Find Next / Find Previous, with the editor not empty).
@@ -101,8 +107,8 @@ class EditorSearch {
 
   /// Whether the next search starts at the caret (after a dialog search)
   /// instead of covering the whole text.
-  bool continueFromCaret() const { return ContinueFromCaret_; }
-  void setContinueFromCaret(bool on) { ContinueFromCaret_ = on; }
+  bool continueFromCaret() const { return *ContinueFromCaret_; }
+  void setContinueFromCaret(bool on) { *ContinueFromCaret_ = on; }
 
   /// The text the dialog proposes: a selection within one line, else the
   /// word at the caret (empty when the caret is on no word).
@@ -113,7 +119,8 @@ class EditorSearch {
 
   QsciScintilla* Editor_;
   QWidget* Form_;
-  bool ContinueFromCaret_ = false;
+  bool OwnFlag_ = false;
+  bool* ContinueFromCaret_;
   class TConfirmReplaceDialog* Confirm_ = nullptr;  // lives for one search run
 };
 

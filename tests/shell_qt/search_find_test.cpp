@@ -93,6 +93,19 @@ TEST(SearchFind, FindNextInADocumentNotYetSearchedCoversTheWholeText) {
   EXPECT_EQ(f.selection(), "2:0-2:4") << "still whole-text scope: the same first match";
 }
 
+TEST(SearchFind, TheDocumentCanKeepTheContinueFlagForShortLivedSearches) {
+  SearchFixture f(kText);
+  bool continueFromCaret = false;  // as a document form keeps it
+  f.prompter.dialogReplies.push_back(fillSearchDialog({.search = "count"}));
+  EXPECT_TRUE(EditorSearch(f.editor, &f.form, &continueFromCaret).showSearchDialog(false));
+  EXPECT_TRUE(continueFromCaret);
+  EditorSearch(f.editor, &f.form, &continueFromCaret).findNext();
+  EXPECT_EQ(f.selection(), "1:9-1:14") << "continued from the caret";
+  continueFromCaret = false;
+  EditorSearch(f.editor, &f.form, &continueFromCaret).findNext();
+  EXPECT_EQ(f.selection(), "0:9-0:14") << "whole text again";
+}
+
 TEST(SearchFind, OptionsOfTheDialogNarrowTheSearch) {
   struct Row {
     const char* what;
