@@ -23,7 +23,6 @@
 
 #include "assembler/Keywords.h"
 #include "assembler/qt/PicoBlazeLexer.h"
-#include "settings/qt/dialogs/ScannerAttributes.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsStore.h"
 #include "settings/qt/dialogs/ChipList.h"
