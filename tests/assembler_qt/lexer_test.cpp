@@ -11,6 +11,7 @@
 #include "assembler/Keywords.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/MemorySettingsStore.h"
+#include "settings/qt/dialogs/ScannerAttributes.h"
 #include "settings/SettingsModel.h"
 
 namespace tarvik {
