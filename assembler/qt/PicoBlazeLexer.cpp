@@ -3,7 +3,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <vector>
+
 #include "assembler/qt/LineTokens.h"
+#include "settings/SettingsModel.h"
 
 namespace tarvik {
 
@@ -137,6 +140,45 @@ void PicoBlazeLexer::styleText(int start, int end) {
     lineStart = lineEnd;
   }
   if (runLength > 0) setStyling(static_cast<int>(runLength), runStyle);
+}
+
+// --- persistence -----------------------------------------------------------
+
+namespace {
+
+std::vector<NamedAttributeStyle> namedStyles(const TSynHighLighterIDE& scanner) {
+  std::vector<NamedAttributeStyle> styles;
+  for (const TSynHighlighterAttribute& a : scanner.Attributes())
+    styles.push_back({std::string(a.Name), {a.Foreground, a.Background, a.Bold, a.Italic, a.Underline}});
+  return styles;
+}
+
+}  // namespace
+
+void loadScannerAttributes(const SettingsStore& store, TSynHighLighterIDE& scanner) {
+  std::vector<NamedAttributeStyle> styles = namedStyles(scanner);
+  auto copyBack = [&] {
+    for (size_t i = 0; i < styles.size(); ++i) {
+      TSynHighlighterAttribute& a = scanner.Attributes()[i];
+      const AttributeStyle& s = styles[i].Style;
+      a.Foreground = s.Foreground;
+      a.Background = s.Background;
+      a.Bold = s.Bold;
+      a.Italic = s.Italic;
+      a.Underline = s.Underline;
+    }
+  };
+  try {
+    loadAttributes(store, styles);
+  } catch (const ESettings&) {
+    copyBack();  // the attributes read before the failure stay read
+    throw;
+  }
+  copyBack();
+}
+
+void saveScannerAttributes(SettingsStore& store, const TSynHighLighterIDE& scanner) {
+  saveAttributes(store, namedStyles(scanner));
 }
 
 }  // namespace tarvik

@@ -10,6 +10,8 @@
 
 namespace tarvik {
 
+class SettingsStore;
+
 /// Colours a QsciScintilla document token by token through the core scanner.
 ///
 /// Styles: style N is attribute N (TAttributeIndex: 0 "Comment" ... 8
@@ -25,8 +27,7 @@ namespace tarvik {
 /// One lexer per editor (QScintilla binds a lexer to one editor). Several
 /// lexers may share one attribute source, normally the program's shared
 /// scanner: after its attributes change (settings loaded, dialog OK) call
-/// refreshAttributes() on every lexer over it. Loading and saving the
-/// attributes: settings/qt/dialogs/ScannerAttributes.h.
+/// refreshAttributes() on every lexer over it.
 class PicoBlazeLexer : public QsciLexerCustom {
   Q_OBJECT
 
@@ -76,6 +77,15 @@ class PicoBlazeLexer : public QsciLexerCustom {
   QByteArray Buffer_;  // text of the range being styled, reused
   QFont EditorFont_;
 };
+
+/// Loads the scanner's attributes from "Attributes" (one key per attribute
+/// name). An attribute without its key keeps its values. Throws ESettings at
+/// the first unreadable attribute, which keeps its values, as do the ones
+/// after it; the ones before it are loaded. Wrap in logStoreFailure to log
+/// "Failure: ...".
+void loadScannerAttributes(const SettingsStore& store, TSynHighLighterIDE& scanner);
+/// Saves every attribute of the scanner under "Attributes". Throws ESettings.
+void saveScannerAttributes(SettingsStore& store, const TSynHighLighterIDE& scanner);
 
 /// 0xRRGGBB as a QColor; kColorNone gives `plain`.
 QColor attributeColor(uint32_t rgb, const QColor& plain);

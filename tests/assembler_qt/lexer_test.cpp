@@ -11,7 +11,6 @@
 #include "assembler/Keywords.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/MemorySettingsStore.h"
-#include "settings/qt/dialogs/ScannerAttributes.h"
 #include "settings/SettingsModel.h"
 
 namespace tarvik {
