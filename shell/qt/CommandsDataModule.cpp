@@ -10,6 +10,7 @@
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsStore.h"
+#include "settings/qt/dialogs/TdlgSettings.h"
 #include "simulator/Debugger.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Interfaces.h"
@@ -156,6 +157,11 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store) 
     onSearch(actSearchFindPrev, &ISearchActions::FindPrev);
     onSearch(actSearchReplace, &ISearchActions::Replace);
     connect(actSettings, &QAction::triggered, this, &TCommandsDataModule::settingsExecute);
+    RunSettingsDialog = [this](QWidget* parent) {
+        TdlgSettings dialog(Store_, [this](const std::string& line) { logLine(Log, line); }, parent);
+        dialog.DefaultTargetChip(Processor);
+        return Prompter::current().exec(dialog) == QDialog::Accepted;
+    };
 
     buildHighlighters();
     LoadHighlighterAttributes();

@@ -99,8 +99,8 @@ public:
     void UpdateActions();
     // Hooks run at the end of UpdateActions (the simulation commands add theirs).
     std::vector<std::function<void()>> UpdateHooks;
-    // Opens the settings dialog; empty until the dialog exists, and then
-    // actSettings stays disabled.
+    // Opens the settings dialog and tells whether it ended with OK (tests
+    // may replace it); while it is empty actSettings stays disabled.
     std::function<bool(QWidget* parent)> RunSettingsDialog;
 
     // Recent files: at most five full paths, most recent first.
