@@ -13,7 +13,9 @@
 #include <algorithm>
 
 #include "assembler/TextFile.h"
+#include "assembler/qt/HtmlExport.h"
 #include "assembler/qt/PicoBlazeLexer.h"
+#include "shell/qt/Search.h"
 #include "settings/SettingsModel.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
@@ -184,7 +186,7 @@ bool TEditor::AskSaveChanges()
     if (!Form || !Form->SynEditor->isModified())
         return true;
     Activate();
-    QApplication::beep();
+    Prompter::current().beep(Prompter::Icon::Question);
     const QString title = QFileInfo(GetFileTitle()).fileName();
     switch (Prompter::current().question(Form, kApplicationTitle, QStringLiteral("Save modified: \"%1\"?").arg(title),
                                          Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton,
@@ -441,10 +443,9 @@ void TEditor::Format()
 
 void TEditor::ExportHtml(const QString& fileName)
 {
-    if (!Form || !HtmlExporter)
+    if (!Form)
         return;
-    const std::string html = HtmlExporter(*this);
-    const std::string error = writeFileAtomic(fileName.toStdString(), html);
+    const std::string error = exportHtml(*Form->SynEditor, fileName);
     if (!error.empty())
         Prompter::current().message(Form, kApplicationTitle, QString::fromStdString(error), Prompter::Icon::Error);
 }
@@ -564,32 +565,32 @@ bool TEditor::SaveAs()
     return DoSave();
 }
 
-// --- search actions: the search module supplies the operations -----------------
+// --- search actions ----------------------------------------------------------
 
 bool TEditor::CanFind() const { return Form && !IsEmpty; }
-bool TEditor::CanFindNext() const { return Form && !IsEmpty && SearchTextEntered && SearchTextEntered(); }
+bool TEditor::CanFindNext() const { return Form && !IsEmpty && EditorSearch::hasSearchText(); }
 bool TEditor::CanFindPrev() const { return CanFindNext(); }
 bool TEditor::CanReplace() const { return Form && !IsReadOnly && !IsEmpty; }
 
 void TEditor::Find()
 {
-    if (Form && SearchHandler)
-        SearchHandler(*this, SearchCommand::Find);
+    if (Form)
+        Form->Search->find();
 }
 void TEditor::FindNext()
 {
-    if (Form && SearchHandler)
-        SearchHandler(*this, SearchCommand::FindNext);
+    if (Form)
+        Form->Search->findNext();
 }
 void TEditor::FindPrev()
 {
-    if (Form && SearchHandler)
-        SearchHandler(*this, SearchCommand::FindPrev);
+    if (Form)
+        Form->Search->findPrev();
 }
 void TEditor::Replace()
 {
-    if (Form && SearchHandler)
-        SearchHandler(*this, SearchCommand::Replace);
+    if (Form)
+        Form->Search->replace();
 }
 
 // --- simulation control --------------------------------------------------------
@@ -666,13 +667,11 @@ std::function<void(TEditor&, int)> TEditor::SimulationModeHandler;
 std::function<bool(TEditor&)> TEditor::PreviewHandler;
 std::function<void(TEditor&)> TEditor::PreviewEnded;
 std::function<void(TEditor&)> TEditor::PrintHandler;
-std::function<std::string(TEditor&)> TEditor::HtmlExporter;
-std::function<void(TEditor&, TEditor::SearchCommand)> TEditor::SearchHandler;
-std::function<bool()> TEditor::SearchTextEntered;
 
 // --- TEditorForm ---------------------------------------------------------------
 
-TEditorForm::TEditorForm(QWidget* parent) : QWidget(parent), SynEditor(new TSynEditor(this))
+TEditorForm::TEditorForm(QWidget* parent)
+    : QWidget(parent), SynEditor(new TSynEditor(this)), Search(std::make_unique<EditorSearch>(SynEditor, this))
 {
     setWindowTitle(QStringLiteral("Editor"));
     auto* layout = new QVBoxLayout(this);

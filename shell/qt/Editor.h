@@ -21,6 +21,7 @@ class TEditorForm;
 struct THighlighter;
 
 namespace tarvik {
+class EditorSearch;
 class TPicoBlazeDebugger;
 }
 
@@ -168,12 +169,6 @@ public:
     static std::function<bool(TEditor&)> PreviewHandler;
     static std::function<void(TEditor&)> PreviewEnded;
     static std::function<void(TEditor&)> PrintHandler;
-    // The highlighted text as an HTML fragment.
-    static std::function<std::string(TEditor&)> HtmlExporter;
-    enum class SearchCommand { Find, FindNext, FindPrev, Replace };
-    static std::function<void(TEditor&, SearchCommand)> SearchHandler;
-    // A search text has been entered before (Find next/previous possible).
-    static std::function<bool()> SearchTextEntered;
 
     // Called by the form.
     void Activated();
@@ -196,13 +191,13 @@ public:
 
     TSynEditor* SynEditor;
     std::shared_ptr<TEditor> Editor;
+    std::unique_ptr<tarvik::EditorSearch> Search;
     QPointer<QTabWidget> Pages;
     QFont EditorFont;
     // The assembler listing of the last assembly, one line per source line;
     // empty when none.
     std::vector<std::string> Listing;
     bool HasListing = false;
-    bool ContinueFromCaret = false;
 
     // Applies the "Editor" settings of the store to the control.
     void ApplyEditorSettings();

@@ -23,6 +23,16 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace tarvik::testing {
 
+// The prompts that needed an answer (beeps left out).
+inline std::vector<ScriptedPrompter::Call> questions(const ScriptedPrompter& p)
+{
+    std::vector<ScriptedPrompter::Call> out;
+    for (const auto& c : p.calls)
+        if (c.kind != "beep")
+            out.push_back(c);
+    return out;
+}
+
 class IdeTest : public ::testing::Test {
 protected:
     void SetUp() override

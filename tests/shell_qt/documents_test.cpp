@@ -141,9 +141,10 @@ TEST_P(CloseModifiedTest, TheSavePromptDecides)
     type("new ");
     prompter.answers.push_back(c.answer);
     trigger(commands().actFileClose);
-    ASSERT_EQ(prompter.calls.size(), 1u);
-    EXPECT_EQ(prompter.calls[0].title, "Tarvik IDE");
-    EXPECT_EQ(prompter.calls[0].text, "Save modified: \"m.psm\"?");
+    const auto asked = questions(prompter);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Tarvik IDE");
+    EXPECT_EQ(asked[0].text, "Save modified: \"m.psm\"?");
     EXPECT_EQ(factory().GetDocumentCount(), c.closed ? 0 : 1);
     EXPECT_EQ(slurp(path), c.fileAfter);
     if (c.closed) {

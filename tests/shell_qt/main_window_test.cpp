@@ -409,9 +409,10 @@ TEST_F(IdeTest, ExitAsksEveryModifiedDocumentAndCancelKeepsAllOpen)
     trigger(window->actFileExit);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(factory().GetDocumentCount(), 3);
-    ASSERT_EQ(prompter.calls.size(), 2u);
-    EXPECT_EQ(prompter.calls[0].text, "Save modified: \"Untitled2\"?");
-    EXPECT_EQ(prompter.calls[1].text, "Save modified: \"Untitled1\"?");
+    const auto asked = questions(prompter);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, "Save modified: \"Untitled2\"?");
+    EXPECT_EQ(asked[1].text, "Save modified: \"Untitled1\"?");
 
     prompter.answers = {Answer::No, Answer::No};
     trigger(window->actFileExit);
