@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the project and runs it on a bundled example: the command-line
+# Builds the project and runs it on a bundled example. With a display
+# (X11 or Wayland) the IDE opens the example; without one the command-line
 # assembler prints its log and the listing, then the headless simulator runs
 # the program for a few hundred steps and prints its port writes and state.
-# (Once the IDE is built, this opens the example in it.)
+#   scripts/run-example.sh [EXAMPLE.psm [VARIANT]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,6 +12,14 @@ cmake --build build -j "$(nproc)"
 
 example=${1:-examples/pbt3_counter.psm}
 variant=${2:-3}
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/TarvikIDE ]; then
+  echo "run-example: opening $example in the IDE"
+  exec build/TarvikIDE "$example"
+fi
+
+echo "run-example: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so the"
+echo "run-example: command-line tools run instead; with a display this opens the IDE."
 top=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
