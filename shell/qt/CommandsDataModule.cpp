@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QPrinter>
 #include <QWidget>
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "simulator/Debugger.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Interfaces.h"
+#include "shell/qt/Print.h"
 #include "views/qt/Prompter.h"
 
 using namespace tarvik;
@@ -402,9 +402,9 @@ void TCommandsDataModule::SetProcessor(int variant)
     }
 }
 
-QPrinter& TCommandsDataModule::Printer()
+DocumentPrinter& TCommandsDataModule::PrintEngine()
 {
-    if (!Printer_)
-        Printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *Printer_;
+    if (!PrintEngine_)
+        PrintEngine_ = std::make_unique<DocumentPrinter>();
+    return *PrintEngine_;
 }

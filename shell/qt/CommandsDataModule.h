@@ -17,9 +17,9 @@
 #include "settings/SettingsModel.h"
 
 class QsciLexer;
-class QPrinter;
 
 namespace tarvik {
+class DocumentPrinter;
 class SettingsStore;
 class TSynPicoBlaze;
 }
@@ -135,8 +135,9 @@ public:
     tarvik::TPicoBlazeVariant Processor = tarvik::TPicoBlazeVariant::pbtI;
     int Frequency = tarvik::kDefaultFrequencyMHz;
 
-    // The print engine: the printer that Print and Preview use.
-    QPrinter& Printer();
+    // The print engine that Print and Preview use (its printer setup stays
+    // between jobs).
+    tarvik::DocumentPrinter& PrintEngine();
 
     // Where the module's log lines go (the main window's log).
     tarvik::LogFn Log;
@@ -153,7 +154,7 @@ private:
 
     tarvik::SettingsStore& Store_;
     std::vector<bool> UntitledNumbers;
-    std::unique_ptr<QPrinter> Printer_;
+    std::unique_ptr<tarvik::DocumentPrinter> PrintEngine_;
 };
 
 // The one command module, while the main window exists.

@@ -15,6 +15,7 @@
 #include "assembler/TextFile.h"
 #include "assembler/qt/HtmlExport.h"
 #include "assembler/qt/PicoBlazeLexer.h"
+#include "shell/qt/Print.h"
 #include "shell/qt/Search.h"
 #include "settings/SettingsModel.h"
 #include "shell/Formatter.h"
@@ -514,19 +515,34 @@ bool TEditor::CanPrint() const { return Form && !IsEmpty; }
 bool TEditor::CanSave() const { return Form && (GetModified() || FileName.isEmpty()); }
 bool TEditor::CanSaveAs() const { return bool(Form); }
 
+QString TEditor::PrintTitle()
+{
+    // The document's own name: the name last chosen in the open dialog would
+    // title one document's pages with another's name.
+    return FileName.isEmpty() || FileName.contains(QLatin1Char('*')) ? GetFileTitle() : FileName;
+}
+
 void TEditor::SetPreview(bool on)
 {
     FInPreview = on;
-    if (on && Form && !(PreviewHandler && PreviewHandler(*this)))
-        FInPreview = false;
-    if (!FInPreview && PreviewEnded)
-        PreviewEnded(*this);
+    if (!CommandsDataModule)
+        return;
+    DocumentPrinter& engine = CommandsDataModule->PrintEngine();
+    if (on && Form) {
+        if (engine.setupPreview(Form, *Form->SynEditor, Form->HasListing ? &Form->Listing : nullptr, PrintTitle()))
+            engine.updatePreview();
+        else
+            FInPreview = false;
+    }
+    if (!FInPreview)
+        engine.clear();
 }
 
 void TEditor::Print()
 {
-    if (Form && PrintHandler)
-        PrintHandler(*this);
+    if (Form && CommandsDataModule)
+        CommandsDataModule->PrintEngine().print(Form, *Form->SynEditor, Form->HasListing ? &Form->Listing : nullptr,
+                                                PrintTitle());
 }
 
 bool TEditor::Save()
@@ -664,9 +680,6 @@ void TEditor::ModificationChanged()
 
 std::function<QString(int)> TEditor::SimulationStatusTexts;
 std::function<void(TEditor&, int)> TEditor::SimulationModeHandler;
-std::function<bool(TEditor&)> TEditor::PreviewHandler;
-std::function<void(TEditor&)> TEditor::PreviewEnded;
-std::function<void(TEditor&)> TEditor::PrintHandler;
 
 // --- TEditorForm ---------------------------------------------------------------
 

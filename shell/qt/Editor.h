@@ -158,6 +158,8 @@ public:
     // Refreshes HasSelection, IsEmpty, IsReadOnly, Modified from the control.
     void RefreshState();
     QString SimulationStatusText(int panel) const;
+    // The name printed pages carry.
+    QString PrintTitle();
 
     // Where the other modules plug in; each stays empty until its module
     // installs it.
@@ -165,10 +167,6 @@ public:
     static std::function<QString(int panel)> SimulationStatusTexts;
     // SetMode of the simulation side (assembly, read-only, gutter listing).
     static std::function<void(TEditor&, int mode)> SimulationModeHandler;
-    // Preview on: printer setup, print engine bound; false when cancelled.
-    static std::function<bool(TEditor&)> PreviewHandler;
-    static std::function<void(TEditor&)> PreviewEnded;
-    static std::function<void(TEditor&)> PrintHandler;
 
     // Called by the form.
     void Activated();

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPrintPreviewWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,6 +27,7 @@
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Log.h"
 #include "shell/qt/LogView.h"
+#include "shell/qt/Print.h"
 #include "views/qt/Prompter.h"
 
 using namespace tarvik;
@@ -454,6 +456,10 @@ TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& fi
     new QVBoxLayout(SynEditPrintPreview);
     SynEditPrintPreview->layout()->setContentsMargins(0, 0, 0, 0);
     SynEditPrintPreview->hide();
+    QPrintPreviewWidget* preview = Commands()->PrintEngine().createPreview(SynEditPrintPreview);
+    preview->setObjectName(QStringLiteral("PrintPreview"));
+    preview->setZoomFactor(0.75);
+    SynEditPrintPreview->layout()->addWidget(preview);
     PanelSourceLayout->addWidget(SynEditPrintPreview, 1);
     RAMDockPanel = new QWidget(PanelSource);
     RAMDockPanel->setObjectName(QStringLiteral("RAMDockPanel"));
@@ -522,6 +528,8 @@ TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& fi
     for (const QString& file : files)
         OpenDocument(file);
 }
+
+TWorkbookMainForm::~TWorkbookMainForm() { ShutDown(); }
 
 std::shared_ptr<IDocument> TWorkbookMainForm::NewEditorInstance()
 {

@@ -91,6 +91,8 @@ class TWorkbookMainForm : public TMainForm {
     Q_OBJECT
 public:
     explicit TWorkbookMainForm(tarvik::SettingsStore& store, const QStringList& files = {}, QWidget* parent = nullptr);
+    // Closes the documents while the pages still exist.
+    ~TWorkbookMainForm() override;
 
     QTabWidget* PageControlEdit;
     // Where the print preview of the active document is shown, in place of

@@ -1,11 +1,17 @@
 // The commands that work on a document's text: Import, Format, Export to
 // HTML, and Find / Find Next / Find Previous through their keys.
 #include <QComboBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <Qsci/qsciprinter.h>
+#include <regex>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "IdeFixture.h"
 #include "assembler/SynPicoBlaze.h"
+#include "shell/qt/Print.h"
 
 namespace tarvik::testing {
 namespace {
@@ -114,6 +120,78 @@ TEST_F(IdeTest, FindAndItsKeysSelectTheMatches)
     QTest::keyClick(&editor(), Qt::Key_F3, Qt::ShiftModifier);
     editor().getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
     EXPECT_EQ(fromLine, 0);
+}
+
+std::string source(int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "next" + std::to_string(i) + ": ADD s0, 1 ; count\n";
+    return text;
+}
+
+int pdfPages(const std::string& path)
+{
+    const std::string pdf = slurp(path);
+    static const std::regex page("/Type\\s*/Page[^s]");
+    return int(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+TEST_F(IdeTest, PrintWritesTheChosenPagesOfTheActiveDocument)
+{
+    const std::string path = dir.write("long.psm", source(200));
+    open({QString::fromStdString(path)});
+    const std::string pdf = dir.file("long.pdf");
+    commands().PrintEngine().printer().setOutputFileName(QString::fromStdString(pdf));
+    int offered = 0;
+    prompter.dialogReplies.push_back([&](QDialog& dialog) {
+        auto* print = dynamic_cast<QPrintDialog*>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        offered = print->maxPage();
+        print->setPrintRange(QAbstractPrintDialog::PageRange);
+        print->setFromTo(2, 3);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(&editor(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_GE(offered, 3);
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_EQ(commands().PrintEngine().printer().docName(), QString::fromStdString(path));
+}
+
+TEST_F(IdeTest, PreviewReplacesThePagesUntilSwitchedOff)
+{
+    open({QString::fromStdString(dir.write("pv.psm", source(120)))});
+    // Page setup cancelled: no preview.
+    prompter.dialogReplies.push_back([](QDialog& d) {
+        EXPECT_NE(dynamic_cast<QPageSetupDialog*>(&d), nullptr);
+        return int(QDialog::Rejected);
+    });
+    trigger(commands().actFilePreview);
+    EXPECT_FALSE(active()->InPreview());
+    EXPECT_FALSE(commands().actFilePreview->isChecked());
+    EXPECT_TRUE(window->PageControlEdit->isVisible());
+
+    prompter.dialogReplies.push_back([](QDialog&) { return int(QDialog::Accepted); });
+    trigger(commands().actFilePreview);
+    EXPECT_TRUE(active()->InPreview());
+    EXPECT_TRUE(commands().actFilePreview->isChecked());
+    EXPECT_FALSE(window->PageControlEdit->isVisible());
+    auto* preview = window->findChild<QPrintPreviewWidget*>("PrintPreview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_GE(preview->pageCount(), 2);
+    EXPECT_EQ(preview->currentPage(), 1);
+    QApplication::processEvents();
+    EXPECT_GT(preview->height(), window->PanelSource->height() / 2) << "the preview takes the pages' place";
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_preview.png")));
+    EXPECT_FALSE(commands().actEditCut->isEnabled());
+
+    trigger(commands().actFilePreview);
+    EXPECT_FALSE(active()->InPreview());
+    EXPECT_TRUE(window->PageControlEdit->isVisible());
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(commands().PrintEngine().lines().isEmpty());
 }
 
 } // namespace
