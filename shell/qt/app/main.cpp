@@ -12,7 +12,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvikIDE"));
-    QApplication::setApplicationDisplayName(kApplicationTitle);
     QApplication::setWindowIcon(ApplicationIcon());
     const std::unique_ptr<tarvik::QtSettingsStore> store = tarvik::QtSettingsStore::openUserStore();
     QStringList files = QApplication::arguments();

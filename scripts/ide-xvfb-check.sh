@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Starts the built IDE under a plain X server (Xvfb, no window manager) on a
+# copy of an example and drives it with real key presses: the window title
+# must name "Tarvik IDE" and the file, Ctrl+N must open an untitled page,
+# Ctrl+F4 must close it, and typing then Ctrl+S must write the file; Alt+F4
+# ends the program. Needs xvfb-run and xdotool (Debian packages xvfb, xdotool).
+#   scripts/ide-xvfb-check.sh [build/TarvikIDE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ide=$(realpath "${1:-build/TarvikIDE}")
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "ide-xvfb-check: $tool is missing" >&2; exit 2; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/pbt3_counter.psm "$work/"
+
+cat > "$work/drive.sh" <<'DRIVE'
+#!/usr/bin/env bash
+set -uo pipefail
+cd "$1"
+ide=$2
+fail() { echo "ide-xvfb-check: FAILED: $*"; kill "$pid" 2>/dev/null; exit 1; }
+# Waits up to 10 s for a visible window whose name matches $1; prints its id.
+wait_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 5 s for window $1 to be named exactly $2.
+wait_title() {
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowname "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "title is '$(xdotool getwindowname "$1")', expected '$2'"
+}
+# A settings file of its own, as after an earlier run: no about box.
+printf '[Window]\n.key=\nLastVersion=3.6 \xc3\x9f\n' > settings.ini
+TARVIK_SETTINGS=$PWD/settings.ini "$ide" pbt3_counter.psm > ide.log 2>&1 &
+pid=$!
+win=$(wait_window "Tarvik IDE") || fail "no main window"
+wait_title "$win" "  Tarvik IDE  $PWD/pbt3_counter.psm"
+echo "ide-xvfb-check: window title '$(xdotool getwindowname "$win")'"
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+n
+wait_title "$win" "  Tarvik IDE  "
+echo "ide-xvfb-check: Ctrl+N opened an untitled page"
+xdotool key ctrl+F4
+wait_title "$win" "  Tarvik IDE  $PWD/pbt3_counter.psm"
+echo "ide-xvfb-check: Ctrl+F4 closed it"
+xdotool type "; saved"
+xdotool key ctrl+s
+for _ in $(seq 50); do
+  head -c 7 pbt3_counter.psm | grep -q '; saved' && break
+  sleep 0.1
+done
+head -c 7 pbt3_counter.psm | grep -q '; saved' || fail "Ctrl+S did not write the file"
+echo "ide-xvfb-check: Ctrl+S wrote the file"
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the program"
+wait "$pid" || fail "the program ended with status $?"
+echo "ide-xvfb-check: Alt+F4 ended the program; all passed"
+DRIVE
+chmod +x "$work/drive.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$work" "$ide"
