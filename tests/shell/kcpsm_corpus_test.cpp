@@ -18,6 +18,7 @@
 #include "assembler/TextFile.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
+#include "support/Corpus.h"
 
 namespace tarvik {
 namespace {
@@ -170,8 +171,10 @@ const char* const kCorpusFiles[] = {
 
 class KcpsmCorpus : public ::testing::TestWithParam<const char*> {
  protected:
+  void SetUp() override { TARVIK_REQUIRE_KCPSM3_CORPUS(); }
+
   std::vector<std::string> readSource() {
-    const std::string path = std::string(TARVIK_CORPUS_DIR) + "/kcpsm3/" + GetParam();
+    const std::string path = testing::kcpsm3CorpusFolder() + "/" + GetParam();
     std::vector<std::string> lines;
     std::string error;
     EXPECT_TRUE(readTextLines(path, lines, error)) << path << ": " << error;
