@@ -32,6 +32,8 @@ std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"
 
 }  // namespace
 
+std::optional<std::int32_t> SettingsStore::integerFromText(std::string_view) const { return std::nullopt; }
+
 bool SettingsStore::openKey(std::string_view key, bool canCreate) {
   if (keyExists(key)) return true;
   if (!canCreate) return false;
@@ -61,6 +63,7 @@ std::int32_t SettingsStore::readInteger(std::string_view key, std::string_view n
   std::optional<SettingsValue> value = readValue(key, name);
   if (!value) throw ESettings("Failed to get data for " + quoted(name));
   if (const std::int32_t* number = std::get_if<std::int32_t>(&*value)) return *number;
+  if (std::optional<std::int32_t> number = integerFromText(std::get<std::string>(*value))) return *number;
   throw ESettings("Invalid data type for " + quoted(name));
 }
 

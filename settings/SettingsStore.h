@@ -65,6 +65,11 @@ class SettingsStore {
   /// Removes a value. Returns false when there was none.
   virtual bool deleteValue(std::string_view key, std::string_view name) = 0;
 
+  /// How a store whose values are all texts (an INI file a person may write)
+  /// reads a text as an integer; nullopt when the text is not one. Stores
+  /// that keep value types (the registry) read no text as an integer.
+  virtual std::optional<std::int32_t> integerFromText(std::string_view text) const;
+
   // --- typed access (the readers the program uses) ---------------------------
 
   /// Opens a key: true when it exists; when it is missing and `canCreate` is
@@ -77,7 +82,8 @@ class SettingsStore {
   /// Text value; a missing value (or key) reads as empty text, a value that
   /// is not text throws ESettings. This is how optional texts are read.
   std::string readStringOrEmpty(std::string_view key, std::string_view name) const;
-  /// Integer value; throws ESettings when it is missing or not an integer.
+  /// Integer value; throws ESettings when it is missing or not an integer
+  /// (a text counts when integerFromText reads it).
   std::int32_t readInteger(std::string_view key, std::string_view name) const;
   /// Boolean value (a stored integer, true when non-zero); throws ESettings
   /// when it is missing or not an integer.

@@ -1,5 +1,5 @@
-// QSettings behind the settings store interface, with the key markers and
-// type tags an INI file needs to behave like the registry.
+// QSettings behind the settings store interface: the typed registry, or an
+// INI file in the plain layout a person would write.
 #include "settings/qt/QtSettingsStore.h"
 
 #include <QSettings>
@@ -7,17 +7,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace tarvik {
 
 namespace {
 
-// A value every key holds so that a key without values still exists in a
-// file format that drops empty groups. Value names never begin with ".".
+// A value that keeps a key without values or keys below it, which an INI
+// file would otherwise drop. Value names never begin with ".".
 const QString kKeyMarker = QStringLiteral(".key");
-const QString kIntegerTag = QStringLiteral("dword:");
-const QString kTextTag = QStringLiteral("str:");
 
 QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -40,34 +39,34 @@ void checkValueName(std::string_view name) {
     throw ESettings("Invalid value name '" + std::string(name) + "'");
 }
 
-bool isHexDigits(const QString& text) {
+bool isHexDigits(std::string_view text) {
   if (text.size() != 8) return false;
-  for (QChar c : text)
-    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-          (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-      return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }
 
-QVariant encode(const SettingsValue& value, bool typedText) {
+// An INI file holds texts only: integers go in as plain decimal.
+QVariant encode(const SettingsValue& value, bool iniFile) {
   if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {
-    if (!typedText) return QVariant(static_cast<int>(*number));
-    QString digits = QString::number(static_cast<quint32>(*number), 16).toUpper().rightJustified(8, QLatin1Char('0'));
-    return QVariant(kIntegerTag + digits);
+    if (iniFile) return QVariant(QString::number(*number));
+    return QVariant(static_cast<int>(*number));
   }
-  QString text = toQt(std::get<std::string>(value));
-  if (typedText && (text.startsWith(kIntegerTag) || text.startsWith(kTextTag))) text.prepend(kTextTag);
-  return QVariant(text);
+  return QVariant(toQt(std::get<std::string>(value)));
 }
 
-SettingsValue decode(const QVariant& value, bool typedText) {
+SettingsValue decode(const QVariant& value, bool iniFile) {
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      return static_cast<std::int32_t>(static_cast<quint32>(value.toULongLong()));
+    case QMetaType::ULongLong: {
+      const auto number = static_cast<std::int32_t>(static_cast<quint32>(value.toULongLong()));
+      if (iniFile) return std::to_string(number);
+      return number;
+    }
     case QMetaType::Bool:
+      if (iniFile) return std::string(value.toBool() ? "1" : "0");
       return static_cast<std::int32_t>(value.toBool() ? 1 : 0);
     case QMetaType::QStringList:
       // A hand-written INI line "a, b" reads as a list; it is text all the same.
@@ -75,13 +74,7 @@ SettingsValue decode(const QVariant& value, bool typedText) {
     default:
       break;
   }
-  QString text = value.toString();
-  if (typedText) {
-    if (text.startsWith(kIntegerTag) && isHexDigits(text.mid(kIntegerTag.size())))
-      return static_cast<std::int32_t>(text.mid(kIntegerTag.size()).toUInt(nullptr, 16));
-    if (text.startsWith(kTextTag)) text.remove(0, kTextTag.size());
-  }
-  return fromQt(text);
+  return fromQt(value.toString());
 }
 
 }  // namespace
@@ -104,8 +97,8 @@ std::unique_ptr<QtSettingsStore> QtSettingsStore::openUserStore() {
 QtSettingsStore::QtSettingsStore(const std::string& iniPath)
     : QtSettingsStore(std::make_unique<QSettings>(toQt(iniPath), QSettings::IniFormat), true) {}
 
-QtSettingsStore::QtSettingsStore(std::unique_ptr<QSettings> settings, bool typedText)
-    : settings_(std::move(settings)), typedText_(typedText) {
+QtSettingsStore::QtSettingsStore(std::unique_ptr<QSettings> settings, bool iniFile)
+    : settings_(std::move(settings)), iniFile_(iniFile) {
   // QSettings reads the file when it is created; a file it could not parse is
   // reported on every read rather than silently taken as empty.
   readError_ = settings_->status() == QSettings::FormatError;
@@ -125,6 +118,58 @@ void QtSettingsStore::commit() {
     throw ESettings("Cannot write the settings file \"" + location() + "\"");
 }
 
+std::optional<std::int32_t> QtSettingsStore::integerFromText(std::string_view text) const {
+  if (!iniFile_) return std::nullopt;
+  const std::string_view tag = "dword:";  // integers of files written before they were decimal
+  if (text.starts_with(tag)) {
+    text.remove_prefix(tag.size());
+    if (!isHexDigits(text)) return std::nullopt;
+    return static_cast<std::int32_t>(std::stoul(std::string(text), nullptr, 16));
+  }
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + (c - '0');
+  }
+  const std::int64_t number = negative ? -magnitude : magnitude;
+  if (number < INT32_MIN || number > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(number);
+}
+
+bool QtSettingsStore::hasContent(const std::vector<std::string>& levels) const {
+  settings_->beginGroup(groupPath(levels));
+  const QStringList keys = settings_->allKeys();
+  settings_->endGroup();
+  for (const QString& name : keys)
+    if (name != kKeyMarker) return true;
+  return false;
+}
+
+void QtSettingsStore::keepKey(const std::vector<std::string>& levels) {
+  if (levels.empty()) return;
+  const QString marker = valuePath(levels, fromQt(kKeyMarker));
+  if (hasContent(levels)) {
+    settings_->remove(marker);
+  } else if (!settings_->contains(marker)) {
+    settings_->setValue(marker, QString());
+  }
+}
+
+void QtSettingsStore::dropMarkersOnPath(const std::vector<std::string>& levels) {
+  std::vector<std::string> prefix;
+  for (const std::string& level : levels) {
+    prefix.push_back(level);
+    const QString marker = valuePath(prefix, fromQt(kKeyMarker));
+    if (settings_->contains(marker)) settings_->remove(marker);
+  }
+}
+
 bool QtSettingsStore::keyExists(std::string_view key) const {
   std::vector<std::string> levels = splitKeyPath(key);
   if (levels.empty()) return true;
@@ -138,17 +183,13 @@ bool QtSettingsStore::keyExists(std::string_view key) const {
   return found;
 }
 
-void QtSettingsStore::markKey(const std::vector<std::string>& levels) {
-  std::vector<std::string> prefix;
-  for (const std::string& level : levels) {
-    prefix.push_back(level);
-    QString marker = valuePath(prefix, fromQt(kKeyMarker));
-    if (!settings_->contains(marker)) settings_->setValue(marker, QString());
-  }
-}
-
 void QtSettingsStore::createKey(std::string_view key) {
-  markKey(splitKeyPath(key));
+  const std::vector<std::string> levels = splitKeyPath(key);
+  if (levels.empty() || keyExists(key)) return;
+  // The keys above hold this one now; only the new key may need a marker.
+  std::vector<std::string> parent(levels.begin(), levels.end() - 1);
+  dropMarkersOnPath(parent);
+  keepKey(levels);
   commit();
 }
 
@@ -169,6 +210,7 @@ bool QtSettingsStore::deleteKey(std::string_view key) {
   QVariant kept = settings_->value(sameNamed);
   settings_->remove(groupPath(levels));
   if (kept.isValid()) settings_->setValue(sameNamed, kept);
+  keepKey(parent);  // the key above stays, even when nothing is left in it
   commit();
   return true;
 }
@@ -201,14 +243,14 @@ std::optional<SettingsValue> QtSettingsStore::readValue(std::string_view key, st
   if (name.empty() || name.front() == '.') return std::nullopt;
   QVariant value = settings_->value(valuePath(splitKeyPath(key), name));
   if (!value.isValid()) return std::nullopt;
-  return decode(value, typedText_);
+  return decode(value, iniFile_);
 }
 
 void QtSettingsStore::writeValue(std::string_view key, std::string_view name, const SettingsValue& value) {
   checkValueName(name);
   std::vector<std::string> levels = splitKeyPath(key);
-  markKey(levels);
-  settings_->setValue(valuePath(levels, name), encode(value, typedText_));
+  settings_->setValue(valuePath(levels, name), encode(value, iniFile_));
+  dropMarkersOnPath(levels);
   commit();
 }
 
@@ -228,6 +270,7 @@ bool QtSettingsStore::deleteValue(std::string_view key, std::string_view name) {
   for (const QString& sub : below) kept.emplace_back(childGroup + QLatin1Char('/') + sub, settings_->value(childGroup + QLatin1Char('/') + sub));
   settings_->remove(path);
   for (const auto& [subPath, subValue] : kept) settings_->setValue(subPath, subValue);
+  keepKey(levels);  // the key stays without the value
   commit();
   return true;
 }

@@ -15,12 +15,13 @@ namespace tarvik {
 /// (tests, portable installs).
 inline constexpr const char* kSettingsEnvironmentVariable = "TARVIK_SETTINGS";
 
-/// Key paths map to QSettings groups, value names to its keys. Because an
-/// INI file keeps neither empty groups nor value types, every key carries a
-/// marker value and INI values carry a type tag: integers are written as
-/// "dword:" plus eight hex digits, texts as they are (a text that itself
-/// begins with a tag gets "str:" in front). The marker and the tags never show
-/// through this interface.
+/// Key paths map to QSettings groups, value names to its keys. The registry
+/// keeps value types. An INI file is the plain layout a person would write:
+/// integers as decimal, texts as they are, so every value reads as text and
+/// an integer read takes a decimal text (optionally signed; also "dword:"
+/// plus eight hex digits, as earlier files hold them). A key with neither
+/// values nor keys below it, which an INI file would drop, keeps a hidden
+/// marker value; the marker never shows through this interface.
 class QtSettingsStore : public SettingsStore {
  public:
   /// The store of the running program: the INI file named by TARVIK_SETTINGS
@@ -47,16 +48,22 @@ class QtSettingsStore : public SettingsStore {
   std::optional<SettingsValue> readValue(std::string_view key, std::string_view name) const override;
   void writeValue(std::string_view key, std::string_view name, const SettingsValue& value) override;
   bool deleteValue(std::string_view key, std::string_view name) override;
+  std::optional<std::int32_t> integerFromText(std::string_view text) const override;
 
  private:
-  QtSettingsStore(std::unique_ptr<QSettings> settings, bool typedText);
+  QtSettingsStore(std::unique_ptr<QSettings> settings, bool iniFile);
 
   void checkReadable() const;
   void commit();
-  void markKey(const std::vector<std::string>& levels);
+  /// True when the key holds a value or a key, the marker aside.
+  bool hasContent(const std::vector<std::string>& levels) const;
+  /// Gives an empty key its marker and takes it from a key that has content.
+  void keepKey(const std::vector<std::string>& levels);
+  /// Removes the markers of the key and of every key above it.
+  void dropMarkersOnPath(const std::vector<std::string>& levels);
 
   std::unique_ptr<QSettings> settings_;
-  bool typedText_;   // INI: values carry type tags
+  bool iniFile_;   // every value is text
   bool readError_ = false;  // the file could not be parsed
 };
 

@@ -45,6 +45,9 @@ class FailingStore : public SettingsStore {
     if (failReads_) throw ESettings("store unreadable");
     return inner_.readValue(key, name);
   }
+  std::optional<std::int32_t> integerFromText(std::string_view text) const override {
+    return inner_.integerFromText(text);
+  }
   void writeValue(std::string_view key, std::string_view name, const SettingsValue& value) override {
     countWrite();
     inner_.writeValue(key, name, value);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <fstream>
+#include <optional>
 
 #include "SettingsTestSupport.h"
 #include "settings/MemorySettingsStore.h"
@@ -52,13 +53,16 @@ class IniUnderTest : public StoreUnderTest {
 struct StoreKind {
   const char* name;
   std::function<std::unique_ptr<StoreUnderTest>()> make;
+  // The registry (and the memory store like it) keeps value types; an INI
+  // file holds texts, and an integer read takes a text that is a number.
+  bool typed;
 };
 
 void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
 
 const StoreKind kKinds[] = {
-    {"Memory", [] { return std::make_unique<MemoryUnderTest>(); }},
-    {"IniFile", [] { return std::make_unique<IniUnderTest>(); }},
+    {"Memory", [] { return std::make_unique<MemoryUnderTest>(); }, true},
+    {"IniFile", [] { return std::make_unique<IniUnderTest>(); }, false},
 };
 
 class SettingsStoreSemantics : public ::testing::TestWithParam<StoreKind> {
@@ -66,6 +70,7 @@ class SettingsStoreSemantics : public ::testing::TestWithParam<StoreKind> {
   void SetUp() override { subject_ = GetParam().make(); }
   SettingsStore& store() { return subject_->store(); }
   SettingsStore& reopen() { return subject_->reopen(); }
+  bool typed() const { return GetParam().typed; }
 
  private:
   std::unique_ptr<StoreUnderTest> subject_;
@@ -103,31 +108,51 @@ TEST_P(SettingsStoreSemantics, IntegersSurviveAsIntegers) {
   for (std::int32_t v : values) {
     SCOPED_TRACE(v);
     EXPECT_EQ(s.readInteger("Columns", "C" + std::to_string(v)), v);
-    EXPECT_THROW(s.readString("Columns", "C" + std::to_string(v)), ESettings);
-    EXPECT_THROW(s.readStringOrEmpty("Columns", "C" + std::to_string(v)), ESettings);
+    if (typed()) {
+      EXPECT_THROW(s.readString("Columns", "C" + std::to_string(v)), ESettings);
+      EXPECT_THROW(s.readStringOrEmpty("Columns", "C" + std::to_string(v)), ESettings);
+    } else {
+      EXPECT_EQ(s.readString("Columns", "C" + std::to_string(v)), std::to_string(v));
+      EXPECT_EQ(s.readStringOrEmpty("Columns", "C" + std::to_string(v)), std::to_string(v));
+    }
     EXPECT_EQ(s.readBool("Columns", "C" + std::to_string(v)), v != 0);
   }
   EXPECT_EQ(s.readInteger("Columns", "Column1"), INT32_MIN);  // the last write wins
 }
 
 TEST_P(SettingsStoreSemantics, TextsSurviveAsTextsWhateverTheyLookLike) {
-  // Texts that resemble numbers, the file's own type tags, INI syntax or
-  // list separators must come back unchanged and stay texts.
-  const char* texts[] = {"",           "abc",          "20",          "-1",       "0x10",        "dword:00000014",
-                         "str:x",      "str:",         "dword:",      "@Variant", "@@x",         "a, b",
-                         "a,b;c",      "\"quoted\"",   "  spaced  ", "x=y",      "[Window]",    "C:\\tmp\\a.svf",
-                         "semi;colon", "# hash",       "3.6 \xC3\x9F", "tab\there", "trailing\\", "80234093"};
+  // Texts that resemble numbers, type tags, INI syntax or list separators
+  // must come back unchanged. As integers they read only in an INI file and
+  // only when they are numbers there.
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> asIniInteger;
+  };
+  const Case cases[] = {
+      {"", {}},           {"abc", {}},         {"20", 20},          {"-1", -1},          {"+7", 7},
+      {"0x10", {}},       {"dword:00000014", 20}, {"dword:0000001", {}}, {"dword:FFFFFFFF", -1},
+      {"str:x", {}},      {"str:", {}},        {"dword:", {}},      {"@Variant", {}},    {"@@x", {}},
+      {"a, b", {}},       {"a,b;c", {}},       {"\"quoted\"", {}}, {"  spaced  ", {}},  {"x=y", {}},
+      {"[Window]", {}},   {"C:\\tmp\\a.svf", {}}, {"semi;colon", {}}, {"# hash", {}}, {"3.6 \xC3\x9F", {}},
+      {"tab\there", {}},  {"trailing\\", {}},  {"80234093", 80234093}, {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN}, {"2147483648", {}}, {"12345678901", {}}, {"-", {}}, {"1e3", {}}, {"12.5", {}},
+  };
   int n = 0;
-  for (const char* text : texts) store().writeString("Texts", "T" + std::to_string(n++), text);
+  for (const Case& c : cases) store().writeString("Texts", "T" + std::to_string(n++), c.text);
   SettingsStore& s = reopen();
   n = 0;
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     std::string name = "T" + std::to_string(n++);
-    EXPECT_EQ(s.readString("Texts", name), text);
-    EXPECT_EQ(s.readStringOrEmpty("Texts", name), text);
-    EXPECT_THROW(s.readInteger("Texts", name), ESettings);
-    EXPECT_THROW(s.readBool("Texts", name), ESettings);
+    EXPECT_EQ(s.readString("Texts", name), c.text);
+    EXPECT_EQ(s.readStringOrEmpty("Texts", name), c.text);
+    if (typed() || !c.asIniInteger) {
+      EXPECT_THROW(s.readInteger("Texts", name), ESettings);
+      EXPECT_THROW(s.readBool("Texts", name), ESettings);
+    } else {
+      EXPECT_EQ(s.readInteger("Texts", name), *c.asIniInteger);
+      EXPECT_EQ(s.readBool("Texts", name), *c.asIniInteger != 0);
+    }
   }
 }
 
@@ -220,7 +245,11 @@ TEST_P(SettingsStoreSemantics, RewritingChangesTheType) {
   store().writeString("Time", "Frequency", "80");
   store().writeInteger("Time", "Frequency", 80);
   EXPECT_EQ(reopen().readInteger("Time", "Frequency"), 80);
-  EXPECT_THROW(reopen().readString("Time", "Frequency"), ESettings);
+  if (typed()) {
+    EXPECT_THROW(reopen().readString("Time", "Frequency"), ESettings);
+  } else {
+    EXPECT_EQ(reopen().readString("Time", "Frequency"), "80");
+  }
   reopen().writeString("Time", "Frequency", "12.5");
   EXPECT_EQ(reopen().readString("Time", "Frequency"), "12.5");
   EXPECT_THROW(reopen().readInteger("Time", "Frequency"), ESettings);
@@ -240,23 +269,80 @@ class IniSettingsFile : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(IniSettingsFile, HandWrittenValuesReadAsTheirTags) {
+TEST_F(IniSettingsFile, HandWrittenValuesReadAsAPersonMeansThem) {
   std::string file = path("hand.ini");
   writeFile(file,
             "[Columns]\n"
             "Column1=dword:00000014\n"
             "Column2=30\n"
             "Column3=dword:zz\n"
+            "Column4 = -12\n"
+            "Column5=thirty\n"
             "[SVF]\n"
-            "Target\\Chip=Spartan-3\n");
+            "Target\\Chip=Spartan-3\n"
+            "Target\\IRLength=6\n");
   QtSettingsStore s(file);
   EXPECT_EQ(s.readInteger("Columns", "Column1"), 20);
-  // Untagged numbers are texts: chip values like "6" must stay texts.
-  EXPECT_EQ(s.readString("Columns", "Column2"), "30");
-  EXPECT_THROW(s.readInteger("Columns", "Column2"), ESettings);
+  EXPECT_EQ(s.readInteger("Columns", "Column2"), 30);
+  EXPECT_EQ(s.readInteger("Columns", "Column4"), -12);
   EXPECT_THROW(s.readInteger("Columns", "Column3"), ESettings);
+  EXPECT_THROW(s.readInteger("Columns", "Column5"), ESettings);
+  // A text read reads any value: chip values like "6" are texts to the chain.
+  EXPECT_EQ(s.readString("Columns", "Column2"), "30");
+  EXPECT_EQ(s.readString("Columns", "Column1"), "dword:00000014");
+  EXPECT_EQ(s.readString("SVF\\Target", "IRLength"), "6");
+  EXPECT_EQ(s.readInteger("SVF\\Target", "IRLength"), 6);
   EXPECT_TRUE(s.keyExists("SVF\\Target"));
   EXPECT_EQ(s.readString("SVF\\Target", "Chip"), "Spartan-3");
+}
+
+// What the store writes is what a person would write: decimal integers,
+// texts as they are, and a marker only in a key that has nothing else.
+TEST_F(IniSettingsFile, WrittenFileIsThePlainLayout) {
+  std::string file = path("plain.ini");
+  {
+    QtSettingsStore s(file);
+    s.createKey("SVF\\After");
+    s.writeInteger("SVF\\Before", "Count", 1);
+    s.writeString("SVF\\Before\\0", "Chip", "XC18V04");
+    s.writeString("SVF\\Before\\0", "IRLength", "8");
+    s.writeInteger("SVF\\Target", "AddressWidth", -16);
+    s.writeBool("SVF\\Target", "AddressFirst", true);
+    s.createKey("SVF\\Target");  // has values: no marker
+    s.writeString("Editor", "FontName", "Courier New");
+    s.writeString("Editor", "Empty", "");
+    s.createKey("Options");
+    s.writeInteger("Options", "Variant", 3);  // the marker goes once the key holds a value
+    s.createKey("Window\\Unused");
+    s.deleteKey("Window\\Unused");  // the key above stays, now with a marker
+  }
+  EXPECT_EQ(testing::slurp(file),
+            "[Editor]\n"
+            "Empty=\n"
+            "FontName=Courier New\n"
+            "\n"
+            "[Options]\n"
+            "Variant=3\n"
+            "\n"
+            "[SVF]\n"
+            "After\\.key=\n"
+            "Before\\0\\Chip=XC18V04\n"
+            "Before\\0\\IRLength=8\n"
+            "Before\\Count=1\n"
+            "Target\\AddressFirst=1\n"
+            "Target\\AddressWidth=-16\n"
+            "\n"
+            "[Window]\n"
+            ".key=\n");
+  QtSettingsStore again(file);
+  EXPECT_TRUE(again.keyExists("SVF\\After"));
+  EXPECT_TRUE(again.keyExists("Window"));
+  EXPECT_FALSE(again.keyExists("Window\\Unused"));
+  EXPECT_EQ(again.readInteger("SVF\\Target", "AddressWidth"), -16);
+  EXPECT_TRUE(again.readBool("SVF\\Target", "AddressFirst"));
+  // Taking the last value out keeps the key.
+  again.deleteValue("Options", "Variant");
+  EXPECT_TRUE(QtSettingsStore(file).keyExists("Options"));
 }
 
 TEST_F(IniSettingsFile, MarkerValueNamesAreNotValues) {
