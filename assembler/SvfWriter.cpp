@@ -100,6 +100,9 @@ std::optional<std::vector<std::string>> TSvfWriter::buildLines(const std::vector
       lines.push_back("// The target chip: " + SVFTarget.Chip);
     }
     after = readSide(store, kChainAfterKey, "after", lines);
+    // Without a target (a fresh store, or none ever read) every scan would be
+    // empty or zero, and a JTAG player rejects the file.
+    if (target.IRLength == 0) throw ESettings("no JTAG target chip is set");
     checkScanLength(before.irBits, "IR length before the target");
     checkScanLength(after.irBits, "IR length after the target");
     checkScanLength(target.IRLength, "IR length of the target");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/SvfPlayer.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "support/ScratchDir.h"
 #include "support/ToolRun.h"
@@ -244,6 +245,56 @@ TEST_F(TarvikAsm, SvfReadsTheChainFromTheSettingsFile) {
   const std::string svf = slurp(dir.path() / "prog.svf");
   EXPECT_NE(svf.find("// The target chip: XC3S200\r\n"), std::string::npos);
   EXPECT_NE(svf.find("[version "), std::string::npos);
+}
+
+// A settings file as a person writes it by hand drives the SVF output, and a
+// real JTAG player accepts the file.
+TEST_F(TarvikAsm, HandWrittenChainFileGivesAnSvfFileThatAPlayerPlays) {
+  dir.write("settings.ini",
+            "[SVF]\n"
+            "Before\\Count=2\n"
+            "Before\\0\\Chip=XCF04S\n"
+            "Before\\0\\IRLength=5\n"
+            "Before\\1\\Chip=XC2C64A\n"
+            "Before\\1\\IRLength=8\n"
+            "Target\\Chip=XC3S200\n"
+            "Target\\IRLength=6\n"
+            "Target\\ID=01414093\n"
+            "Target\\IDCODE=09\n"
+            "Target\\USER1=02\n"
+            "Target\\AddressWidth=16\n"
+            "Target\\DataWidth=18\n"
+            "Target\\AddressFirst=0\n"
+            "After\\Count=0\n");
+  source("prog.psm", {"  SVF \"prog.svf\"", "  LOAD s0, 1"});
+  ToolRun r = run({"--no-exec", "prog.psm"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string svf = slurp(dir.path() / "prog.svf");
+  for (const char* line : {"// Chip 0 before the target: XCF04S\r\n", "// Chip 1 before the target: XC2C64A\r\n",
+                           "// The target chip: XC3S200\r\n", "\r\nSIR 19 TDI (7FFFF) SMASK (7FFFF) ;\r\n",
+                           "\r\nHIR 13 TDI (1FFF) SMASK (1FFF) ;\r\n", "\r\nHDR 2 TDI (3) SMASK (3) ;\r\n",
+                           "\r\nSIR 6 TDI (09) SMASK (3F) ; \r\n",
+                           "\r\nSDR 32 TDI (00000000) SMASK (FFFFFFFF) TDO (01414093) MASK (FFFFFFFF) ;\r\n",
+                           "\r\nSIR 6 TDI (02) ;\r\n", "\r\nSDR 34 TDI (000000001) ;\r\n"})
+    EXPECT_NE(svf.find(line), std::string::npos) << line;
+
+  const std::string openocd = testing_support::player::findOpenocd();
+  if (openocd.empty()) GTEST_SKIP() << "openocd is not installed";
+  const std::string file = (dir.path() / "prog.svf").string();
+  // Two chips before the target, as the file declares them.
+  testing_support::player::expectOnlyTheIdcodeCheckFails(svf, testing_support::player::play(openocd, file, {5, 8, 6}));
+}
+
+TEST_F(TarvikAsm, SvfWithoutATargetChipIsAFailureAndNoFile) {
+  // A fresh store: the settings dialog was never opened.
+  source("prog.psm", {"  SVF \"prog.svf\"", "  EXEC \"touch loaded\"", "  LOAD s0, 1"});
+  ToolRun r = run({"prog.psm"});
+  EXPECT_EQ(r.status, 2);
+  ASSERT_FALSE(r.outLines().empty());
+  EXPECT_EQ(r.outLines().back(), "Failure: no JTAG target chip is set; SVF info not set, SVF generation aborted");
+  EXPECT_FALSE(fs::exists(dir.path() / "prog.svf"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(dir.path() / "loaded"));
 }
 
 }  // namespace

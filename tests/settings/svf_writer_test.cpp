@@ -97,14 +97,50 @@ TEST_F(SvfWriterFiles, ARunWithoutTheTargetKeyReusesThePreviousTarget) {
   EXPECT_EQ(writer.SVFTarget, first);
   EXPECT_EQ(readBytes(path("second.svf")), readBytes(goldenPath("reused-target.svf")));
 
-  // A fresh writer has nothing to reuse: the target fields are all zero.
+  // A fresh writer has nothing to reuse: with no target ever read it writes
+  // no file (its scans would be empty) and says why.
   TSvfWriter fresh;
-  ASSERT_TRUE(fresh.write(path("fresh.svf"), {}, store_, log_fn_));
-  std::string text = readBytes(path("fresh.svf"));
-  EXPECT_NE(text.find("\r\nSIR 0 TDI (0) SMASK (0) ;\r\n"), std::string::npos);
-  EXPECT_NE(text.find("\r\nSDR 32 TDI (00000000) SMASK (FFFFFFFF) TDO (00000000) MASK (FFFFFFFF) ;\r\n"), std::string::npos);
-  EXPECT_NE(text.find("\r\nSIR 0 TDI (0) ;\r\nSTATE RESET ;\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("// The target chip"), std::string::npos);
+  log_.clear();
+  EXPECT_FALSE(fresh.write(path("fresh.svf"), {1}, store_, log_fn_));
+  EXPECT_EQ(log_, (std::vector<std::string>{
+                      "Failure: no JTAG target chip is set; SVF info not set, SVF generation aborted"}));
+  EXPECT_FALSE(std::filesystem::exists(path("fresh.svf")));
+}
+
+TEST_F(SvfWriterFiles, NoTargetChipIsAnAbortNotAFile) {
+  struct Row {
+    const char* what;
+    std::function<void(SettingsStore&)> prepare;
+  } rows[] = {
+      {"fresh store", [](SettingsStore&) {}},
+      {"chips before and after but no target",
+       [](SettingsStore& s) {
+         s.writeInteger("SVF\\Before", "Count", 1);
+         s.writeString("SVF\\Before\\0", "IRLength", "8");
+         s.writeInteger("SVF\\After", "Count", 0);
+       }},
+      {"target whose IR length is not a number",
+       [](SettingsStore& s) {
+         prepareExample(s);
+         s.writeString("SVF\\Target", "IRLength", "six");
+       }},
+      {"target with IR length 0",
+       [](SettingsStore& s) {
+         prepareExample(s);
+         s.writeString("SVF\\Target", "IRLength", "0");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemorySettingsStore store;
+    row.prepare(store);
+    TSvfWriter writer;
+    log_.clear();
+    EXPECT_FALSE(writer.write(path("none.svf"), {1, 2}, store, log_fn_));
+    EXPECT_EQ(log_, (std::vector<std::string>{
+                        "Failure: no JTAG target chip is set; SVF info not set, SVF generation aborted"}));
+    EXPECT_FALSE(std::filesystem::exists(path("none.svf")));
+  }
 }
 
 TEST_F(SvfWriterFiles, UnreadableChainSettingsAbortWithOneLineAndNoFile) {
