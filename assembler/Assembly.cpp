@@ -7,7 +7,7 @@
 #include "assembler/Exec.h"
 #include "assembler/HexWriter.h"
 #include "assembler/MemWriter.h"
-#include "assembler/RegularTextFile.h"
+#include "assembler/TextFile.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/VhdlWriter.h"
 #include "simulator/Debugger.h"
@@ -42,17 +42,30 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
   std::set<std::string> read;
   std::vector<std::string> lines;
   std::string text;
+  const std::set<std::string> named(includes.begin(), includes.end());
+  bool nestedNoted = false;
   for (const std::string& path : includes) {
     if (!read.insert(path).second) continue;
     std::string error;
-    if (!readRegularTextLines(path, lines, error)) {
+    if (!readTextLines(path, lines, error)) {
       // The file existed when its INCL line was scanned; it has gone or cannot be read.
       logLine(log, "Failure: " + error);
       ok = false;
       continue;
     }
     for (size_t j = 0; j < lines.size(); ++j) {
+      const size_t sizeBefore = assembler.Includes().size();
       assembler.ScanSymbols(lines[j], static_cast<int>(j), text, debugger);
+      // Include files have no pass 2 to report a NUL byte in.
+      if (!isError(text) && lines[j].find('\0') != std::string::npos) text = errorListing(kNulByteError);
+      // An INCL here is not followed; say so once, or the symbols it would
+      // bring show up as "?Undefined" with no hint why.
+      const std::vector<std::string>& now = assembler.Includes();
+      if (!nestedNoted && now.size() > sizeBefore && !named.count(now.back())) {
+        logLine(log, "Include file:'" + path + "', line " + std::to_string(j + 1) +
+                         ": INCL inside an include file is not read: '" + now.back() + "'");
+        nestedNoted = true;
+      }
       if (isError(text)) {
         logLine(log, "Include file:'" + path + "', line " + std::to_string(j + 1) + ": " + text);
         ok = false;

@@ -141,6 +141,9 @@ void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& 
   State_.NextAddress = State_.LocationCounter;
   SetLine(text, index);
   try {
+    // Reported in pass 2, which every source line goes through; pass 1 sees
+    // the line up to the NUL, as the scanner does.
+    if (pass == apAssemble && text.find('\0') != std::string::npos) throw EConvertError(kNulByteError);
     if (pass == apSymbols)
       symbolsPass(line);
     else

@@ -139,6 +139,10 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
 /// The message of a line in error: "?" and the first 10 characters.
 std::string errorListing(const std::string& message);
 
+/// The error of a line that holds a NUL byte: the scanner would end the line
+/// there and silently skip the rest of it.
+inline constexpr const char* kNulByteError = "NUL byte";
+
 /// Standard dequoting of a double-quoted token: the outer quotes are removed
 /// and a doubled quote inside stands for one. A text that does not begin
 /// with a quote is returned unchanged; an unterminated text keeps what

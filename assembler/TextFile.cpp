@@ -1,4 +1,4 @@
-// Text file reading (any line end) and write-to-temporary-then-rename output.
+// Write-to-temporary-then-rename output and file names.
 #include "assembler/TextFile.h"
 
 #include <algorithm>
@@ -6,51 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvik {
-
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
-
-bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-  lines.clear();
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "Cannot open file \"" + path + "\". " + std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    error = "Cannot read file \"" + path + "\". " + std::strerror(errno);
-    return false;
-  }
-  lines = splitLines(buffer.str());
-  return true;
-}
 
 namespace {
 

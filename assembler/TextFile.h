@@ -1,5 +1,5 @@
-// Whole-file text reading and crash-safe writing, shared by every file the
-// system reads or generates.
+// Whole-file text reading (processor/TextInput.h) and crash-safe writing,
+// shared by every file the system reads or generates.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "processor/TextInput.h"
+
 namespace tarvik {
-
-/// Reads a text file as lines. CR LF, LF and a lone CR each end one line; a
-/// final line end adds no empty line. Returns false and sets `error` to the
-/// system's reason (e.g. "No such file or directory") when the file cannot be
-/// read; `lines` is then left empty.
-bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
-
-/// Splits text into lines by the same rule as readTextLines.
-std::vector<std::string> splitLines(std::string_view text);
 
 /// Writes bytes to a temporary file in the same folder and renames it over
 /// `path`, so a failed write never leaves a half-written file and never

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "assembler/HexText.h"
-#include "assembler/RegularTextFile.h"
+#include "assembler/TextFile.h"
 
 namespace tarvik {
 
@@ -158,7 +158,7 @@ void writeVhdlFile(const std::string& templatePath, const std::string& outputPat
   logLine(log, "Assembler reading VHDL skeleton: \"" + templatePath + "\"");
   std::vector<std::string> templ;
   std::string error;
-  if (!readRegularTextLines(templatePath, templ, error)) {
+  if (!readTextLines(templatePath, templ, error)) {
     logLine(log, "Failure: " + error);
     return;
   }

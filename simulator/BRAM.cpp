@@ -1,11 +1,10 @@
 // Block RAM data, pointer and the loader of its initialisation file.
 #include "simulator/BRAM.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
+
+#include "processor/TextInput.h"
 
 namespace tarvik {
 
@@ -56,16 +55,10 @@ void TBRAM::LoadInit(const LogFn& log) {
   auto fail = [&](const std::string& reason) {
     logLine(log, "Failure: in BRAM '" + Name + "' init: " + reason);
   };
-  std::error_code ec;
-  std::ifstream file;
-  if (!std::filesystem::is_directory(InitFile, ec)) file.open(InitFile, std::ios::binary);
-  if (!file.is_open()) {
-    fail("Cannot open file \"" + InitFile + "\"");
-    return;
-  }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    fail("Cannot read file \"" + InitFile + "\"");
+  std::string text;
+  std::string error;
+  if (!readInputFile(InitFile, text, error)) {
+    fail(error);
     return;
   }
   SetPointer(0);

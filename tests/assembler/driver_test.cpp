@@ -176,11 +176,41 @@ TEST_F(DriverTest, IncludeInsideIncludeIsNotRead) {
   spit("inner.psm", "inner EQU 2\r\nbroken broken\r\n");
   EXPECT_FALSE(assemble({"  INCL \"outer.psm\"", "  LOAD s0, outer", "  LOAD s1, inner"}));
   EXPECT_EQ(assembler_.Includes(), (std::vector<std::string>{"outer.psm", "inner.psm"}));
-  EXPECT_EQ(countLog("Include file:"), 0u) << ::testing::PrintToString(log_);
+  // Said once, so the "?Undefined" of "inner" has its reason beside it.
+  EXPECT_EQ(countLog("Include file:"), 1u) << ::testing::PrintToString(log_);
+  EXPECT_TRUE(logHas("Include file:'outer.psm', line 1: INCL inside an include file is not read: 'inner.psm'"))
+      << ::testing::PrintToString(log_);
   ASSERT_EQ(listing_.size(), 3u);
   EXPECT_FALSE(startsWith(listing_[1], "?")) << listing_[1];
   EXPECT_TRUE(startsWith(listing_[2], "?")) << listing_[2];
   EXPECT_EQ(countLog("line "), 1u);
+}
+
+TEST_F(DriverTest, NestedIncludesAreNotedOnceAndNotWhenTheSourceReadsThemItself) {
+  spit("a.psm", "  INCL \"deep1.psm\"\r\n  INCL \"deep2.psm\"\r\n");
+  spit("b.psm", "  INCL \"deep3.psm\"\r\n");
+  for (const char* name : {"deep1.psm", "deep2.psm", "deep3.psm"}) spit(name, "x EQU 1\r\n");
+  EXPECT_TRUE(assemble({"  INCL \"a.psm\", \"b.psm\""}));
+  EXPECT_EQ(log_, (std::vector<std::string>{
+                      kPhase1, "Include file:'a.psm', line 1: INCL inside an include file is not read: 'deep1.psm'",
+                      kPhase2, kPhase3}));
+  // Named by the source too: it is read, so nothing needs saying.
+  spit("c.psm", "  INCL \"d.psm\"\r\n");
+  spit("d.psm", "dval EQU 4\r\n");
+  EXPECT_TRUE(assemble({"  INCL \"c.psm\", \"d.psm\"", "  LOAD s0, dval"}));
+  EXPECT_EQ(countLog("Include file:"), 0u) << ::testing::PrintToString(log_);
+}
+
+TEST_F(DriverTest, LineHoldingANulByteIsALineError) {
+  using namespace std::string_literals;
+  // The scanner ends a line at NUL, so "JUMP nowhere" would never be checked.
+  spit("inc.psm", "ok EQU 1\r\nv EQU 2\0 JUMP nowhere\r\n"s);
+  EXPECT_FALSE(assemble({"  INCL \"inc.psm\"", "  LOAD s0, 1\0JUMP nowhere"s, "  LOAD s1, ok"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, "Include file:'inc.psm', line 2: ?NUL byte", kPhase2,
+                                            "line 2: ?NUL byte"}));
+  EXPECT_EQ(listing_.size(), 3u);
+  EXPECT_EQ(listing_[1], "?NUL byte");
+  EXPECT_FALSE(startsWith(listing_[2], "?")) << listing_[2];
 }
 
 TEST_F(DriverTest, CodeAndDirectivesInIncludeProduceNothing) {

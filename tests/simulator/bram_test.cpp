@@ -61,18 +61,43 @@ TEST(BRAMTest, LoadInit) {
   }
 }
 
-TEST(BRAMTest, MissingFileIsLogged) {
-  for (std::string path : {::testing::TempDir() + "bram_does_not_exist", ::testing::TempDir()}) {
-    SCOPED_TRACE(path);
+TEST(BRAMTest, UnreadableFileIsLogged) {
+  const std::string utf16 = ::testing::TempDir() + "bram_utf16.txt";
+  {
+    std::ofstream out(utf16, std::ios::binary);
+    out << std::string("\xFF\xFE" "0\0" "1\0", 6);
+  }
+  const struct {
+    std::string path;
+    std::string reason;
+  } rows[] = {
+      {::testing::TempDir() + "bram_does_not_exist", ". No such file or directory"},
+      {::testing::TempDir(), ". Is a directory"},
+      {"/dev/zero", ". Not a regular file"},  // would be read without end
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
     TBRAM bram;
     bram.Name = "rom2";
     bram.SetSize(4);
-    bram.SetInitFile(path);
+    bram.SetInitFile(row.path);
     std::vector<std::string> log;
     bram.LoadInit([&](const std::string& line) { log.push_back(line); });
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "Failure: in BRAM 'rom2' init: Cannot open file \"" + path + "\"");
+    EXPECT_EQ(log[0], "Failure: in BRAM 'rom2' init: Cannot open file \"" + row.path + "\"" + row.reason);
   }
+  TBRAM bram;
+  bram.Name = "rom3";
+  bram.SetSize(4);
+  bram.SetInitFile(utf16);
+  std::vector<std::string> log;
+  bram.LoadInit([&](const std::string& line) { log.push_back(line); });
+  EXPECT_EQ(log, (std::vector<std::string>{"Failure: in BRAM 'rom3' init: Cannot read file \"" + utf16 +
+                                           "\". It is UTF-16 (little endian) text; save it as UTF-8 or ASCII"}));
+  std::remove(utf16.c_str());
+}
+
+TEST(BRAMTest, MissingFileWithoutALogIsHarmless) {
   // Without a log the failure is silent and harmless.
   TBRAM bram;
   bram.SetInitFile(::testing::TempDir() + "bram_does_not_exist");

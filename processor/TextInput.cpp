@@ -1,0 +1,130 @@
+// Reading input files: regular files only, UTF-16 refused, UTF-8 mark dropped.
+#include "processor/TextInput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvik {
+
+namespace {
+
+std::string quotedPath(const std::string& path) { return "\"" + path + "\""; }
+
+// Closes the descriptor on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+enum class Utf16 { none, littleEndian, bigEndian };
+
+// With a byte-order mark, or, without one, text whose every other byte is
+// zero: the high bytes of ASCII characters. A NUL or two inside a line of
+// 8-bit text does not look like that.
+Utf16 utf16Kind(std::string_view bytes) {
+  if (bytes.size() >= 2) {
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = static_cast<unsigned char>(bytes[1]);
+    if (b0 == 0xFF && b1 == 0xFE) return Utf16::littleEndian;
+    if (b0 == 0xFE && b1 == 0xFF) return Utf16::bigEndian;
+  }
+  const size_t pairs = std::min<size_t>(bytes.size(), 4096) / 2;
+  if (pairs == 0) return Utf16::none;
+  size_t zeroEven = 0, zeroOdd = 0;
+  for (size_t i = 0; i < pairs; ++i) {
+    if (bytes[2 * i] == '\0') ++zeroEven;
+    if (bytes[2 * i + 1] == '\0') ++zeroOdd;
+  }
+  if (2 * zeroOdd >= pairs && 8 * zeroEven < zeroOdd) return Utf16::littleEndian;
+  if (2 * zeroEven >= pairs && 8 * zeroOdd < zeroEven) return Utf16::bigEndian;
+  return Utf16::none;
+}
+
+}  // namespace
+
+bool readInputFile(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  // Opening without blocking, then asking the open file what it is, so a
+  // FIFO cannot hold the open and nothing can change between check and read.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) {
+    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "Cannot open file " + quotedPath(path) + ". Not a regular file";
+    return false;
+  }
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+  if (info.st_size > 0) text.reserve(static_cast<size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "Cannot read file " + quotedPath(path) + ". " + std::strerror(errno);
+      text.clear();
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+
+  if (Utf16 kind = utf16Kind(text); kind != Utf16::none) {
+    error = "Cannot read file " + quotedPath(path) + ". It is UTF-16 (" +
+            (kind == Utf16::littleEndian ? "little" : "big") + " endian) text; save it as UTF-8 or ASCII";
+    text.clear();
+    return false;
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // editors on Windows write one
+  return true;
+}
+
+bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+  lines.clear();
+  std::string text;
+  if (!readInputFile(path, text, error)) return false;
+  lines = splitLines(text);
+  return true;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,31 @@
+// The one way every input file is read: sources, include files, templates,
+// block-RAM init files and port input files. Only regular files are read (a
+// FIFO or a device named as a file would block or never end), text that is
+// UTF-16 is refused rather than half-read, and a UTF-8 byte-order mark is
+// dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+/// Reads the whole file into `text`. Returns false and sets `error` when it
+/// cannot: "Cannot open file "PATH". " + the system's reason (also "Is a
+/// directory"), "Cannot open file "PATH". Not a regular file", "Cannot read
+/// file "PATH". " + reason, or, for UTF-16 text (with or without a byte-order
+/// mark), "Cannot read file "PATH". It is UTF-16 (little endian) text; save
+/// it as UTF-8 or ASCII" (or big endian). A UTF-8 byte-order mark at the
+/// start is not part of `text`. `text` is empty after a failure.
+bool readInputFile(const std::string& path, std::string& text, std::string& error);
+
+/// readInputFile split into lines by splitLines; `lines` is empty after a
+/// failure.
+bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+
+/// Splits text into lines: CR LF, LF and a lone CR each end one line; a final
+/// line end adds no empty line.
+std::vector<std::string> splitLines(std::string_view text);
+
+}  // namespace tarvik

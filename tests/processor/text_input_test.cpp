@@ -1,0 +1,86 @@
+// Every input file goes through one reader: what it refuses, with which
+// words, and what it hands on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "processor/TextInput.h"
+#include "support/ScratchDir.h"
+
+namespace tarvik {
+namespace {
+
+using testing::ScratchDir;
+using namespace std::string_literals;
+
+class TextInput : public ::testing::Test {
+ protected:
+  ScratchDir dir{"textinput"};
+};
+
+TEST_F(TextInput, RefusesWhatIsNotARegularTextFile) {
+  const std::string fifo = dir.file("pipe.psm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody writes: reading it would wait forever
+  const std::string le = "It is UTF-16 (little endian) text; save it as UTF-8 or ASCII";
+  const std::string be = "It is UTF-16 (big endian) text; save it as UTF-8 or ASCII";
+  struct Row {
+    std::string what, path, error;
+  } rows[] = {
+      {"missing", dir.file("nope.psm"), "Cannot open file \"" + dir.file("nope.psm") + "\". No such file or directory"},
+      {"folder", dir.path().string(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
+      {"device", "/dev/zero", "Cannot open file \"/dev/zero\". Not a regular file"},
+      {"FIFO", fifo, "Cannot open file \"" + fifo + "\". Not a regular file"},
+      {"UTF-16 LE with mark", dir.write("le_bom.psm", "\xFF\xFE" "L\0O\0A\0D\0\r\0\n\0"s),
+       "Cannot read file \"" + dir.file("le_bom.psm") + "\". " + le},
+      {"UTF-16 BE with mark", dir.write("be_bom.psm", "\xFE\xFF\0L\0O\0A\0D"s),
+       "Cannot read file \"" + dir.file("be_bom.psm") + "\". " + be},
+      {"UTF-16 LE without mark", dir.write("le.psm", "L\0O\0A\0D\0 \0s\0""0\0,\0 \0""1\0\r\0\n\0"s),
+       "Cannot read file \"" + dir.file("le.psm") + "\". " + le},
+      {"UTF-16 BE without mark", dir.write("be.psm", "\0L\0O\0A\0D\0 \0s\0""0\0\n"s),
+       "Cannot read file \"" + dir.file("be.psm") + "\". " + be},
+      {"UTF-16 LE, one character", dir.write("one.psm", "x\0"s), "Cannot read file \"" + dir.file("one.psm") + "\". " + le},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> lines{"stale"};
+    std::string error;
+    EXPECT_FALSE(readTextLines(row.path, lines, error));
+    EXPECT_EQ(error, row.error);
+    EXPECT_TRUE(lines.empty());
+    std::string text = "stale";
+    EXPECT_FALSE(readInputFile(row.path, text, error));
+    EXPECT_TRUE(text.empty());
+  }
+}
+
+TEST_F(TextInput, HandsOnTheTextOfPlainFiles) {
+  struct Row {
+    std::string what, bytes;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"empty", "", {}},
+      {"UTF-8 mark dropped", "\xEF\xBB\xBF" "LOAD s0, 1\r\n", {"LOAD s0, 1"}},
+      {"only the mark", "\xEF\xBB\xBF", {}},
+      {"a mark later on stays", "a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
+      {"UTF-8 text", "; gr\xC3\xBC\xC3\x9F" "e\n", {"; gr\xC3\xBC\xC3\x9F" "e"}},
+      // A NUL inside a line of 8-bit text is kept for the assembler to report.
+      {"NUL inside a line", "LOAD s0, 1\0JUMP nowhere\r\nLOAD s1, 2\r\n"s,
+       {"LOAD s0, 1\0JUMP nowhere"s, "LOAD s1, 2"}},
+      {"NULs at line starts", "\0a\n\0b\n"s, {"\0a"s, "\0b"s}},
+      {"Latin-1 byte", "; \xE9t\xE9\n", {"; \xE9t\xE9"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = dir.write("ok.psm", row.bytes);
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(readTextLines(path, lines, error)) << error;
+    EXPECT_EQ(lines, row.lines);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
