@@ -36,7 +36,21 @@ class LogScope {
 
 // Phase 1 over the include files named so far. Files that these files name
 // in turn join the list but are not read.
-bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log) {
+// A line error, as a log line or to the caller's own report.
+void reportLineError(const AssembleOptions& options, const LogFn& log, const std::string& file, size_t index,
+                     const std::string& sourceLine, const std::string& text) {
+  const int line = static_cast<int>(index + 1);
+  if (options.onLineError) {
+    options.onLineError(file, line, sourceLine, text);
+  } else if (file.empty()) {
+    logLine(log, "line " + std::to_string(line) + ": " + text);
+  } else {
+    logLine(log, "Include file:'" + file + "', line " + std::to_string(line) + ": " + text);
+  }
+}
+
+bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
+                  const AssembleOptions& options) {
   bool ok = true;
   const std::vector<std::string> includes(assembler.Includes());
   std::set<std::string> read;
@@ -67,7 +81,7 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
         nestedNoted = true;
       }
       if (isError(text)) {
-        logLine(log, "Include file:'" + path + "', line " + std::to_string(j + 1) + ": " + text);
+        reportLineError(options, log, path, j, lines[j], text);
         ok = false;
       }
     }
@@ -134,11 +148,11 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   for (size_t i = 0; i < source.size(); ++i) {
     assembler.ScanSymbols(source[i], static_cast<int>(i), text, debugger);
     if (isError(text)) {
-      logLine(log, "line " + std::to_string(i + 1) + ": " + text);
+      reportLineError(options, log, {}, i, source[i], text);
       result = false;
     }
   }
-  if (!scanIncludes(assembler, debugger, log)) result = false;
+  if (!scanIncludes(assembler, debugger, log, options)) result = false;
 
   logLine(log, "Assembler Phase 2: constructing opcodes");
   const TROMEntry empty{};
@@ -149,7 +163,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     assembler.AssembleLine(source[i], static_cast<int>(i), text, error, debugger);
     listing.push_back(text);
     if (error) {
-      logLine(log, "line " + std::to_string(i + 1) + ": " + text);
+      reportLineError(options, log, {}, i, source[i], text);
       result = false;
     }
   }

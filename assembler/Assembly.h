@@ -2,6 +2,7 @@
 // simulator object, a listing and the output files the source asks for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct AssembleOptions {
   bool runExec = true;
   /// Who generated the file, for the first line of an SVF file.
   SvfHeader svfHeader;
+  /// Where a line error goes instead of its log line, for tools that report
+  /// errors in their own form: `file` is empty for a line of the source and
+  /// otherwise the include file as listed, `line` is 1-based, `sourceLine`
+  /// the line's text and `text` the pass text ("?Syntax").
+  std::function<void(const std::string& file, int line, const std::string& sourceLine, const std::string& text)>
+      onLineError;
 };
 
 /// Assembles `source` for the variant of `debugger` with the shared

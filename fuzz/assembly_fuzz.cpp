@@ -18,6 +18,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/TextFile.h"
+#include "fuzz/FuzzArguments.h"
 #include "settings/MemorySettingsStore.h"
 #include "simulator/Debugger.h"
 
@@ -46,23 +47,15 @@ struct Fixture {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<std::string> storage;
   static std::vector<char*> args;
-  const fs::path start = fs::current_path();
-  bool artifactPrefix = false;
-  storage.reserve(static_cast<size_t>(*argc) + 1);
-  for (int i = 0; i < *argc; ++i) {
-    std::string arg = (*argv)[i];
-    if (arg.starts_with("-artifact_prefix=") || arg.starts_with("-exact_artifact_path=")) artifactPrefix = true;
-    if (i > 0 && !arg.starts_with("-") && fs::path(arg).is_relative()) arg = (start / arg).string();
-    storage.push_back(std::move(arg));
-  }
-  if (!artifactPrefix) storage.push_back("-artifact_prefix=" + start.string() + "/");
+  storage = tarvik::fuzzing::absoluteFuzzerArguments(std::vector<std::string>(*argv, *argv + *argc),
+                                                     fs::current_path());
   for (std::string& arg : storage) args.push_back(arg.data());
   args.push_back(nullptr);
   *argc = static_cast<int>(storage.size());
   *argv = args.data();
 
-  char pattern[] = "/tmp/tarvik_assembly_fuzz_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) std::abort();
+  std::string pattern = (fs::temp_directory_path() / "tarvik_assembly_fuzz_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   scratch = pattern;
   fs::current_path(scratch);
   std::atexit([] {

@@ -12,6 +12,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/TextFile.h"
+#include "cli/common/Diagnostics.h"
 #include "cli/tarvik-asm/SourceTools.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
@@ -43,10 +44,12 @@ constexpr const char* kUsage =
     "  --help            show this text\n"
     "  --version         show the version\n"
     "\n"
+    "Line errors go to stderr as FILE:LINE: error: WHAT, followed by the line.\n"
+    "\n"
     "Exit status: 0 assembled and every requested file written; 1 a line\n"
     "failed; 2 usage error, unreadable source, or a \"Failure:\" in the log\n"
     "(an include file that cannot be read, an output that cannot be written,\n"
-    "SVF without the JTAG chain settings).\n"
+    "SVF without the JTAG chain settings), or a failed write to stdout.\n"
     "The JTAG chain for SVF comes from the settings store; the environment\n"
     "variable TARVIK_SETTINGS names an INI file to use instead.\n";
 
@@ -172,6 +175,13 @@ int run(int argc, char** argv) {
   const LogFn log = [&outputFailed](const std::string& line) {
     if (line.starts_with("Failure:")) outputFailed = true;
     std::cout << line << '\n' << std::flush;
+    cli::noteStdoutWrite();
+  };
+  // Line errors in the form that editors and build tools link to the file.
+  assembleOptions.onLineError = [&options](const std::string& file, int line, const std::string& sourceLine,
+                                           const std::string& text) {
+    std::cout << std::flush;
+    std::cerr << cli::lineDiagnostic(file.empty() ? options.file : file, line, sourceLine, text) << std::flush;
   };
   const bool ok = Assemble(assembler, source, listing, *debugger, log, *settings, assembleOptions);
 
@@ -202,11 +212,14 @@ bool wantsSourceTool(int argc, char** argv) {
 }  // namespace tarvik
 
 int main(int argc, char** argv) {
+  int status = tarvik::kExitUsage;
   try {
-    if (tarvik::wantsSourceTool(argc, argv)) return tarvik::runSourceTool(argc, argv);
-    return tarvik::run(argc, argv);
+    status = tarvik::wantsSourceTool(argc, argv) ? tarvik::runSourceTool(argc, argv) : tarvik::run(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "tarvik-asm: " << e.what() << "\n";
-    return tarvik::kExitUsage;
   }
+  // Lost log lines (a full disk behind a redirect) are no success. (std::cout
+  // writes through stdout, which the check flushes.)
+  if (!tarvik::cli::stdoutWasWritten("tarvik-asm") && status == tarvik::kExitOk) status = tarvik::kExitUsage;
+  return status;
 }

@@ -8,25 +8,34 @@
 namespace tarvik::sim {
 namespace {
 
-// "$" hexadecimal or decimal, no sign, no blanks; nothing on overflow.
-std::optional<uint64_t> parseNumber(std::string_view text) {
+// "$" hexadecimal or decimal, no sign, no blanks.
+struct Number {
+  enum { ok, notANumber, tooLarge } state = notANumber;
+  uint64_t value = 0;
+};
+
+Number parseNumber(std::string_view text) {
+  Number n;
   int base = 10;
   if (!text.empty() && text.front() == '$') {
     base = 16;
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 16) return std::nullopt;
+  if (text.empty()) return n;
   uint64_t v = 0;
+  bool overflow = false;
   for (char c : text) {
     int d;
     if (c >= '0' && c <= '9') d = c - '0';
     else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
     else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return std::nullopt;
-    if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return std::nullopt;
-    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    else return n;
+    if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) overflow = true;
+    else v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
-  return v;
+  n.state = overflow ? Number::tooLarge : Number::ok;
+  n.value = v;
+  return n;
 }
 
 std::string upper(std::string_view text) {
@@ -85,14 +94,49 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       }
       return {};
     };
+    auto checkedNumber = [&](std::string_view text, uint64_t& out, bool positive) -> std::string {
+      const Number n = parseNumber(text);
+      if (n.state == Number::tooLarge)
+        return "option '" + std::string(name) + "': '" + std::string(text) + "' is too large";
+      if (n.state != Number::ok || (positive && n.value == 0))
+        return "option '" + std::string(name) + "' needs a " + (positive ? "positive " : "") +
+               "number ($hex or decimal), not '" + std::string(text) + "'";
+      out = n.value;
+      return {};
+    };
     auto number = [&](uint64_t& out, bool positive) -> std::string {
       std::string_view text;
       if (std::string e = value(text); !e.empty()) return e;
-      std::optional<uint64_t> n = parseNumber(text);
-      if (!n || (positive && *n == 0))
-        return "option '" + std::string(name) + "' needs a " + (positive ? "positive " : "") +
-               "number ($hex or decimal), not '" + std::string(text) + "'";
-      out = *n;
+      return checkedNumber(text, out, positive);
+    };
+    // PORT, PORT=FILE: `file` is nullopt when there is no "=".
+    auto port = [&](PortOption::Kind kind, bool fileAllowed, bool fileNeeded) -> std::string {
+      std::string_view text;
+      if (std::string e = value(text); !e.empty()) return e;
+      std::string_view address = text;
+      std::optional<std::string_view> file;
+      if (size_t eq = text.find('='); eq != std::string_view::npos) {
+        address = text.substr(0, eq);
+        file = text.substr(eq + 1);
+      }
+      if (fileNeeded && (!file || file->empty()))
+        return "option '" + std::string(name) + "' needs PORT=FILE, not '" + std::string(text) + "'";
+      if (!fileAllowed && file) return "option '" + std::string(name) + "' takes a port only, not '" + std::string(text) + "'";
+      if (file && file->empty()) return "option '" + std::string(name) + "' needs a file name after '='";
+      uint64_t a = 0;
+      if (std::string e = checkedNumber(address, a, false); !e.empty()) return e;
+      if (a > 0xFF) return "option '" + std::string(name) + "': port " + std::string(address) + " is not 0-255 ($00-$FF)";
+      for (const PortOption& other : options.ports) {
+        if (other.port != static_cast<int>(a)) continue;
+        // An input and an output side may share a port; nothing else may.
+        const bool sides = (other.kind == PortOption::input && kind == PortOption::output) ||
+                           (other.kind == PortOption::output && kind == PortOption::input);
+        if (!sides)
+          return "port " + std::string(address) + " is given twice ('" + other.spelling + "' and '" +
+                 std::string(name) + " " + std::string(text) + "')";
+      }
+      options.ports.push_back({kind, static_cast<int>(a), file ? std::string(*file) : std::string(),
+                               std::string(name) + " " + std::string(text)});
       return {};
     };
 
@@ -104,6 +148,10 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     else if (name == "--json") error = flag(options.json);
     else if (name == "--write-outputs") error = flag(options.writeOutputs);
     else if (name == "--irq-level") error = flag(options.irqLevel);
+    else if (name == "--open-ports") error = flag(options.openPorts);
+    else if (name == "--in") error = port(PortOption::input, true, true);
+    else if (name == "--out") error = port(PortOption::output, true, false);
+    else if (name == "--io") error = port(PortOption::inOut, false, false);
     else if (name == "--max-steps") error = number(options.maxSteps, false);
     else if (name == "--irq-every") error = number(options.irqEvery, true);
     else if (name == "--break") {
@@ -158,6 +206,15 @@ std::string usageText() {
          "                     (COE, MEM, VHDL, HEX, SVF); EXEC is never started\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
+         "\n"
+         "Ports for sources that declare none (imported KCPSM programs), as the\n"
+         "DSIN, DSOUT and DSIO directives would; the source's own declarations win:\n"
+         "  --in PORT=FILE     input port reading the values of FILE, one a line\n"
+         "  --out PORT[=LOG]   output port, its values also logged to LOG\n"
+         "  --io PORT          combined port: reads what was written last\n"
+         "  --open-ports       every port still undeclared reads 0 and shows its\n"
+         "                     writes as OUT lines\n"
+         "  PORT is $hex or decimal, 0-255.\n"
          "\n"
          "Exit status: 0 at the step limit or a breakpoint, 1 when the source does not\n"
          "assemble, 2 on a usage or file error, 3 when a step fails.\n";

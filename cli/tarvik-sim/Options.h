@@ -11,6 +11,14 @@ namespace tarvik::sim {
 
 inline constexpr uint64_t kDefaultMaxSteps = 1'000'000;
 
+/// A port declared on the command line, as a DSIN, DSOUT or DSIO line would.
+struct PortOption {
+  enum Kind { input, output, inOut } kind;
+  int port;          // 0-255
+  std::string file;  // input: the input-value file; output: the log file (may be empty)
+  std::string spelling;  // the option as given, for messages
+};
+
 struct Options {
   std::string file;
   TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
@@ -22,6 +30,8 @@ struct Options {
   bool quiet = false;
   bool json = false;
   bool writeOutputs = false;
+  std::vector<PortOption> ports;  // --in, --out, --io, in the order given
+  bool openPorts = false;         // every port left undeclared reads 0 and shows its writes
   bool help = false;
   bool version = false;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/common/Diagnostics.h"
+
 namespace tarvik::sim {
 
 class LineSink {
@@ -24,6 +26,7 @@ class LineSink {
     if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     buffer_.clear();
     std::fflush(file_);
+    if (file_ == stdout) cli::noteStdoutWrite();
   }
 
  private:

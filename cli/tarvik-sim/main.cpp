@@ -1,6 +1,7 @@
 // tarvik-sim: assembles one PicoBlaze source and runs it without a window,
 // with the ports, memory and block RAMs its map declares; reports port writes,
 // an optional trace and the final state, for firmware tests in build scripts.
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/TextFile.h"
+#include "cli/common/Diagnostics.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
@@ -32,6 +34,54 @@ constexpr int kExitStepFailed = 3;
 void message(const std::string& text) {
   std::fprintf(stderr, "tarvik-sim: %s\n", text.c_str());
   std::fflush(stderr);
+}
+
+std::string portText(int port) {
+  char text[8];
+  std::snprintf(text, sizeof text, "$%02X", static_cast<unsigned>(port));
+  return text;
+}
+
+// The ports of the command line join the map as their directives would,
+// where the source declared nothing; then --open-ports fills every port
+// still free with an input reading 0 beside an output.
+void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) {
+  std::array<bool, kPortCount> declared{};
+  TMemMapItem item;
+  for (int a = 0; a < kPortCount; ++a) {
+    simulator.GetMapItem(a, item);
+    declared[static_cast<size_t>(a)] = item.Kind != mkNone;
+  }
+  for (const PortOption& p : options.ports) {
+    if (declared[static_cast<size_t>(p.port)]) {
+      message("port " + portText(p.port) + " is declared by the source; '" + p.spelling + "' is not used");
+      continue;
+    }
+    simulator.GetMapItem(p.port, item);
+    switch (p.kind) {
+      case PortOption::input:
+        item.Kind = item.Kind == mkOutput ? mkInAndOut : mkInput;
+        item.InFile = expandFileName(p.file);
+        break;
+      case PortOption::output:
+        item.Kind = item.Kind == mkInput ? mkInAndOut : mkOutput;
+        if (!p.file.empty()) item.OutFile = expandFileName(p.file);
+        break;
+      case PortOption::inOut:
+        item.Kind = mkInOut;
+        break;
+    }
+    item.Visible = 1;
+    simulator.SetMapItem(p.port, item);
+  }
+  if (!options.openPorts) return;
+  for (int a = 0; a < kPortCount; ++a) {
+    simulator.GetMapItem(a, item);
+    if (item.Kind != mkNone) continue;
+    item.Kind = mkInAndOut;
+    item.Visible = 1;
+    simulator.SetMapItem(a, item);
+  }
 }
 
 bool isReportLine(const std::string& line) {
@@ -91,10 +141,17 @@ int run(int argc, char** argv) {
   assembleOptions.writeOutputs = options.writeOutputs;
   assembleOptions.runExec = false;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
+  // Line errors in the form that editors and build tools link to the file.
+  assembleOptions.onLineError = [&](const std::string& file, int line, const std::string& sourceLine,
+                                    const std::string& text) {
+    std::fputs(cli::lineDiagnostic(file.empty() ? options.file : file, line, sourceLine, text).c_str(), stderr);
+    std::fflush(stderr);
+  };
   std::vector<std::string> listing;
   const bool assembled = Assemble(assembler, source, listing, *simulator, log, *settings, assembleOptions);
   if (fileFailure) return kExitUsageOrFile;
   if (!assembled) return kExitAssembly;
+  addCommandLinePorts(*simulator, options);
 
   PortReports reports{[&](const std::string& text) {
                         flushRunLines();
@@ -153,6 +210,7 @@ int run(int argc, char** argv) {
                                          : finalStateText(*simulator, memory, result);
   std::fputs(state.c_str(), stdout);
   std::fflush(stdout);
+  cli::noteStdoutWrite();
   if (!logsWritten) return kExitUsageOrFile;
   return result.stop == StopReason::failed ? kExitStepFailed : kExitOk;
 }
@@ -161,10 +219,14 @@ int run(int argc, char** argv) {
 }  // namespace tarvik::sim
 
 int main(int argc, char** argv) {
+  int status = 2;
   try {
-    return tarvik::sim::run(argc, argv);
+    status = tarvik::sim::run(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarvik-sim: %s\n", e.what());
-    return 2;
   }
+  // OUT lines or a final state lost on the way (a full disk behind a
+  // redirect) are no success.
+  if (!tarvik::cli::stdoutWasWritten("tarvik-sim") && status == 0) status = 2;
+  return status;
 }

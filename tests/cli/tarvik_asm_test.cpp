@@ -163,15 +163,33 @@ TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
   source("bad.psm", {"  HEX \"bad.hex\"", "  LOAD s0, nowhere", "  LOAD s0, 1"});
   ToolRun r = run({"bad.psm", "--listing", "bad.lst"});
   EXPECT_EQ(r.status, 1);
-  auto out = r.outLines();
-  ASSERT_EQ(out.size(), 3u) << r.out;
-  EXPECT_TRUE(out[2].starts_with("line 2: ?")) << out[2];
+  // The phase lines stay on stdout; the line error goes to stderr in the
+  // form that editors link to the file.
+  EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2}));
+  EXPECT_EQ(r.err, "bad.psm:2: error: Undefined\n  LOAD s0, nowhere\n");
   EXPECT_FALSE(fs::exists(dir.path() / "bad.hex"));
   // The listing is written all the same, with the faulty line marked.
   auto listing = splitAtNewlines(slurp(dir.path() / "bad.lst"));
   ASSERT_EQ(listing.size(), 3u);
-  EXPECT_TRUE(listing[1].starts_with(out[2].substr(std::string("line 2: ").size()) + "\t  LOAD s0, nowhere\r"))
-      << listing[1];
+  EXPECT_TRUE(listing[1].starts_with("?Undefined\t  LOAD s0, nowhere\r")) << listing[1];
+}
+
+TEST_F(TarvikAsm, LineErrorsNameTheirFileAndLine) {
+  dir.write("inc.psm", "ok EQU 1\r\nbroken broken\r\n");
+  fs::create_directory(dir.path() / "src");
+  dir.write("src/main.psm", "  INCL \"inc.psm\"\n  LOAD s0, ok\n  LOAD\n  JUMP\tnowhere ; far\n");
+  ToolRun r = run({"src/main.psm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2}));
+  // Pass 1 (the include file), then pass 2 (the source), each error once;
+  // the file as given on the command line or as the INCL line names it.
+  EXPECT_EQ(r.err,
+            "inc.psm:2: error: Syntax\n"
+            "broken broken\n"
+            "src/main.psm:3: error: Register\n"
+            "  LOAD\n"
+            "src/main.psm:4: error: Undefined\n"
+            "  JUMP\tnowhere ; far\n");
 }
 
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
@@ -295,6 +313,24 @@ TEST_F(TarvikAsm, SvfWithoutATargetChipIsAFailureAndNoFile) {
   EXPECT_FALSE(fs::exists(dir.path() / "prog.svf"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(dir.path() / "loaded"));
+}
+
+// A full disk behind a redirect: the lost log is no success.
+TEST_F(TarvikAsm, FailedWriteToStandardOutputIsAFailure) {
+  source("prog.psm", {"  LOAD s0, 1"});
+  source("bad.psm", {"  LOAD s0, nowhere"});
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {{{"prog.psm"}, 2}, {{"--help"}, 2}, {{"bad.psm"}, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" > /dev/full", TARVIK_ASM_EXE};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ToolRun r = testing::runTool("/bin/sh", args, dir.path(), settingsFile);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_TRUE(r.err.ends_with("tarvik-asm: write error: No space left on device\n")) << r.err;
+  }
 }
 
 }  // namespace

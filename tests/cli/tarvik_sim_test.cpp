@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Corpus.h"
 #include "support/ScratchDir.h"
 #include "support/ToolRun.h"
 
@@ -86,6 +87,11 @@ TEST_F(TarvikSim, StopsAndTheirExitStatus) {
       {"breakpoint beyond the step limit", kCounter, {"--break", "$003", "--max-steps", "2"}, 0, "steps", "$002",
        ""},
       {"no steps at all", kCounter, {"--max-steps", "0"}, 0, "steps", "$000", ""},
+      {"largest step limits", kCounter, {"--max-steps", "18446744073709551615", "--break", "3"}, 0, "break", "$003", ""},
+      {"step limit of 19 digits", kCounter, {"--max-steps", "9223372036854775807", "--break", "3"}, 0, "break",
+       "$003", ""},
+      {"hex step limit of 16 digits", kCounter, {"--max-steps", "$FFFFFFFFFFFFFFFF", "--break", "3"}, 0, "break",
+       "$003", ""},
       {"stack overflow", "top:    CALL top\n", {}, 3, "?Stack overflow", "$000", ""},
       {"stack underflow", "        RET\n", {}, 3, "?Stack underflow", "$000", ""},
       {"no instruction", "        JUMP $020\n", {}, 3, "?No instruction", "$020", ""},
@@ -409,13 +415,14 @@ TEST_F(TarvikSim, OutputFilesOnlyOnRequestAndNeverTheCommand) {
 TEST_F(TarvikSim, SourceThatFailsToAssemble) {
   SimRun r = runSource("        LOAD s0, $01\n        LOAD s0\n        JUMP nowhere\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "line 2: ?")) << r.err;
-  EXPECT_TRUE(contains(r.err, "line 3: ?")) << r.err;
+  EXPECT_TRUE(contains(r.err, "prog.psm:2: error: Comma\n        LOAD s0\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "prog.psm:3: error: Undefined\n        JUMP nowhere\n")) << r.err;
+  EXPECT_FALSE(contains(r.err, "line 2: ?")) << r.err;
   EXPECT_EQ(r.out, "");
   // Even --quiet shows why.
   r = runSource("        INCL \"missing.psm\"\n", {"--quiet"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "line 1: ?")) << r.err;
+  EXPECT_EQ(r.err, "prog.psm:1: error: Not found\n        INCL \"missing.psm\"\n") << r.err;
   EXPECT_FALSE(contains(r.err, "Assembler Phase")) << r.err;
 }
 
@@ -437,6 +444,12 @@ TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
       {"missing value", nullptr, {"--max-steps"}, "'--max-steps' needs a value"},
       {"step limit not a number", kCounter, {"--max-steps", "many"}, "not 'many'"},
       {"negative step limit", kCounter, {"--max-steps", "-1"}, "not '-1'"},
+      {"step limit beyond 64 bits", kCounter, {"--max-steps", "18446744073709551616"},
+       "option '--max-steps': '18446744073709551616' is too large"},
+      {"hex step limit beyond 64 bits", kCounter, {"--max-steps", "$10000000000000000"},
+       "option '--max-steps': '$10000000000000000' is too large"},
+      {"breakpoint beyond 64 bits", kCounter, {"--break", "99999999999999999999"},
+       "option '--break': '99999999999999999999' is too large"},
       {"interrupt period zero", kCounter, {"--irq-every", "0"}, "positive"},
       {"breakpoint outside the program", kCounter, {"--break", "$400"}, "outside the program memory (0-$3FF)"},
       {"breakpoint outside a small program memory", kCounter, {"--variant", "CR", "--break", "256"},
@@ -468,6 +481,144 @@ TEST_F(TarvikSim, HelpAndVersion) {
   r = run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(std::regex_match(r.out, std::regex("tarvik-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+}
+
+// --- ports declared on the command line ---------------------------------------
+
+// A program that declares no ports, as imported KCPSM code does.
+constexpr const char* kUndeclared =
+    "loop:   IN s0, $02\n"
+    "        ADD s0, $01\n"
+    "        OUT s0, $01\n"
+    "        JUMP loop\n";
+
+TEST_F(TarvikSim, PortOptionsDeclarePortsAsTheDirectivesWould) {
+  dir.write("in.txt", "5\r\n$10\r\n");
+  struct Row {
+    const char* name;
+    const char* source;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> outs;
+  } rows[] = {
+      {"without declarations the first IN fails", kUndeclared, {"--max-steps", "8"}, 3, {}},
+      {"input file and output", kUndeclared, {"--in", "2=in.txt", "--out", "1", "--max-steps", "8"}, 0,
+       {"OUT $01 $06", "OUT $01 $11"}},
+      {"hex ports and the = spelling", kUndeclared, {"--in=$02=in.txt", "--out=$1", "--max-steps", "8"}, 0,
+       {"OUT $01 $06", "OUT $01 $11"}},
+      {"open ports read 0", kUndeclared, {"--open-ports", "--max-steps", "8"}, 0, {"OUT $01 $01", "OUT $01 $01"}},
+      {"open ports beside a declared input", kUndeclared, {"--open-ports", "--in", "2=in.txt", "--max-steps", "8"},
+       0, {"OUT $01 $06", "OUT $01 $11"}},
+      {"input and output on one port", "loop: IN s0, $07\n OUT s0, $07\n JUMP loop\n",
+       {"--in", "7=in.txt", "--out", "7", "--max-steps", "6"}, 0, {"OUT $07 $05", "OUT $07 $10"}},
+      {"in/out port reads what was written", " LOAD s0, $2A\n OUT s0, $09\n IN s1, $09\n OUT s1, $01\n",
+       {"--io", "9", "--out", "1", "--max-steps", "4"}, 0, {"OUT $09 $2A", "OUT $01 $2A"}},
+      {"output only: reading it still fails", kUndeclared, {"--out", "2", "--out", "1", "--max-steps", "8"}, 3, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimRun r = runSource(row.source, row.args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.outs(), row.outs);
+    if (row.status == 3) {
+      EXPECT_TRUE(contains(r.err, "Attempt to read from non-mapped input at: $002")) << r.err;
+    }
+  }
+}
+
+TEST_F(TarvikSim, PortOptionLogsAndTheSourcesDeclarationsWin) {
+  dir.write("in.txt", "5\r\n");
+  dir.write("source.txt", "$40\r\n");
+  // The log of --out is written like a DSOUT log.
+  SimRun r = runSource(kUndeclared, {"--quiet", "--in", "2=in.txt", "--out", "1=log/out.txt", "--max-steps", "8"});
+  EXPECT_EQ(r.status, 2) << r.err;  // its folder is missing
+  EXPECT_TRUE(contains(r.err, "Failure: ")) << r.err;
+  fs::create_directory(dir.path() / "log");
+  r = runSource(kUndeclared, {"--quiet", "--in", "2=in.txt", "--out", "1=log/out.txt", "--max-steps", "8"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir.path() / "log/out.txt"), "$06\r\n$06\r\n");
+
+  const std::string declared = std::string("sw      DSIN $02, \"source.txt\"\n") + kUndeclared;
+  r = runSource(declared, {"--in", "2=in.txt", "--out", "1", "--max-steps", "4"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $41"}));
+  EXPECT_TRUE(contains(r.err, "tarvik-sim: port $02 is declared by the source; '--in 2=in.txt' is not used\n"))
+      << r.err;
+  // --open-ports leaves declared ports alone: an output-only port still
+  // cannot be read.
+  r = runSource("outp    DSOUT $A5\n        IN s0, outp\n", {"--open-ports"});
+  EXPECT_EQ(r.status, 3) << r.err;
+}
+
+TEST_F(TarvikSim, BadPortOptions) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* err;
+  } rows[] = {
+      {{"--in", "2"}, "option '--in' needs PORT=FILE, not '2'"},
+      {{"--in", "2="}, "option '--in' needs PORT=FILE, not '2='"},
+      {{"--in", "x=in.txt"}, "option '--in' needs a number ($hex or decimal), not 'x'"},
+      {{"--out", "256"}, "option '--out': port 256 is not 0-255 ($00-$FF)"},
+      {{"--out", "$100=log.txt"}, "option '--out': port $100 is not 0-255 ($00-$FF)"},
+      {{"--out", "1="}, "option '--out' needs a file name after '='"},
+      {{"--io", "3=log.txt"}, "option '--io' takes a port only, not '3=log.txt'"},
+      {{"--io"}, "option '--io' needs a number ($hex or decimal), not 'prog.psm'"},
+      {{"--out", "1", "--out", "$01=x.txt"}, "port $01 is given twice ('--out 1' and '--out $01=x.txt')"},
+      {{"--io", "4", "--in", "4=in.txt"}, "port 4 is given twice ('--io 4' and '--in 4=in.txt')"},
+      {{"--open-ports=yes"}, "option '--open-ports' takes no value"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    SimRun r = runSource(kUndeclared, row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("tarvik-sim: ") + row.err + "\nTry 'tarvik-sim --help'.\n");
+  }
+}
+
+// Imported KCPSM3 programs declare no ports: with --open-ports they run.
+TEST_F(TarvikSim, ImportedCorpusProgramsRunWithOpenPorts) {
+  TARVIK_REQUIRE_KCPSM3_CORPUS();
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"xilinx_uclock.psm", {}},                          // clock with a UART console
+      {"xilinx_pwm_ctrl.psm", {"--irq-every", "2000"}},   // PWM generated in the interrupt handler
+      {"xilinx_int_test.psm", {"--irq-every", "500"}},    // counts interrupts
+      {"xilinx_sha1prog.psm", {}},
+      {"kedziorno_kcpsm3_vga_program.psm", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    const std::string original = testing::kcpsm3CorpusFolder() + "/" + row.program;
+    testing::ToolRun import = testing::runTool(TARVIK_ASM_EXE, {"--import-kcpsm", original, "-o", "imported.psm"},
+                                               dir.path(), dir.file("settings.ini"));
+    ASSERT_EQ(import.status, 0) << import.err;
+    std::vector<std::string> args = row.args;
+    for (const char* a : {"--open-ports", "--quiet", "--json", "--max-steps", "1000000", "imported.psm"})
+      args.emplace_back(a);
+    SimRun r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("{\"stop\":\"steps\",\"steps\":1000000,")) << r.out.substr(0, 200);
+    // Without the option the same program stops at its first port access.
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(row.args.size()));
+    r = run(args);
+    EXPECT_EQ(r.status, 3) << r.out.substr(0, 200);
+  }
+}
+
+// A full disk behind a redirect: lost OUT lines or a lost final state are
+// no success.
+TEST_F(TarvikSim, FailedWriteToStandardOutputIsAFailure) {
+  dir.write("prog.psm", kCounter);
+  for (const char* option : {"--max-steps=100000", "--quiet"}) {
+    SCOPED_TRACE(option);
+    testing::ToolRun r = testing::runTool("/bin/sh", {"-c", "exec \"$0\" \"$@\" > /dev/full", TARVIK_SIM_EXE, option,
+                                                      "prog.psm"},
+                                          dir.path(), dir.file("settings.ini"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.ends_with("tarvik-sim: write error: No space left on device\n")) << r.err;
+  }
 }
 
 }  // namespace
