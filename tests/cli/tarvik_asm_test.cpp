@@ -296,11 +296,11 @@ TEST_F(TarvikAsm, HandWrittenChainFileGivesAnSvfFileThatAPlayerPlays) {
                            "\r\nSIR 6 TDI (02) ;\r\n", "\r\nSDR 34 TDI (000000001) ;\r\n"})
     EXPECT_NE(svf.find(line), std::string::npos) << line;
 
-  const std::string openocd = testing_support::player::findOpenocd();
+  const std::string openocd = testing_support::svf::findOpenocd();
   if (openocd.empty()) GTEST_SKIP() << "openocd is not installed";
   const std::string file = (dir.path() / "prog.svf").string();
   // Two chips before the target, as the file declares them.
-  testing_support::player::expectOnlyTheIdcodeCheckFails(svf, testing_support::player::play(openocd, file, {5, 8, 6}));
+  testing_support::svf::expectOnlyTheIdcodeCheckFails(svf, testing_support::svf::play(openocd, file, {5, 8, 6}));
 }
 
 TEST_F(TarvikAsm, SvfWithoutATargetChipIsAFailureAndNoFile) {
