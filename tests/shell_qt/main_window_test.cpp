@@ -457,10 +457,10 @@ TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
         first.close();
     }
     QtSettingsStore file(ini);
-    EXPECT_EQ(file.readValue(kWindowKey, "Left"), SettingsValue(int32_t{40}));
-    EXPECT_EQ(file.readValue(kWindowKey, "Width"), SettingsValue(int32_t{700}));
-    EXPECT_EQ(file.readValue(kWindowKey, "Maximized"), SettingsValue(int32_t{1}));
-    EXPECT_EQ(file.readValue(kWindowKey, "ShowStatusbar"), SettingsValue(int32_t{0}));
+    EXPECT_EQ(file.readInteger(kWindowKey, "Left"), 40);
+    EXPECT_EQ(file.readInteger(kWindowKey, "Width"), 700);
+    EXPECT_EQ(file.readInteger(kWindowKey, "Maximized"), 1);
+    EXPECT_EQ(file.readInteger(kWindowKey, "ShowStatusbar"), 0);
     TWorkbookMainForm second(file);
     second.UpdateActions();
     EXPECT_TRUE(second.windowState() & Qt::WindowMaximized);
