@@ -4,6 +4,7 @@
 
 #include "DialogTestSupport.h"
 #include "settings/ChainModel.h"
+#include "settings/qt/dialogs/TdlgNewChip.h"
 
 namespace tarvik::testing {
 namespace {
@@ -28,6 +29,22 @@ TEST_F(SettingsDialogTest, EveryPageCanBePictured)
             const QString file = QString::fromLocal8Bit(folder) + QStringLiteral("/settings-%1.png").arg(QLatin1String(names[page]));
             EXPECT_TRUE(picture.save(file)) << file.toStdString();
         }
+    }
+    // The JTAG page over a store without a chain: the note and the default target.
+    MemorySettingsStore fresh;
+    TdlgSettings& first = open(fresh);
+    showPage(first, TdlgSettings::JtagPage);
+    const QPixmap picture = first.grab();
+    EXPECT_EQ(picture.size(), QSize(600, 400));
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/settings-jtag-fresh.png")));
+    }
+    TdlgNewChip chip;
+    chip.show();
+    const QPixmap chipPicture = chip.grab();
+    EXPECT_FALSE(chipPicture.isNull());
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(chipPicture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/chip-dialog.png")));
     }
 }
 

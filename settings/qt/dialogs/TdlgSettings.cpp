@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,7 +125,14 @@ TdlgSettings::TdlgSettings(SettingsStore& store, LogFn log, QWidget* parent)
     updateDefaultEnabled();
 }
 
-TdlgSettings::~TdlgSettings() = default;
+TdlgSettings::~TdlgSettings()
+{
+    // The children go down after this destructor and still emit (selection,
+    // tab and focus changes); none of that may reach a dialog half gone.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 // --- pages ----------------------------------------------------------------------
 
@@ -230,8 +238,10 @@ QWidget* TdlgSettings::buildJtagPage()
     m_target = list(QStringLiteral("ListTarget"), targetGroup);
     m_targetNote = new QLabel(targetGroup);
     m_targetNote->setObjectName(QStringLiteral("LabelTargetNote"));
-    m_targetNote->setWordWrap(true);
     m_targetNote->setVisible(false);
+    // The header and the one row, always whole.
+    m_target->setFixedHeight(m_target->header()->sizeHint().height() + m_target->fontMetrics().height() + 12);
+    m_target->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* targetLayout = new QVBoxLayout(targetGroup);
     targetLayout->addWidget(m_target);
     targetLayout->addWidget(m_targetNote);
@@ -446,8 +456,7 @@ void TdlgSettings::DefaultTargetChip(TPicoBlazeVariant variant)
         if (std::optional<ChipEntry> chip = defaultTargetChip(variant)) {
             m_target->appendRow(*chip);
             if (m_targetMissing)
-                m_targetNote->setText(tr("No target chip is stored: the default target chip of the processor is "
-                                         "shown, OK on this page stores it."));
+                m_targetNote->setText(tr("No target chip is stored: this is the default one of the processor."));
         }
     formatPreview();
 }
