@@ -325,17 +325,17 @@ TEST_F(SettingsDialogTest, ThePreviewFollowsEveryColumnChange)
     TdlgSettings& dlg = open();
     auto* preview = child<QsciScintilla>(&dlg, "Preview");
     EXPECT_TRUE(preview->isReadOnly());
-    const int main = previewLineOf(dlg, "main:");
+    const int loop = previewLineOf(dlg, "loop:");
     const int value = previewLineOf(dlg, "value");
     const int lines = preview->lines();
     EXPECT_GE(lines, 25);
-    // "main: " is 6 wide, the mnemonic starts at 20 and takes "LOAD ".
-    EXPECT_EQ(previewLine(dlg, main), "main: " + blanks(14) + "LOAD " + blanks(5) + "steps, 0");
+    // "loop: " is 6 wide, the mnemonic starts at 20 and takes "LOAD ".
+    EXPECT_EQ(previewLine(dlg, loop), "loop: " + blanks(14) + "LOAD " + blanks(5) + "value, steps");
 
     stepUpDown(child<QSpinBox>(&dlg, "UpDownColumn2"), 2);
-    EXPECT_EQ(previewLine(dlg, main), "main: " + blanks(14) + "LOAD " + blanks(7) + "steps, 0");
+    EXPECT_EQ(previewLine(dlg, loop), "loop: " + blanks(14) + "LOAD " + blanks(7) + "value, steps");
     typeValue(child<QSpinBox>(&dlg, "UpDownColumn1"), 8);
-    EXPECT_EQ(previewLine(dlg, main), "main: " + blanks(2) + "LOAD " + blanks(19) + "steps, 0");
+    EXPECT_EQ(previewLine(dlg, loop), "loop: " + blanks(2) + "LOAD " + blanks(19) + "value, steps");
     // The comment moves with the third stop; "value EQU s0" ends at 34.
     EXPECT_EQ(previewLine(dlg, value), "value" + blanks(3) + "EQU " + blanks(20) + "s0" + blanks(16) +
                                            "; the number to sum up to");
@@ -410,7 +410,7 @@ TEST_F(SettingsDialogTest, DefaultOnFormatSetsTheFiveColoursAndColumnsButNotTwoS
                  {"ColorComment", QColor(0x808080)}};
     for (const auto& s : shown)
         EXPECT_EQ(child<ColorPickerButton>(&dlg, s.button)->color(), s.color) << s.button;
-    EXPECT_EQ(previewLine(dlg, previewLineOf(dlg, "main:")), "main: " + blanks(14) + "LOAD " + blanks(5) + "steps, 0");
+    EXPECT_EQ(previewLine(dlg, previewLineOf(dlg, "loop:")), "loop: " + blanks(14) + "LOAD " + blanks(5) + "value, steps");
     close("ButtonOK");
 
     const struct {
