@@ -68,7 +68,7 @@ void BM_StyleWholeMegabyte(benchmark::State& state) {
 BENCHMARK(BM_StyleWholeMegabyte)->Unit(benchmark::kMillisecond);
 
 // One keystroke and the repaint it causes, at the top of the source
-// (range(0) = 0) or in its middle (1), highlighted (range(1) = 1) or plain
+// (range(0) = 0), in its middle (1) or on its last line (2), highlighted (range(1) = 1) or plain
 // (0: what QScintilla itself costs); a typed character and a backspace
 // alternate so the text stays the same size. Reports the slowest one too.
 void BM_Keystroke(benchmark::State& state) {
@@ -76,7 +76,8 @@ void BM_Keystroke(benchmark::State& state) {
   Editor e(state.range(1) != 0);
   e.show();
   e.editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.constData());
-  const int line = state.range(0) ? e.editor.lines() / 2 : 0;
+  const int lines = e.editor.lines();
+  const int line = state.range(0) == 0 ? 0 : state.range(0) == 1 ? lines / 2 : lines - 2;
   e.editor.setCursorPosition(line, 8);
   e.editor.setFirstVisibleLine(std::max(0, line - 10));
   e.editor.setFocus();
@@ -95,8 +96,8 @@ void BM_Keystroke(benchmark::State& state) {
   state.counters["slowest_ms"] = slowest * 1000;
 }
 BENCHMARK(BM_Keystroke)
-    ->ArgNames({"middle", "highlighted"})
-    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"at", "highlighted"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
