@@ -1,0 +1,86 @@
+#include "ipwizard/engine/Batch.h"
+
+#include <functional>
+#include <map>
+#include <ostream>
+
+#include "ipwizard/engine/Generator.h"
+
+namespace ipwizard {
+
+bool wantsBatch(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--batch" || arg == "--help" || arg == "-h") return true;
+  return false;
+}
+
+std::string batchUsage() {
+  return "Usage: ipwizard --batch [--uart BAUD --uart-data XX --uart-status XX]\n"
+         "                        [--lcd --lcd-data XX --lcd-control XX]\n"
+         "                        [--interrupt XX] [--rom XX]\n"
+         "       ipwizard          (opens the window)\n"
+         "\n"
+         "Writes a VHDL project for a Picoblaze 3 system into the folder projekt/\n"
+         "of the current folder, from the templates in system/ (the current\n"
+         "folder's, else the one installed beside the program). XX is a port\n"
+         "address of two hexadecimal digits; no address may be used twice.\n"
+         "BAUD is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600.\n"
+         "Exit status: 0 written, 1 bad input or nothing written.\n";
+}
+
+int runBatch(const std::vector<std::string>& args, const std::filesystem::path& current,
+             const std::filesystem::path& programDir, std::ostream& out, std::ostream& err) {
+  Request request;
+  // Options that take a value: where the value goes, and what it ticks.
+  const std::map<std::string, std::pair<std::string Request::*, bool Request::*>> valued = {
+      {"--uart", {&Request::baud, &Request::uart}},
+      {"--uart-data", {&Request::uartData, nullptr}},
+      {"--uart-status", {&Request::uartStatus, nullptr}},
+      {"--lcd-data", {&Request::lcdData, nullptr}},
+      {"--lcd-control", {&Request::lcdControl, nullptr}},
+      {"--interrupt", {&Request::interruptPort, &Request::interrupt}},
+      {"--rom", {&Request::romPort, &Request::rom}},
+  };
+  bool batch = false, uartFields = false, lcdFields = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      out << batchUsage();
+      return 0;
+    }
+    if (arg == "--batch") {
+      batch = true;
+    } else if (arg == "--lcd") {
+      request.lcd = true;
+    } else if (auto it = valued.find(arg); it != valued.end()) {
+      if (i + 1 >= args.size()) {
+        err << "ipwizard: " << arg << " needs a value\n" << batchUsage();
+        return 1;
+      }
+      request.*(it->second.first) = args[++i];
+      if (it->second.second) request.*(it->second.second) = true;
+      uartFields = uartFields || arg == "--uart-data" || arg == "--uart-status";
+      lcdFields = lcdFields || arg == "--lcd-data" || arg == "--lcd-control";
+    } else {
+      err << "ipwizard: unknown option " << arg << "\n" << batchUsage();
+      return 1;
+    }
+  }
+  if (!batch) {
+    err << batchUsage();
+    return 1;
+  }
+  if (uartFields && !request.uart) {
+    err << "ipwizard: --uart-data and --uart-status need --uart BAUD\n";
+    return 1;
+  }
+  if (lcdFields && !request.lcd) {
+    err << "ipwizard: --lcd-data and --lcd-control need --lcd\n";
+    return 1;
+  }
+  const Outcome outcome = generate(findSystemDir(current, programDir), current / "projekt", request);
+  (outcome.ok ? out : err) << outcome.message << "\n";
+  return outcome.ok ? 0 : 1;
+}
+
+}  // namespace ipwizard

@@ -1,0 +1,77 @@
+// The project generator: copies the templates of a system/ folder into a
+// projekt/ folder and edits the copies at fixed byte offsets, writing port
+// addresses and baud-rate constants and commenting out what belongs to a
+// peripheral that is not wanted. No text is built here; the offsets are a
+// contract with one exact set of templates (ipwizard/templates/).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ipwizard {
+
+namespace fs = std::filesystem;
+
+/// What the user asked for: the ticked peripherals, their port fields as
+/// typed and the chosen baud rate ("" when none is chosen).
+struct Request {
+  bool uart = false, lcd = false, interrupt = false, rom = false;
+  std::string baud;
+  std::string uartData, uartStatus;  // Edit1, Edit2
+  std::string lcdData, lcdControl;   // Edit3, Edit4
+  std::string interruptPort;         // Edit5
+  std::string romPort;               // Edit6
+};
+
+/// The baud rates offered, as shown.
+const std::vector<std::string>& baudRates();
+
+/// The clock of the generated system, in Hz.
+inline constexpr long kSystemClock = 25'000'000;
+
+/// Derived UART constants: clocks per bit, per sixteenth of a bit, per two bits.
+struct UartConstants {
+  long a = 0, b = 0, c = 0;
+};
+UartConstants uartConstants(long baud);
+
+/// The first rule that `request` breaks, as a message naming the field;
+/// nothing when it may be generated. Only the fields of ticked peripherals
+/// count: each must be exactly two hexadecimal digits, no address may be
+/// used twice, and a ticked UART needs one of the offered baud rates.
+std::optional<std::string> checkRequest(const Request& request);
+
+/// One step of a generation, in the order they run.
+struct Step {
+  enum Kind { Copy, Write, Rename, Remove } kind = Copy;
+  std::string file;    // projekt/ name: destination, edited or removed file, working copy
+  std::string source;  // Copy: system/ name; Rename: final name
+  long offset = 0;     // Write
+  std::string bytes;   // Write
+};
+
+/// Every step of generating `request`, which must pass checkRequest().
+std::vector<Step> planSteps(const Request& request);
+
+/// The program file of the IDE that a project gets a copy of, when the
+/// system folder holds it.
+std::string ideProgramName();
+
+struct Outcome {
+  bool ok = false;
+  std::string message;  // what failed, or where the project went
+};
+
+/// Checks `request`, then that `systemDir` holds every template the steps
+/// need and that each is long enough for every offset written into it, then
+/// creates `projectDir` when missing and runs the steps. Until every check
+/// has passed nothing is written. A write never changes a file's length.
+Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Request& request);
+
+/// The system/ folder a program run from `current` uses: the one in the
+/// current folder when there is one, else the one beside the program.
+fs::path findSystemDir(const fs::path& current, const fs::path& programDir);
+
+}  // namespace ipwizard

@@ -1,0 +1,186 @@
+#include "ipwizard/qt/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ipwizard/qt/BlockDiagram.h"
+#include "views/qt/Prompter.h"
+
+namespace ipwizard {
+namespace {
+
+constexpr int kDiagramLeft = 20, kDiagramTop = 80;
+constexpr int kCheckLeft = 360, kFieldsLeft = 395, kRowHeight = 28;
+
+struct FieldRow {
+  const char* label;
+  int edit;  // index into the six port edits, -1 for the baud rate
+};
+
+const std::vector<std::vector<FieldRow>> kRows = {
+    {{"Data port ID", 0}, {"Status port ID", 1}, {"Baud rate [Bd]", -1}},
+    {{"Data port ID", 2}, {"Control port ID", 3}},
+    {{"Port ID", 4}},
+    {{"Port ID", 5}},
+};
+const char* const kPeripherals[4] = {"UART", "LCD", "Interrupt", "ROM"};
+
+}  // namespace
+
+QString programTitle() { return QStringLiteral("Picoblaze 3 IP Wizard"); }
+
+MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path programDir, QWidget* parent)
+    : QMainWindow(parent), current_(std::move(current)), programDir_(std::move(programDir)) {
+  setWindowTitle(QStringLiteral("Form1"));
+  setFixedSize(745, 615);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  setAutoFillBackground(true);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+  QAction* helpAction = help->addAction(QStringLiteral("Nápověda"));
+  helpAction->setObjectName(QStringLiteral("actHelp"));
+  connect(helpAction, &QAction::triggered, this, &MainWindow::showHelp);
+  QAction* aboutAction = help->addAction(QStringLiteral("O programu"));
+  aboutAction->setObjectName(QStringLiteral("actAbout"));
+  connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+
+  auto* central = new QWidget(this);
+  central->setPalette(white);
+  central->setAutoFillBackground(true);
+  setCentralWidget(central);
+
+  auto* heading = new QLabel(programTitle(), central);
+  QFont big = heading->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 2.0);
+  heading->setFont(big);
+  heading->setGeometry(20, 15, 705, 50);
+  heading->setAlignment(Qt::AlignCenter);
+
+  auto* diagram = new BlockDiagram(central);
+  diagram->move(kDiagramLeft, kDiagramTop);
+
+  for (int i = 0; i < 4; ++i) {
+    const int centre = kDiagramTop + BlockDiagram::boxCentre(i);
+    checks_[i] = new QCheckBox(central);
+    checks_[i]->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+    checks_[i]->setAccessibleName(QString::fromLatin1(kPeripherals[i]));
+    checks_[i]->setGeometry(kCheckLeft, centre - 10, 20, 20);
+
+    const std::vector<FieldRow>& rows = kRows[static_cast<size_t>(i)];
+    const int height = static_cast<int>(rows.size()) * kRowHeight;
+    fields_[i] = new QWidget(central);
+    fields_[i]->setGeometry(kFieldsLeft, centre - height / 2, 330, height);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int y = static_cast<int>(r) * kRowHeight;
+      auto* label = new QLabel(QString::fromLatin1(rows[r].label), fields_[i]);
+      label->setGeometry(0, y + 2, 120, 22);
+      if (rows[r].edit < 0) {
+        baud_ = new QComboBox(fields_[i]);
+        baud_->setObjectName(QStringLiteral("ComboBox1"));
+        for (const std::string& rate : baudRates()) baud_->addItem(QString::fromStdString(rate));
+        baud_->setCurrentIndex(-1);
+        baud_->setGeometry(125, y, 100, 24);
+        label->setBuddy(baud_);
+        continue;
+      }
+      auto* dollar = new QLabel(QStringLiteral("$"), fields_[i]);
+      dollar->setGeometry(125, y + 2, 10, 22);
+      QLineEdit*& edit = edits_[rows[r].edit];
+      edit = new QLineEdit(fields_[i]);
+      edit->setObjectName(QStringLiteral("Edit%1").arg(rows[r].edit + 1));
+      edit->setGeometry(137, y, 40, 24);
+      label->setBuddy(edit);
+    }
+    fields_[i]->hide();
+    connect(checks_[i], &QCheckBox::toggled, fields_[i], &QWidget::setVisible);
+  }
+
+  auto* generate = new QPushButton(QStringLiteral("Generate"), central);
+  generate->setObjectName(QStringLiteral("ButtonGenerate"));
+  generate->setGeometry(470, 540, 120, 32);
+  connect(generate, &QPushButton::clicked, this, &MainWindow::generateProject);
+  auto* quit = new QPushButton(QStringLiteral("Konec"), central);
+  quit->setObjectName(QStringLiteral("ButtonKonec"));
+  quit->setGeometry(605, 540, 120, 32);
+  connect(quit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+Request MainWindow::request() const {
+  Request r;
+  r.uart = checks_[0]->isChecked();
+  r.lcd = checks_[1]->isChecked();
+  r.interrupt = checks_[2]->isChecked();
+  r.rom = checks_[3]->isChecked();
+  r.baud = baud_->currentIndex() < 0 ? std::string() : baud_->currentText().toStdString();
+  std::string* texts[6] = {&r.uartData, &r.uartStatus, &r.lcdData, &r.lcdControl, &r.interruptPort, &r.romPort};
+  for (int i = 0; i < 6; ++i) *texts[i] = edits_[i]->text().toStdString();
+  return r;
+}
+
+void MainWindow::generateProject() {
+  const Outcome outcome = generate(findSystemDir(current_, programDir_), current_ / "projekt", request());
+  Prompter::current().message(this, programTitle(), QString::fromStdString(outcome.message),
+                              outcome.ok ? Prompter::Icon::Information : Prompter::Icon::Error);
+}
+
+void MainWindow::showHelp() {
+  HelpDialog dialog(this);
+  Prompter::current().exec(dialog);
+}
+
+void MainWindow::showAbout() {
+  AboutDialog dialog(this);
+  Prompter::current().exec(dialog);
+}
+
+namespace {
+
+// A modal text window with one "OK" button that closes it.
+void fillTextDialog(QDialog* dialog, const QString& title, QLabel* text) {
+  dialog->setWindowTitle(title);
+  text->setWordWrap(true);
+  text->setObjectName(QStringLiteral("Text"));
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(dialog);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("ButtonOK"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+}
+
+}  // namespace
+
+HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent) {
+  auto* text = new QLabel(QStringLiteral(
+      "<p>Nejdřív zaškrtněte periferie, které v návrhu chcete. Vedle nich se objeví pole pro jejich "
+      "adresy.</p>"
+      "<p>U UARTu vyberte jednu z nabízených přenosových rychlostí.</p>"
+      "<p>Vyplňte všechna zobrazená pole a stiskněte „Generate“. Ve složce „projekt“ pak najdete všechny "
+      "zdrojové soubory úplného VHDL návrhu, připraveného k implementaci.</p>"
+      "<p>Adresy pište šestnáctkově jako dvě číslice „xx“, každou od 0 do f; rozsah adres je 00 až ff. "
+      "Žádná adresa se nesmí opakovat.</p>"
+      "<p>Návrh, který tato pravidla poruší, nemůže fungovat; program proto pole před zápisem "
+      "zkontroluje a chybu ohlásí.</p>"
+      "<p>UART je páteří generovaného návrhu: bez něj ostatní periferie předvést nelze.</p>"));
+  fillTextDialog(this, QStringLiteral("Nápověda"), text);
+  resize(460, 360);
+}
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+  auto* text = new QLabel(programTitle() + QStringLiteral(" v 1.0\nAutor: tým Tarvik IDE\nOrvane, 2026"));
+  text->setAlignment(Qt::AlignCenter);
+  fillTextDialog(this, QStringLiteral("O programu"), text);
+  resize(320, 160);
+}
+
+}  // namespace ipwizard
