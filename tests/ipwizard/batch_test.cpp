@@ -1,0 +1,102 @@
+// The program in batch mode, run as a script runs it: options, the files it
+// writes in the current folder, its messages and exit status.
+#include <gtest/gtest.h>
+
+#include "ipwizard/engine/Batch.h"
+#include "ipwizard_support.h"
+
+namespace ipwizard::testing {
+namespace {
+
+struct ProgramRun {
+  int status;
+  std::string out, err;
+};
+
+ProgramRun runProgram(const fs::path& dir, const std::string& args) {
+  std::string ignored;
+  ProgramRun run;
+  run.status = runIn(dir, std::string("( '") + IPWIZARD_EXE + "' " + args + " > out.txt 2> err.txt )", ignored);
+  run.out = slurp(dir / "out.txt");
+  run.err = slurp(dir / "err.txt");
+  fs::remove(dir / "out.txt");
+  fs::remove(dir / "err.txt");
+  return run;
+}
+
+const char* const kAll =
+    "--batch --uart 19200 --uart-data 10 --uart-status 11 --lcd --lcd-data 20 --lcd-control 21 --interrupt 30 --rom 40";
+
+TEST(Batch, WritesTheProjectInTheCurrentFolder) {
+  ProjectDir dir("ipw_batch");
+  const ProgramRun run = runProgram(dir.root(), kAll);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Project written to " + dir.project().string() + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.projectFile("UART_block.vhd").substr(642, 5), "1302 ");
+  EXPECT_EQ(dir.projectFile("Pico.psm").substr(1158, 2), "40");
+  EXPECT_TRUE(fs::is_regular_file(dir.project() / "MEM.COE"));
+
+  // Without options for a peripheral, its files go again.
+  EXPECT_EQ(runProgram(dir.root(), "--batch --lcd --lcd-data 20 --lcd-control 21").status, 0);
+  EXPECT_FALSE(fs::exists(dir.project() / "MEM.COE"));
+  EXPECT_FALSE(fs::exists(dir.project() / "UART_block.vhd"));
+  EXPECT_TRUE(fs::exists(dir.project() / "LCD.vhd"));
+}
+
+TEST(Batch, BadInputIsReportedAndNothingWritten) {
+  struct Row {
+    std::string args, err;
+  } rows[] = {
+      {"--batch --uart 9600 --uart-data 10 --uart-status 10",
+       "UART \"Status port ID\": address 10 is already used by UART \"Data port ID\".\n"},
+      {"--batch --uart 9600 --uart-data 1g --uart-status 11",
+       "UART \"Data port ID\": \"1g\" is not an address of two hexadecimal digits (00 to ff).\n"},
+      {"--batch --uart 300 --uart-data 10 --uart-status 11",
+       "UART \"Baud rate [Bd]\": 300 is not one of the offered baud rates.\n"},
+      {"--batch --lcd --lcd-data 20", "LCD \"Control port ID\": enter the address as two hexadecimal digits (00 to ff).\n"},
+      {"--batch --rom 4000", "ROM \"Port ID\": \"4000\" is not an address of two hexadecimal digits (00 to ff).\n"},
+      {"--batch --uart-data 10", "ipwizard: --uart-data and --uart-status need --uart BAUD\n"},
+      {"--batch --lcd-control 21", "ipwizard: --lcd-data and --lcd-control need --lcd\n"},
+      {"--batch --interrupt", "ipwizard: --interrupt needs a value\n" + batchUsage()},
+      {"--batch --uart9600", "ipwizard: unknown option --uart9600\n" + batchUsage()},
+      {"--batch extra", "ipwizard: unknown option extra\n" + batchUsage()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    ProjectDir dir("ipw_batchbad");
+    const ProgramRun run = runProgram(dir.root(), row.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir.project()));
+  }
+}
+
+TEST(Batch, HelpNeedsNoTemplates) {
+  ScratchDir empty("ipw_help");
+  const ProgramRun run = runProgram(empty.path(), "--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, batchUsage());
+  EXPECT_EQ(run.out.rfind("Usage: ipwizard --batch [--uart BAUD --uart-data XX --uart-status XX]\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(empty.path() / "projekt"));
+}
+
+// Started where there is no system/ folder (from a menu, in the home
+// folder), the program takes the templates installed beside it.
+TEST(Batch, TemplatesBesideTheProgramWhenTheCurrentFolderHasNone) {
+  ScratchDir home("ipw_home");
+  const ProgramRun run = runProgram(home.path(), "--batch");
+  const fs::path beside = fs::path(IPWIZARD_EXE).parent_path() / "system";
+  if (haveProcessorFile("kcpsm3.vhd") && haveProcessorFile("embedded_kcpsm3.vhd") && haveProcessorFile("ROM_blank.vhd")) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(slurp(home.path() / "projekt" / "Spartan.ipf") == slurp(beside / "Spartan.ipf"));
+  } else {
+    // The build has not got the processor files yet: the first one missing is named.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Template not found: " + (beside / "ROM_blank.vhd").string() + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace ipwizard::testing

@@ -1,0 +1,365 @@
+// The generation engine: every combination of peripherals written into a
+// scratch project, checked byte for byte against the templates and the
+// edit table, then analysed by GHDL and assembled; the edge cases; and
+// every bad input refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "assembler/TextFile.h"
+#include "edit_table.h"
+#include "ipwizard/engine/Generator.h"
+#include "ipwizard_support.h"
+#include "shell/assemble_support.h"
+
+namespace ipwizard::testing {
+namespace {
+
+// Request of combination `mask`: bit 0 UART, 1 LCD, 2 Interrupt, 3 ROM.
+// The addresses mix upper and lower case; "3f" is written as typed.
+Request combination(int mask, const std::string& baud = "9600") {
+  Request r;
+  r.uart = mask & 1;
+  r.lcd = mask & 2;
+  r.interrupt = mask & 4;
+  r.rom = mask & 8;
+  if (r.uart) r.baud = baud;
+  r.uartData = "3f";
+  r.uartStatus = "3E";
+  r.lcdData = "a0";
+  r.lcdControl = "A1";
+  r.interruptPort = "7c";
+  r.romPort = "0d";
+  return r;
+}
+
+std::string describe(int mask) {
+  std::string text;
+  for (const Peripheral& p : peripherals())
+    if (combination(mask).*p.ticked) text += p.name + " ";
+  return text.empty() ? "nothing" : text;
+}
+
+// Final file -> working copy (template) it comes from.
+const std::vector<std::pair<std::string, std::string>> kEdited = {
+    {"Spartan.vhd", "Spartan.txt"},     {"Spartan.ucf", "Spartan.ucf.txt"},     {"Pico.psm", "Pico.txt"},
+    {"UART_block.vhd", "UART_block.txt"}, {"UART_Basic_Rx.vhd", "UART_Basic_Rx.txt"},
+    {"UART_Basic_Tx.vhd", "UART_Basic_Tx.txt"}, {"LCD.vhd", "LCD.txt"}, {"Int_cont.vhd", "Int_cont.txt"},
+    {"rom_top.vhd", "rom_top.txt"},
+};
+const std::vector<std::string> kAlways = {"Pico.psm",    "Spartan.vhd",         "Spartan.ucf", "Spartan.ipf",
+                                          "kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd"};
+
+std::vector<std::string> expectedNames(const Request& r) {
+  std::vector<std::string> names = kAlways;
+  for (const Peripheral& p : peripherals())
+    if (r.*p.ticked) names.insert(names.end(), p.files.begin(), p.files.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void expectProjectMatches(const ProjectDir& dir, const Request& r) {
+  EXPECT_EQ(dir.projectNames(), expectedNames(r));
+  for (const std::string& name : dir.projectNames()) {
+    SCOPED_TRACE(name);
+    auto edited = std::find_if(kEdited.begin(), kEdited.end(), [&](const auto& e) { return e.first == name; });
+    if (edited == kEdited.end()) {
+      EXPECT_TRUE(dir.projectFile(name) == dir.systemFile(name)) << "copied unchanged";
+      continue;
+    }
+    const std::string templ = dir.systemFile(edited->second);
+    const std::string got = dir.projectFile(name);
+    const std::string want = expectedBytes(edited->second, templ, r);
+    ASSERT_EQ(got.size(), templ.size()) << "a write changed the length";
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) {
+        ADD_FAILURE() << "first wrong byte at " << i << ": got " << ::testing::PrintToString(got.substr(i, 12))
+                      << ", want " << ::testing::PrintToString(want.substr(i, 12));
+        break;
+      }
+  }
+}
+
+// Every pin line of `net` in the template: in the generated constraint
+// file it is still there, or it lies inside a comment.
+void expectPins(const std::string& templ, const std::string& ucf, const std::string& net, bool present) {
+  int seen = 0;
+  for (size_t at = templ.find(net); at != std::string::npos; at = templ.find(net, at + 1)) {
+    ++seen;
+    const size_t lineStart = ucf.rfind('\n', at) + 1;  // npos + 1 == 0
+    if (present)
+      EXPECT_EQ(ucf.substr(lineStart, at + net.size() - lineStart), templ.substr(lineStart, at + net.size() - lineStart));
+    else
+      EXPECT_EQ(ucf[lineStart], '#') << "pin left active at byte " << at;
+  }
+  EXPECT_GT(seen, 0) << net << " appears nowhere in the template";
+}
+
+class Combination : public ::testing::TestWithParam<int> {};
+
+TEST_P(Combination, WritesEveryByteOfEveryFile) {
+  const int mask = GetParam();
+  for (const Baud& baud : bauds()) {
+    const Request r = combination(mask, baud.rate);
+    SCOPED_TRACE(describe(mask) + " at " + baud.rate + " Bd");
+    ProjectDir dir("ipw_bytes");
+    const Outcome outcome = generate(dir.system(), dir.project(), r);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(outcome.message, "Project written to " + dir.project().string());
+    expectProjectMatches(dir, r);
+
+    const std::string ucf = dir.projectFile("Spartan.ucf"), templ = dir.systemFile("Spartan.ucf.txt");
+    expectPins(templ, ucf, "NET \"tx\"", r.uart);
+    expectPins(templ, ucf, "NET \"rx\"", r.uart);
+    expectPins(templ, ucf, "NET \"lcd_", r.lcd);
+    expectPins(templ, ucf, "NET \"led<", true);
+    if (!r.uart) break;  // the baud rate matters only with the UART
+  }
+}
+
+// The analysis order: each unit after the units it names.
+const std::vector<std::string> kAnalysisOrder = {
+    "kcpsm3.vhd", "Pico.vhd",     "embedded_kcpsm3.vhd", "UART_Basic_Tx.vhd", "UART_Basic_Rx.vhd",
+    "UART_block.vhd", "LCD.vhd", "Int_cont.vhd", "rom_top.vhd", "Spartan.vhd"};
+
+TEST_P(Combination, ProgramAssemblesAndEveryVhdlFileAnalyses) {
+  const int mask = GetParam();
+  const Request r = combination(mask);
+  SCOPED_TRACE(describe(mask));
+  ProjectDir dir("ipw_ghdl");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+
+  // The program names its ROM template relative to the current folder, as
+  // when it is assembled in the project folder.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.project());
+  const auto outcome = tarvik::testing::assembleLines(tarvik::splitLines(dir.projectFile("Pico.psm")),
+                                                      tarvik::TPicoBlazeVariant::pbt3);
+  fs::current_path(previous);
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_TRUE(outcome.lineErrors().empty()) << ::testing::PrintToString(outcome.lineErrors());
+  EXPECT_EQ(outcome.words.count(0), 1u) << "no code at the reset address";
+  EXPECT_EQ(outcome.words.count(0x3FF), r.interrupt ? 1u : 0u) << "interrupt vector";
+
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  // The program's VHDL directive had the assembler write its ROM, Pico.vhd.
+  const bool realCore = haveProcessorFile("kcpsm3.vhd") && haveProcessorFile("ROM_blank.vhd") &&
+                        haveProcessorFile("embedded_kcpsm3.vhd");
+  if (realCore) {
+    EXPECT_TRUE(fs::is_regular_file(dir.project() / "Pico.vhd"));
+  } else {
+    fs::remove(dir.project() / "Pico.vhd");  // filled from a stand-in
+    std::cout << "note: vhdl/ has no kcpsm3.vhd, embedded_kcpsm3.vhd and ROM_blank.vhd yet; the processor and its "
+                 "ROM are left out, the rest analyses against its component declarations\n";
+  }
+  std::string output;
+  std::set<std::string> analysed, vhdl;
+  for (const std::string& name : kAnalysisOrder) {
+    const bool processor = name == "kcpsm3.vhd" || name == "embedded_kcpsm3.vhd" || name == "Pico.vhd";
+    if (!fs::exists(dir.project() / name) || (processor && !realCore)) continue;
+    EXPECT_EQ(runIn(dir.project(), "ghdl -a --std=93 " + name, output), 0) << name << ":\n" << output;
+    analysed.insert(name);
+  }
+  // Every VHDL file of the project, but the ROM template (its filled-in
+  // form is Pico.vhd) and what stands in for the processor files.
+  for (const auto& entry : fs::directory_iterator(dir.project())) {
+    const std::string name = entry.path().filename().string();
+    const bool standIn = !realCore && (name == "kcpsm3.vhd" || name == "embedded_kcpsm3.vhd");
+    if (entry.path().extension() == ".vhd" && name != "ROM_blank.vhd" && !standIn) vhdl.insert(name);
+  }
+  EXPECT_EQ(analysed, vhdl);
+  if (realCore) {
+    EXPECT_EQ(runIn(dir.project(), "ghdl -e --std=93 Spartan", output), 0) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSixteen, Combination, ::testing::Range(0, 16));
+
+TEST(GenerateEdges, TheBlankAtByte253OnlyWithoutUartAndLcd) {
+  struct Row {
+    int mask;
+    bool blank;
+  } rows[] = {{0, true}, {2, false}, {1, false}, {3, false}, {4 | 8, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(describe(row.mask));
+    ProjectDir dir("ipw_253");
+    ASSERT_TRUE(generate(dir.system(), dir.project(), combination(row.mask)).ok);
+    const char templ = dir.systemFile("Spartan.txt")[253];
+    EXPECT_EQ(templ, ';');
+    EXPECT_EQ(dir.projectFile("Spartan.vhd")[253], row.blank ? ' ' : templ);
+  }
+}
+
+TEST(GenerateEdges, UartConstantsAt9600And57600) {
+  for (const Baud& baud : bauds()) {
+    SCOPED_TRACE(baud.rate);
+    ProjectDir dir("ipw_baud");
+    ASSERT_TRUE(generate(dir.system(), dir.project(), combination(1, baud.rate)).ok);
+    const std::string block = dir.projectFile("UART_block.vhd");
+    const std::string templ = dir.systemFile("UART_block.txt");
+    EXPECT_EQ(block.substr(642, baud.a.size()), baud.a);
+    EXPECT_EQ(block.substr(734, baud.b.size()), baud.b);
+    EXPECT_EQ(block.substr(772, baud.c.size()), baud.c);
+    // The bytes after a shorter number stay as the template has them.
+    EXPECT_EQ(block.substr(642 + baud.a.size(), 8), templ.substr(642 + baud.a.size(), 8));
+  }
+  EXPECT_EQ(uartConstants(9600).a, 2604);
+  EXPECT_EQ(uartConstants(9600).b, 162);
+  EXPECT_EQ(uartConstants(9600).c, 5208);
+  EXPECT_EQ(uartConstants(57600).a, 434);
+  EXPECT_EQ(uartConstants(1200).a, 20833);
+}
+
+TEST(GenerateEdges, APortTextIsWrittenAsTypedAtEachOfItsOffsets) {
+  ProjectDir dir("ipw_port");
+  Request r = combination(4);
+  r.interruptPort = "3f";
+  ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+  EXPECT_EQ(dir.projectFile("Int_cont.vhd").substr(252, 3), "3f\"");
+  EXPECT_EQ(dir.projectFile("Spartan.vhd").substr(5369, 3), "3f\"");
+  EXPECT_EQ(dir.projectFile("Spartan.vhd").substr(6685, 3), "3f\"");
+  EXPECT_EQ(dir.projectFile("Pico.psm").substr(1097, 4), "$3f ");
+}
+
+TEST(GenerateEdges, ASecondRunWithFewerPeripheralsRemovesTheirFiles) {
+  ProjectDir dir("ipw_rerun");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(15)).ok);
+  ASSERT_EQ(dir.projectNames(), expectedNames(combination(15)));
+  spit(dir.project() / "Pico.vhd", "-- an earlier ROM\n");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(2)).ok);
+  EXPECT_EQ(dir.projectNames(), expectedNames(combination(2)));  // no UART, interrupt, ROM files, no MEM.COE, no Pico.vhd
+  expectProjectMatches(dir, combination(2));
+}
+
+TEST(GenerateEdges, AMissingProjectFolderIsCreatedAndTheIdeProgramCopiedWhenThere) {
+  ProjectDir dir("ipw_mkdir");
+  spit(dir.system() / ideProgramName(), "the IDE");
+  const fs::path nested = dir.root() / "deeper" / "projekt";
+  ASSERT_TRUE(generate(dir.system(), nested, combination(0)).ok);
+  EXPECT_TRUE(fs::is_regular_file(nested / "Spartan.vhd"));
+  EXPECT_EQ(slurp(nested / ideProgramName()), "the IDE");
+}
+
+TEST(GenerateEdges, FieldsOfPeripheralsNotTickedAreNotChecked) {
+  Request r = combination(1);
+  r.lcdData = "zz";
+  r.lcdControl = r.uartData;  // would repeat an address if the LCD were ticked
+  r.interruptPort.clear();
+  EXPECT_EQ(checkRequest(r), std::nullopt);
+}
+
+// Each bad request is refused with its message, and nothing is written.
+TEST(GenerateRefuses, BadFieldsBeforeWritingAnything) {
+  struct Row {
+    const char* name;
+    std::function<void(Request&)> change;
+    std::string message;
+  } rows[] = {
+      {"not hexadecimal", [](Request& r) { r.uartData = "3g"; },
+       "UART \"Data port ID\": \"3g\" is not an address of two hexadecimal digits (00 to ff)."},
+      {"one digit", [](Request& r) { r.uartStatus = "1"; },
+       "UART \"Status port ID\": \"1\" is not an address of two hexadecimal digits (00 to ff)."},
+      {"three digits would overwrite the next byte", [](Request& r) { r.lcdControl = "123"; },
+       "LCD \"Control port ID\": \"123\" is not an address of two hexadecimal digits (00 to ff)."},
+      {"a blank", [](Request& r) { r.romPort = " 4"; },
+       "ROM \"Port ID\": \" 4\" is not an address of two hexadecimal digits (00 to ff)."},
+      {"empty", [](Request& r) { r.interruptPort.clear(); },
+       "Interrupt \"Port ID\": enter the address as two hexadecimal digits (00 to ff)."},
+      {"repeated in the other case", [](Request& r) { r.lcdData = "3F"; },
+       "LCD \"Data port ID\": address 3F is already used by UART \"Data port ID\"."},
+      {"repeated later", [](Request& r) { r.romPort = "7C"; },
+       "ROM \"Port ID\": address 7C is already used by Interrupt \"Port ID\"."},
+      {"no baud rate", [](Request& r) { r.baud.clear(); },
+       "UART \"Baud rate [Bd]\": choose one of the offered baud rates."},
+      {"a baud rate not offered", [](Request& r) { r.baud = "115200"; },
+       "UART \"Baud rate [Bd]\": 115200 is not one of the offered baud rates."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProjectDir dir("ipw_bad");
+    Request r = combination(15);
+    row.change(r);
+    EXPECT_EQ(checkRequest(r), row.message);
+    const Outcome outcome = generate(dir.system(), dir.project(), r);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, row.message);
+    EXPECT_FALSE(fs::exists(dir.project())) << "something was written";
+  }
+}
+
+TEST(GenerateRefuses, MissingOrShortTemplatesByName) {
+  struct Row {
+    const char* name;
+    int mask;
+    std::function<void(const ProjectDir&)> spoil;
+    std::function<std::string(const ProjectDir&)> message;
+  } rows[] = {
+      {"no system folder", 0, [](const ProjectDir& d) { fs::remove_all(d.system()); },
+       [](const ProjectDir& d) { return "Template folder not found: " + d.system().string(); }},
+      {"a ticked peripheral's template", 2, [](const ProjectDir& d) { fs::remove(d.system() / "LCD.txt"); },
+       [](const ProjectDir& d) { return "Template not found: " + (d.system() / "LCD.txt").string(); }},
+      {"a file copied unchanged", 8, [](const ProjectDir& d) { fs::remove(d.system() / "MEM.COE"); },
+       [](const ProjectDir& d) { return "Template not found: " + (d.system() / "MEM.COE").string(); }},
+      {"a processor file", 0, [](const ProjectDir& d) { fs::remove(d.system() / "kcpsm3.vhd"); },
+       [](const ProjectDir& d) { return "Template not found: " + (d.system() / "kcpsm3.vhd").string(); }},
+      {"a template too short for its marks", 0,
+       [](const ProjectDir& d) { spit(d.system() / "Pico.txt", d.systemFile("Pico.txt").substr(0, 13000)); },
+       [](const ProjectDir& d) {
+         return "Template too short: " + (d.system() / "Pico.txt").string() +
+                " has 13000 bytes, its edits reach byte 13674";
+       }},
+      {"a template too short for a baud field", 1,
+       [](const ProjectDir& d) { spit(d.system() / "UART_Basic_Tx.txt", d.systemFile("UART_Basic_Tx.txt").substr(0, 610)); },
+       [](const ProjectDir& d) {
+         return "Template too short: " + (d.system() / "UART_Basic_Tx.txt").string() +
+                " has 610 bytes, its edits reach byte 611";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProjectDir dir("ipw_tpl");
+    row.spoil(dir);
+    const Outcome outcome = generate(dir.system(), dir.project(), combination(row.mask));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, row.message(dir));
+    EXPECT_FALSE(fs::exists(dir.project())) << "something was written";
+  }
+}
+
+TEST(GenerateRefuses, AnEarlierProjectStaysAsItWas) {
+  ProjectDir dir("ipw_keep");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(15)).ok);
+  std::vector<std::string> before;
+  for (const std::string& name : dir.projectNames()) before.push_back(dir.projectFile(name));
+  fs::remove(dir.system() / "rom_top.txt");
+  Request bad = combination(15);
+  bad.uartData = "xx";
+  EXPECT_FALSE(generate(dir.system(), dir.project(), bad).ok);
+  EXPECT_FALSE(generate(dir.system(), dir.project(), combination(15)).ok);
+  std::vector<std::string> after;
+  for (const std::string& name : dir.projectNames()) after.push_back(dir.projectFile(name));
+  EXPECT_EQ(dir.projectNames(), expectedNames(combination(15)));
+  EXPECT_TRUE(before == after);
+}
+
+TEST(GenerateRefuses, AProjectPathThatIsAFile) {
+  ProjectDir dir("ipw_file");
+  spit(dir.project(), "not a folder");
+  const Outcome outcome = generate(dir.system(), dir.project(), combination(0));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.message, "Not a folder: " + dir.project().string());
+  EXPECT_EQ(slurp(dir.project()), "not a folder");
+}
+
+TEST(SystemFolder, TheCurrentFolderFirstThenBesideTheProgram) {
+  ScratchDir current("ipw_cur"), program("ipw_prog");
+  EXPECT_EQ(findSystemDir(current.path(), program.path()), current.path() / "system");
+  fs::create_directory(program.path() / "system");
+  EXPECT_EQ(findSystemDir(current.path(), program.path()), program.path() / "system");
+  fs::create_directory(current.path() / "system");
+  EXPECT_EQ(findSystemDir(current.path(), program.path()), current.path() / "system");
+}
+
+}  // namespace
+}  // namespace ipwizard::testing

@@ -1,0 +1,169 @@
+// The window as a user drives it: tick a peripheral, type its addresses,
+// choose the baud rate, press Generate; bad input gets its message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "ipwizard/qt/MainWindow.h"
+#include "ipwizard_support.h"
+#include "support/ScriptedPrompter.h"
+
+namespace ipwizard::testing {
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  ProjectDir dir{"ipw_window"};
+  ScriptedPrompter prompter;
+  MainWindow window{dir.root(), {}};
+
+  void SetUp() override {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  template <class T> T* child(const char* name) {
+    T* widget = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  void tick(int peripheral) { QTest::mouseClick(window.checkBox(peripheral), Qt::LeftButton); }
+  void type(const char* edit, const QString& text) {
+    QLineEdit* line = child<QLineEdit>(edit);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+  }
+  void chooseBaud(const QString& rate) {
+    QComboBox* combo = child<QComboBox>("ComboBox1");
+    combo->setFocus();
+    QTest::keyClicks(combo, rate);
+  }
+  void pressGenerate() { QTest::mouseClick(child<QPushButton>("ButtonGenerate"), Qt::LeftButton); }
+  // The one message the last Generate showed.
+  QString lastMessage() {
+    EXPECT_FALSE(prompter.calls.empty());
+    if (prompter.calls.empty()) return {};
+    EXPECT_EQ(prompter.calls.back().kind, "message");
+    return prompter.calls.back().text;
+  }
+  void screenshot(QWidget& widget, const char* name) {
+    const fs::path file = fs::path(IPWIZARD_SYSTEM_DIR).parent_path() / name;
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString(file.string())));
+  }
+};
+
+TEST_F(WindowTest, FieldsShowWhenTickedAndKeepTheirText) {
+  EXPECT_EQ(window.windowTitle(), "Form1");
+  EXPECT_EQ(window.size(), QSize(745, 615));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(window.fields(i)->isVisible()) << i;
+  EXPECT_EQ(child<QComboBox>("ComboBox1")->currentIndex(), -1);
+  tick(1);
+  EXPECT_TRUE(window.fields(1)->isVisible());
+  EXPECT_FALSE(window.fields(0)->isVisible());
+  type("Edit3", "a0");
+  tick(1);
+  EXPECT_FALSE(window.fields(1)->isVisible());
+  tick(1);
+  EXPECT_EQ(child<QLineEdit>("Edit3")->text(), "a0");
+  QStringList rates;
+  for (int i = 0; i < child<QComboBox>("ComboBox1")->count(); ++i) rates << child<QComboBox>("ComboBox1")->itemText(i);
+  EXPECT_EQ(rates, QStringList({"1200", "2400", "4800", "9600", "19200", "38400", "57600"}));
+}
+
+TEST_F(WindowTest, TickTypeAndGenerate) {
+  tick(0);
+  type("Edit1", "3f");
+  type("Edit2", "3e");
+  chooseBaud("9600");
+  tick(2);
+  type("Edit5", "7C");
+  screenshot(window, "ipwizard_window.png");
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Project written to " + dir.project().string()));
+  const std::string spartan = dir.projectFile("Spartan.vhd");
+  EXPECT_EQ(spartan.substr(6413, 2), "3f");
+  EXPECT_EQ(spartan.substr(6481, 2), "3e");
+  EXPECT_EQ(spartan.substr(6685, 2), "7C");
+  EXPECT_EQ(dir.projectFile("UART_block.vhd").substr(642, 4), "2604");
+  EXPECT_TRUE(fs::exists(dir.project() / "Int_cont.vhd"));
+  EXPECT_FALSE(fs::exists(dir.project() / "LCD.vhd"));
+}
+
+TEST_F(WindowTest, BadInputGetsAMessageAndNothingIsWritten) {
+  tick(3);
+  type("Edit6", "4g");
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), "ROM \"Port ID\": \"4g\" is not an address of two hexadecimal digits (00 to ff).");
+  type("Edit6", "40");
+  tick(0);
+  type("Edit1", "40");
+  type("Edit2", "41");
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), "ROM \"Port ID\": address 40 is already used by UART \"Data port ID\".");
+  type("Edit1", "10");
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), "UART \"Baud rate [Bd]\": choose one of the offered baud rates.");
+  EXPECT_FALSE(fs::exists(dir.project()));
+  EXPECT_EQ(prompter.calls.size(), 3u);
+  chooseBaud("57600");
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Project written to " + dir.project().string()));
+  EXPECT_EQ(dir.projectFile("UART_block.vhd").substr(642, 5), "434  ");
+}
+
+TEST_F(WindowTest, MissingTemplatesAreNamed) {
+  fs::remove(dir.system() / "Spartan.ucf.txt");
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Template not found: " + (dir.system() / "Spartan.ucf.txt").string()));
+  EXPECT_FALSE(fs::exists(dir.project()));
+}
+
+TEST_F(WindowTest, HelpMenuOpensTheHelpAndAboutWindows) {
+  QMenu* help = nullptr;
+  for (QAction* action : window.menuBar()->actions())
+    if (action->text() == "Help") help = action->menu();
+  ASSERT_NE(help, nullptr);
+  QStringList items;
+  for (QAction* action : help->actions()) items << action->text();
+  EXPECT_EQ(items, QStringList({"Nápověda", "O programu"}));
+
+  QString helpText, aboutText;
+  auto pressOk = [&](QString& text, const char* shot) {
+    return [&text, shot, this](QDialog& dialog) {
+      text = dialog.findChild<QLabel*>("Text")->text();
+      dialog.show();
+      screenshot(dialog, shot);
+      QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonOK"), Qt::LeftButton);
+      return dialog.result();
+    };
+  };
+  prompter.dialogReplies.push_back(pressOk(helpText, "ipwizard_help.png"));
+  help->actions()[0]->trigger();
+  prompter.dialogReplies.push_back(pressOk(aboutText, "ipwizard_about.png"));
+  help->actions()[1]->trigger();
+  ASSERT_EQ(prompter.calls.size(), 2u);
+  EXPECT_EQ(prompter.calls[0].title, "Nápověda");
+  EXPECT_EQ(prompter.calls[1].title, "O programu");
+  EXPECT_TRUE(helpText.contains("00 až ff")) << helpText.toStdString();
+  EXPECT_TRUE(helpText.contains("„Generate“"));
+  EXPECT_TRUE(helpText.contains("„projekt“"));
+  EXPECT_EQ(aboutText.split('\n').size(), 3);
+  EXPECT_TRUE(aboutText.split('\n')[0].endsWith(" v 1.0"));
+}
+
+TEST_F(WindowTest, KonecClosesTheWindow) {
+  QTest::mouseClick(child<QPushButton>("ButtonKonec"), Qt::LeftButton);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(prompter.calls.empty());
+}
+
+}  // namespace
+}  // namespace ipwizard::testing
