@@ -98,5 +98,28 @@ TEST(Batch, TemplatesBesideTheProgramWhenTheCurrentFolderHasNone) {
   }
 }
 
+TEST(Install, TheInstalledProgramFindsItsTemplatesFromTheHomeFolder) {
+  ScratchDir prefix("ipw_prefix"), home("ipw_home");
+  std::string output;
+  ASSERT_EQ(runIn(prefix.path(), std::string("'") + CMAKE_COMMAND + "' --install '" + TARVIK_BINARY_DIR +
+                                     "' --prefix '" + prefix.path().string() + "' --component ipwizard",
+                  output),
+            0)
+      << output;
+  const std::string desktop = slurp(prefix.path() / "share" / "applications" / "ipwizard.desktop");
+  EXPECT_NE(desktop.find("\nExec=ipwizard\n"), std::string::npos) << desktop;
+  const fs::path installed = prefix.path() / "lib" / "ipwizard";
+  EXPECT_TRUE(slurp(installed / "system" / "Pico.txt") == slurp(fs::path(IPWIZARD_SYSTEM_DIR) / "Pico.txt"));
+
+  const int status = runIn(home.path(), "'" + (prefix.path() / "bin" / "ipwizard").string() + "' --batch", output);
+  if (haveProcessorFile("kcpsm3.vhd") && haveProcessorFile("embedded_kcpsm3.vhd") && haveProcessorFile("ROM_blank.vhd")) {
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(fs::is_regular_file(home.path() / "projekt" / "Spartan.vhd"));
+  } else {
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "Template not found: " + (installed / "system" / "ROM_blank.vhd").string() + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace ipwizard::testing
