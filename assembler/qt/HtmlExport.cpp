@@ -64,7 +64,7 @@ std::string safeFamily(const std::string& family) {
 std::string highlightedHtml(const std::vector<std::string>& lines, const TSynHighLighterIDE* scanner,
                             const HtmlFont& font) {
   std::string out = "<pre style=\"font-family: '" + safeFamily(font.Family) +
-                    "'; font-size: " + std::to_string(font.PointSize) + "pt;\">\r\n";
+                    "'; font-size: " + std::to_string(font.Size) + (font.Pixels ? "px" : "pt") + ";\">\r\n";
   std::array<std::string, kAttributeCount> looks;
   std::optional<TSynHighLighterIDE> tokens;
   if (scanner) {
@@ -115,7 +115,12 @@ std::string highlightedHtml(QsciScintilla& editor) {
   const QFont qfont = lexer ? lexer->editorFont() : editor.font();
   HtmlFont font;
   font.Family = qfont.family().toStdString();
-  if (qfont.pointSize() > 0) font.PointSize = qfont.pointSize();
+  if (qfont.pointSize() > 0) {
+    font.Size = qfont.pointSize();
+  } else if (qfont.pixelSize() > 0) {
+    font.Size = qfont.pixelSize();
+    font.Pixels = true;
+  }
   return highlightedHtml(lines, lexer ? &lexer->scanner() : nullptr, font);
 }
 

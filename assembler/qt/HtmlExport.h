@@ -15,7 +15,8 @@ namespace tarvik {
 /// The font named by an exported fragment.
 struct HtmlFont {
   std::string Family = "Courier New";
-  int PointSize = 9;
+  int Size = 9;
+  bool Pixels = false;  // Size in pixels ("px") instead of points ("pt")
 };
 
 /// The source lines as an HTML fragment (no document head):

@@ -77,6 +77,16 @@ TEST(HtmlExport, FragmentRules) {
   EXPECT_EQ(highlightedHtml({}, nullptr, HtmlFont{"Evil'; x: \"<b>", 12}),
             "<pre style=\"font-family: 'Evil x: b'; font-size: 12pt;\">\r\n</pre>\r\n")
       << "a font name cannot break out of the style";
+  EXPECT_EQ(highlightedHtml({}, nullptr, HtmlFont{"Courier New", 12, true}),
+            "<pre style=\"font-family: 'Courier New'; font-size: 12px;\">\r\n</pre>\r\n");
+
+  // A font sized in pixels, as the editor's design font is, stays in pixels.
+  QsciScintilla editor;
+  QFont pixelFont("Courier New");
+  pixelFont.setPixelSize(12);
+  editor.setFont(pixelFont);
+  editor.setText("x");
+  EXPECT_EQ(highlightedHtml(editor), "<pre style=\"font-family: 'Courier New'; font-size: 12px;\">\r\nx\r\n</pre>\r\n");
 }
 
 TEST(HtmlExport, AFailedWriteIsReported) {
