@@ -699,6 +699,9 @@ TEditorForm::TEditorForm(QWidget* parent)
     // The horizontal scroll range follows the longest line shown.
     SynEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     SynEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    // Line layouts of the visible page are kept between repaints, so a
+    // keystroke lays out only the line it changed.
+    SynEditor->SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
     SynEditor->setCaretLineVisible(false);
     SynEditor->setMarginType(0, QsciScintilla::NumberMargin);
     SynEditor->setMarginsForegroundColor(QColor(0, 128, 128));

@@ -1,6 +1,8 @@
 // The main window as the user sees it: log pane, caption and status bar,
 // which commands are enabled, recent files, start-up and exit.
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QTimer>
 #include <QMenu>
@@ -425,7 +427,19 @@ TEST_F(IdeTest, TheFirstStartShowsTheAboutBoxAndRemembersTheVersion)
     MemorySettingsStore fresh;
     prompter.dialogReplies.push_back([](QDialog& d) {
         EXPECT_TRUE(d.findChild<QTextEdit*>()->toPlainText().contains(QString::fromUtf8("Tarvik IDE version: 3.6 \xC3\x9F")));
-        return int(QDialog::Accepted);
+        QStringList links;
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            if (label->openExternalLinks())
+                links << label->text();
+        EXPECT_EQ(links, (QStringList{"<a href=\"http://www.orvane.example/\">http://www.orvane.example/</a>",
+                                      "<a href=\"mailto:support@orvane.example?subject=TarvikIDE\">"
+                                      "support@orvane.example</a>"}));
+        d.show();
+        EXPECT_TRUE(d.grab().save(QStringLiteral(TARVIK_BINARY_DIR "/about_box.png")));
+        // Closed by its OK button.
+        QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return d.result();
     });
     window = std::make_unique<TWorkbookMainForm>(fresh);
     ASSERT_EQ(prompter.calls.size(), 1u);
