@@ -1,0 +1,413 @@
+#include "shell/qt/Simulation.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "assembler/Assembly.h"
+#include "assembler/SynPicoBlaze.h"
+#include "processor/Variant.h"
+#include "settings/SettingsModel.h"
+#include "shell/ExecutionState.h"
+#include "shell/qt/CommandsDataModule.h"
+#include "shell/qt/Editor.h"
+#include "shell/qt/Glyphs.h"
+#include "shell/qt/MainForm.h"
+#include "simulator/Debugger.h"
+#include "views/DataRouting.h"
+#include "views/qt/DebugSupport.h"
+#include "views/qt/FrameStatus.h"
+#include "views/qt/IOPanels.h"
+#include "views/qt/RAMPanels.h"
+
+using namespace tarvik;
+
+TSimulation* TSimulation::instance_ = nullptr;
+
+namespace {
+
+TEditor* activeEditor() { return dynamic_cast<TEditor*>(ActiveSimulation.get()); }
+
+TPicoBlazeDebugger* activeSimulator() { return ActiveSimulation ? ActiveSimulation->GetDebugger() : nullptr; }
+
+int caretLine() { return ActiveDocument ? ActiveDocument->GetCaretPos().y() : -1; }
+
+const char* haltedText(TStepStatus status)
+{
+    switch (status) {
+    case ssStackOverflow: return " ?Stack overflow";
+    case ssStackUnderflow: return " ?Stack underflow";
+    case ssUnsupported: return " ?Unsupported instruction";
+    case ssOutOfROM: return " ?Out of Code ROM";
+    case ssNoInstruction: return " ?No instruction";
+    case ssIONotMapped: return "?IO not mapped";
+    default: return " ?Unknown error";
+    }
+}
+
+} // namespace
+
+TSimulation::TSimulation(TWorkbookMainForm& window)
+    : QObject(&window), window_(window), commands_(*window.Commands())
+{
+    instance_ = this;
+
+    // The source area: the status panel left of the pages, the I/O panels
+    // right of them, the memory panels in the dock below.
+    auto* row = new QWidget(window.PanelSource);
+    row->setObjectName(QStringLiteral("PanelSourceRow"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    int at = window.PanelSourceLayout->indexOf(window.PageControlEdit);
+    window.PanelSourceLayout->removeWidget(window.PageControlEdit);
+    window.PanelSourceLayout->insertWidget(at < 0 ? 1 : at, row, 1);
+    FrameStatus = new TFrameStatus(row);
+    FrameIOPanels = new TFrameIOPanels(row);
+    rowLayout->addWidget(FrameStatus);
+    rowLayout->addWidget(window.PageControlEdit, 1);
+    rowLayout->addWidget(FrameIOPanels);
+    FrameRAMPanels = new TFrameRAMPanels(window.RAMDockPanel);
+    window.RAMDockPanel->layout()->addWidget(FrameRAMPanels);
+    FrameStatus->hide();
+    FrameIOPanels->hide();
+    FrameRAMPanels->hide();
+    FrameIOPanels->setLog([this](const std::string& line) { log(line); });
+
+    TCommandsDataModule& c = commands_;
+    connect(c.actSimulate, &QAction::triggered, this, [this] {
+        if (!ActiveSimulation)
+            return;
+        std::shared_ptr<ISimulationControl> keep = ActiveSimulation;
+        keep->SetMode(keep->GetMode() == 0 ? 1 : 0);
+    });
+    auto command = [this](QAction* action, void (*run)(TPicoBlazeDebugger&, int), bool needsDocument) {
+        connect(action, &QAction::triggered, this, [this, run, needsDocument] {
+            if (!ActiveSimulation || !activeSimulator() || (needsDocument && !ActiveDocument))
+                return;
+            // A run hands control to the user interface, which may close
+            // the document meanwhile: it stays alive until the run is over.
+            std::shared_ptr<ISimulationControl> keep = ActiveSimulation;
+            TPicoBlazeDebugger& simulator = *keep->GetDebugger();
+            ++runDepth_;
+            run(simulator, caretLine());
+            --runDepth_;
+        });
+    };
+    command(c.actReset, [](TPicoBlazeDebugger& s, int) { s.ResetProgram(); }, false);
+    command(c.actRun, [](TPicoBlazeDebugger& s, int) { s.Run(); }, true);
+    command(c.actStepOne, [](TPicoBlazeDebugger& s, int) { s.StepOne(); }, true);
+    command(c.actStepOver, [](TPicoBlazeDebugger& s, int) { s.StepOver(); }, true);
+    command(c.actGotoCursor, [](TPicoBlazeDebugger& s, int line) { s.RunToLine(line); }, true);
+    command(c.actPause, [](TPicoBlazeDebugger& s, int) { s.Pause(); }, true);
+    command(c.actSetBreakpoint, [](TPicoBlazeDebugger& s, int line) { s.ToggleBreakpoint(line); }, true);
+    command(c.actClearBreakpoints, [](TPicoBlazeDebugger& s, int) { s.ClearBreakpoints(); }, false);
+
+    c.UpdateHooks.push_back([self = QPointer<TSimulation>(this)] {
+        if (self)
+            self->UpdateActions();
+    });
+    TEditor::SimulationModeHandler = [](TEditor& document, int mode) {
+        if (instance_)
+            instance_->SetMode(document, mode);
+    };
+    TEditor::SimulationStatusTexts = [](int panel) { return instance_ ? instance_->StatusText(panel) : QString(); };
+}
+
+TSimulation::~TSimulation()
+{
+    if (attached_) {
+        TPicoBlazeDebugger* simulator = attached_;
+        DetachDebugger(simulator);
+        simulator->Pause();  // a run still on the stack ends at its next test
+    }
+    if (instance_ == this) {
+        instance_ = nullptr;
+        TEditor::SimulationModeHandler = nullptr;
+        TEditor::SimulationStatusTexts = nullptr;
+    }
+}
+
+void TSimulation::log(const std::string& line)
+{
+    if (commands_.Log)
+        commands_.Log(line);
+}
+
+void TSimulation::refreshMainActions() { window_.UpdateActions(); }
+
+// --- the simulator's handlers --------------------------------------------------
+
+void TSimulation::AttachDebugger(TPicoBlazeDebugger* simulator)
+{
+    if (!simulator)
+        return;
+    if (attached_ && attached_ != simulator)
+        DetachDebugger(attached_);
+    simulator->OnBreakpointChange = [](TDebugger&, int line) {
+        if (ActiveSimulation)
+            ActiveSimulation->RepaintLine(line);
+    };
+    simulator->OnChange = [](TDebugger&) {
+        if (ActiveSimulation)
+            ActiveSimulation->ShowExecutionState();
+    };
+    simulator->OnStateChange = [this](TDebugger& s) { DebuggerStateChange(s); };
+    simulator->OnRunStart = [this](TDebugger& s) { DebuggerRunStart(s); };
+    simulator->OnRunStop = [this](TDebugger& s) { DebuggerRunStop(s); };
+    simulator->OnIdle = [this](TDebugger& s) { DebuggerIdle(s); };
+    simulator->OnRead = [this](int address, TMapKind kind) { return DebuggerRead(address, kind); };
+    simulator->OnWrite = [this](int address, int value, TMapKind kind) { DebuggerWrite(address, value, kind); };
+    attached_ = simulator;
+}
+
+void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
+{
+    if (!simulator)
+        return;
+    simulator->OnBreakpointChange = nullptr;
+    simulator->OnChange = nullptr;
+    simulator->OnStateChange = nullptr;
+    simulator->OnRunStart = nullptr;
+    simulator->OnRunStop = nullptr;
+    simulator->OnIdle = nullptr;
+    simulator->OnRead = nullptr;
+    simulator->OnWrite = nullptr;
+    if (attached_ == simulator)
+        attached_ = nullptr;
+}
+
+void TSimulation::freeViews()
+{
+    pendingFree_ = false;
+    FrameIOPanels->FreePanels();
+    FrameRAMPanels->FreePanels();
+}
+
+void TSimulation::DebuggerStateChange(TDebugger& sender)
+{
+    auto& simulator = static_cast<TPicoBlazeDebugger&>(sender);
+    switch (sender.RequestedState) {
+    case dsInactive:
+        FrameStatus->hide();
+        FrameIOPanels->hide();
+        FrameRAMPanels->hide();
+        // A port that is showing a message must outlive it.
+        if (accessDepth_ > 0)
+            pendingFree_ = true;
+        else
+            freeViews();
+        break;
+    case dsStarting: {
+        FrameStatus->SetDebugger(&simulator);
+        FrameStatus->show();
+        for (int i = 0; i < RegisterCount(simulator.Variant()); ++i)
+            FrameStatus->SetRegisterName(i, QString::fromStdString(SynPicoBlaze().GetRegisterAlias(i)));
+        pendingFree_ = false;
+        FrameIOPanels->setVisible(FrameIOPanels->BuildPanels(simulator));
+        FrameRAMPanels->setVisible(FrameRAMPanels->BuildPanels(simulator));
+        commands_.Frequency = readFrequencyMHz(commands_.Store());
+        break;
+    }
+    case dsReset:
+        log("Program is Reset");
+        FrameIOPanels->ResetPorts();
+        break;
+    case dsRunning: log("Program is Started"); break;
+    case dsPaused: log("Program is Paused"); break;
+    case dsHalted: log(haltedText(simulator.Status)); break;
+    }
+}
+
+void TSimulation::DebuggerIdle(TDebugger& sender)
+{
+    QPointer<TSimulation> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    if (!sender.IsRunning())
+        refreshMainActions();
+    FrameStatus->TimerTick();
+    // The panels follow the run at this pace, not at every access.
+    FrameStatus->UpdateActions();
+    FrameIOPanels->refresh();
+    FrameRAMPanels->refresh();
+}
+
+void TSimulation::DebuggerRunStart(TDebugger&)
+{
+    if (ActiveSimulation)
+        FrameStatus->StoreRegisters();
+    refreshMainActions();
+}
+
+void TSimulation::DebuggerRunStop(TDebugger&)
+{
+    if (ActiveSimulation)
+        FrameStatus->ShowRegisters();
+    refreshMainActions();
+}
+
+int TSimulation::DebuggerRead(int address, TMapKind kind)
+{
+    if (!attached_)
+        return 0;
+    ++accessDepth_;
+    int value = routeRead(FrameIOPanels->ports(), FrameRAMPanels->memory(), *attached_, address, kind);
+    if (--accessDepth_ == 0 && pendingFree_)
+        freeViews();
+    return value;
+}
+
+void TSimulation::DebuggerWrite(int address, int value, TMapKind kind)
+{
+    ++accessDepth_;
+    routeWrite(FrameIOPanels->ports(), FrameRAMPanels->memory(), address, value, kind);
+    if (--accessDepth_ == 0 && pendingFree_)
+        freeViews();
+}
+
+// --- the documents' simulation side ----------------------------------------------
+
+TDebugSupportPlugin* TSimulation::DebugMarks(TEditor& document)
+{
+    if (!document.Form)
+        return nullptr;
+    TSynEditor* editor = document.Form->SynEditor;
+    if (auto* marks = editor->findChild<TDebugSupportPlugin*>(QString(), Qt::FindDirectChildrenOnly))
+        return marks;
+    auto* marks = new TDebugSupportPlugin(editor);
+    // The marks show the simulator of the active document only.
+    QPointer<TEditorForm> form = document.Form;
+    marks->setSimulator([form]() -> TDebugger* {
+        if (!form || !form->Editor || ActiveSimulation.get() != static_cast<ISimulationControl*>(form->Editor.get()))
+            return nullptr;
+        return form->Editor->GetDebugger();
+    });
+    return marks;
+}
+
+void TSimulation::SetMode(TEditor& document, int mode)
+{
+    TPicoBlazeDebugger* simulator = document.Debugger.get();
+    TEditorForm* form = document.Form;
+    if (mode == 0) {
+        if (simulator) {
+            simulator->ClearProgram();
+            DetachDebugger(simulator);
+        }
+        if (form) {
+            if (TDebugSupportPlugin* marks = DebugMarks(document))
+                marks->showLineNumbers();
+            form->Listing.clear();
+            form->HasListing = false;
+            form->SynEditor->setReadOnly(false);
+            form->ApplyMargins();
+        }
+        document.Mode = 0;
+        return;
+    }
+    // Entering again while a port is showing a message would rebuild the
+    // panels under it.
+    if (mode != 1 || !form || !simulator || accessDepth_ > 0)
+        return;
+    form->Listing.clear();
+    form->HasListing = true;
+    const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,
+                             commands_.Store());
+    TDebugSupportPlugin* marks = DebugMarks(document);
+    if (ok) {
+        AttachDebugger(simulator);
+        document.Mode = 1;
+        simulator->Start();
+        form->SynEditor->setReadOnly(true);
+        marks->showListing(&form->Listing);
+        return;
+    }
+    simulator->ClearProgram();
+    DetachDebugger(simulator);
+    form->SynEditor->setReadOnly(false);
+    marks->showListing(&form->Listing);
+    document.Mode = 2;
+    for (size_t i = 0; i < form->Listing.size(); ++i)
+        if (!form->Listing[i].empty() && form->Listing[i][0] == '?') {
+            document.SetCaretPos(QPoint(1, int(i) + 1));
+            break;
+        }
+}
+
+void TSimulation::RepaintLine(TEditor& document, int line)
+{
+    if (TDebugSupportPlugin* marks = DebugMarks(document))
+        marks->RepaintLine(line);
+}
+
+void TSimulation::ShowExecutionState(TEditor& document)
+{
+    TPicoBlazeDebugger* simulator = document.Debugger.get();
+    if (!simulator || !document.Form)
+        return;
+    TSynEditor* editor = document.Form->SynEditor;
+    RepaintLine(document, document.ExecutionLine);
+    document.ExecutionLine = simulator->CurrentLine();
+    if (document.ExecutionLine > 0 && document.ExecutionLine != document.GetCaretPos().y())
+        editor->setCursorPosition(document.ExecutionLine - 1, 0);
+    RepaintLine(document, document.ExecutionLine);
+    if (!simulator->IsRunning()) {
+        int line, index;
+        editor->getCursorPosition(&line, &index);
+        const int onScreen = int(editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        editor->setFirstVisibleLine(std::max(0, line - onScreen / 2));
+    }
+    ExecutionTexts t = executionTexts(*simulator, commands_.Frequency);
+    texts_ = {QString::fromStdString(t.instructions), QString::fromStdString(t.time), QString::fromStdString(t.pc),
+              QString::fromStdString(t.sp), QString::fromStdString(t.stack)};
+}
+
+QString TSimulation::StatusText(int panel) const
+{
+    return panel >= 3 && panel <= 7 ? texts_[size_t(panel - 3)] : QString();
+}
+
+int TSimulation::Frequency() const { return commands_.Frequency; }
+
+// --- enabling ------------------------------------------------------------------------
+
+void TSimulation::UpdateActions()
+{
+    TCommandsDataModule& c = commands_;
+    TPicoBlazeDebugger* simulator = activeSimulator();
+    const bool noPreview = ActiveFileActions && !ActiveFileActions->InPreview();
+    const int mode = ActiveSimulation ? ActiveSimulation->GetMode() : 0;
+    const bool simulating = ActiveSimulation && mode == 1;
+    const bool ready = simulating && simulator && ActiveDocument && noPreview;
+    const int caret = caretLine();
+
+    c.actSimulate->setEnabled(ActiveSimulation && noPreview);
+    c.actSimulate->setChecked(ActiveSimulation && (mode == 1 || mode == 2));
+    if (ActiveSimulation) {
+        const bool editing = mode == 0;
+        if (editing != simulateShowsAssemble_) {
+            simulateShowsAssemble_ = editing;
+            const QString hint = editing ? QStringLiteral("Assemble & Simulate") : QStringLiteral("Back to Edit mode");
+            c.actSimulate->setToolTip(hint);
+            c.actSimulate->setStatusTip(hint);
+            c.actSimulate->setIcon(GlyphIcon(editing ? QStringLiteral("simulate") : QStringLiteral("edit")));
+        }
+    }
+    const bool paused = ready && simulator->IsActive() && simulator->IsPaused();
+    c.actReset->setEnabled(simulating && noPreview);
+    c.actRun->setEnabled(paused);
+    c.actStepOne->setEnabled(paused);
+    c.actStepOver->setEnabled(paused);
+    c.actGotoCursor->setEnabled(ready && simulator->CanRunToLine(caret));
+    c.actPause->setEnabled(ready && simulator->IsActive() && simulator->IsRunning());
+    c.actSetBreakpoint->setEnabled(paused && simulator->LineHasCode(caret));
+    c.actClearBreakpoints->setEnabled(ActiveSimulation && simulator && simulator->HasBreakpoints() && noPreview);
+    // No other simulator while one runs: a run on the stack must keep its own.
+    if (runDepth_ > 0)
+        for (QAction* a : {c.actPicoblazeI, c.actPicoblazeII, c.actPicoblaze3, c.actPicoblazeC})
+            a->setEnabled(false);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The simulation commands of the command module and the simulation side of
+// the documents: entering and leaving simulation, the handlers installed on
+// the simulator (log texts, debug views, the idle pass of a run, data
+// routing), the status-bar texts and the editor's debug marks.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "processor/MemMap.h"
+
+class QBoxLayout;
+class TCommandsDataModule;
+class TEditor;
+class TWorkbookMainForm;
+class ISimulationControl;
+
+namespace tarvik {
+class TDebugger;
+class TDebugSupportPlugin;
+class TFrameIOPanels;
+class TFrameRAMPanels;
+class TFrameStatus;
+class TPicoBlazeDebugger;
+}
+
+class TSimulation : public QObject {
+    Q_OBJECT
+public:
+    // Wires the simulate and variant commands of `window`'s command module,
+    // places the three debug views (hidden) and installs the documents'
+    // simulation handlers. One per main window; it lives as long as it.
+    explicit TSimulation(TWorkbookMainForm& window);
+    ~TSimulation() override;
+
+    // The debug views: three single objects, shown while a program is
+    // simulated.
+    tarvik::TFrameStatus* FrameStatus;
+    tarvik::TFrameRAMPanels* FrameRAMPanels;
+    tarvik::TFrameIOPanels* FrameIOPanels;
+
+    void AttachDebugger(tarvik::TPicoBlazeDebugger* simulator);
+    void DetachDebugger(tarvik::TPicoBlazeDebugger* simulator);
+
+    // The simulation side of a document (ISimulationControl of TEditor).
+    void SetMode(TEditor& document, int mode);
+    void ShowExecutionState(TEditor& document);
+    void RepaintLine(TEditor& document, int line);
+    // Status panels 3 to 7: the five texts of the last ShowExecutionState.
+    QString StatusText(int panel) const;
+
+    // The debug marks of a document's editor, made on first use.
+    static tarvik::TDebugSupportPlugin* DebugMarks(TEditor& document);
+
+    // The enabled, ticked and hint states of the simulate commands.
+    void UpdateActions();
+
+    // The clock of the time text, read when a simulation starts.
+    int Frequency() const;
+
+    static TSimulation* instance() { return instance_; }
+
+private:
+    void DebuggerStateChange(tarvik::TDebugger& sender);
+    void DebuggerIdle(tarvik::TDebugger& sender);
+    void DebuggerRunStart(tarvik::TDebugger& sender);
+    void DebuggerRunStop(tarvik::TDebugger& sender);
+    int DebuggerRead(int address, tarvik::TMapKind kind);
+    void DebuggerWrite(int address, int value, tarvik::TMapKind kind);
+    void log(const std::string& line);
+    void refreshMainActions();
+    void freeViews();
+
+    TWorkbookMainForm& window_;
+    TCommandsDataModule& commands_;
+    tarvik::TPicoBlazeDebugger* attached_ = nullptr;
+    std::array<QString, 5> texts_;
+    int accessDepth_ = 0;       // inside a data access of the simulator
+    bool pendingFree_ = false;  // views to free once that access is over
+    int runDepth_ = 0;          // inside a command that runs the simulator
+    bool simulateShowsAssemble_ = false;
+    static TSimulation* instance_;
+};

@@ -1,0 +1,128 @@
+// Entering and leaving simulation: assembling with F12, the modes and what
+// the editor shows in each, the caret on the first error, leaving on
+// activation of another document, and the variant commands.
+#include <Qsci/qsciscintilla.h>
+
+#include "SimulationFixture.h"
+#include "views/qt/DebugSupport.h"
+
+namespace tarvik::testing {
+namespace {
+
+const char* const kGood =
+    "leds  DSOUT $80\n"       // 1
+    "start: LOAD s0, 0\n"     // 2
+    "loop:  ADD s0, 1\n"      // 3
+    "       OUT s0, leds\n"   // 4
+    "       JUMP loop\n";     // 5
+
+TEST_F(SimulationTest, F12AssemblesAndSimulatesAndF12AgainEdits)
+{
+    openSources({{"good.psm", kGood}});
+    key(Qt::Key_F12);
+    EXPECT_EQ(active()->GetMode(), 1);
+    EXPECT_TRUE(editor().isReadOnly());
+    EXPECT_EQ(editor().marginType(TDebugSupportPlugin::kTextMargin), QsciScintilla::TextMargin);
+    EXPECT_TRUE(simulation().FrameStatus->isVisible());
+    EXPECT_TRUE(simulation().FrameIOPanels->isVisible());
+    EXPECT_FALSE(simulation().FrameRAMPanels->isVisible());  // no memory declared
+    EXPECT_NE(simulation().FrameIOPanels->outputPanel(0x80), nullptr);
+    EXPECT_TRUE(logLines().contains("Program is Reset"));
+    EXPECT_TRUE(commands().actSimulate->isChecked());
+    EXPECT_EQ(commands().actSimulate->toolTip(), "Back to Edit mode");
+    EXPECT_EQ(panel(3), " Instructions: 0");
+    EXPECT_EQ(panel(5), " PC: $000");
+    EXPECT_EQ(active()->GetCaretPos(), QPoint(1, 2));  // the line of address 0
+
+    key(Qt::Key_F12);
+    EXPECT_EQ(active()->GetMode(), 0);
+    EXPECT_FALSE(editor().isReadOnly());
+    EXPECT_EQ(editor().marginType(TDebugSupportPlugin::kTextMargin), QsciScintilla::NumberMargin);
+    EXPECT_FALSE(simulation().FrameStatus->isVisible());
+    EXPECT_FALSE(simulation().FrameIOPanels->isVisible());
+    EXPECT_EQ(simulation().FrameIOPanels->outputPanel(0x80), nullptr);
+    EXPECT_FALSE(simulator().IsActive());
+    EXPECT_FALSE(commands().actSimulate->isChecked());
+    EXPECT_EQ(commands().actSimulate->toolTip(), "Assemble & Simulate");
+}
+
+TEST_F(SimulationTest, AFailedAssemblyShowsTheListingAndTheCaretOnTheFirstError)
+{
+    openSources({{"bad.psm", "start: LOAD s0, 0\n; 2\n; 3\n; 4\n; 5\n; 6\n       BOGUS s0\n       JUMP nowhere\n"}});
+    caretTo(1);
+    key(Qt::Key_F12);
+    EXPECT_EQ(active()->GetMode(), 2);
+    EXPECT_EQ(active()->GetCaretPos(), QPoint(1, 7));
+    EXPECT_FALSE(editor().isReadOnly());
+    auto* marks = TSimulation::DebugMarks(*active());
+    EXPECT_TRUE(marks->shownListingIsError(7));
+    EXPECT_TRUE(marks->shownListingIsError(8));
+    EXPECT_FALSE(marks->shownListingIsError(1));
+    EXPECT_EQ(marks->shownGlyph(1), std::nullopt);
+    EXPECT_FALSE(simulation().FrameStatus->isVisible());
+    EXPECT_TRUE(commands().actSimulate->isChecked());
+    EXPECT_FALSE(commands().actRun->isEnabled());
+    EXPECT_FALSE(commands().actReset->isEnabled());
+
+    key(Qt::Key_F12);  // back to editing, line numbers again
+    EXPECT_EQ(active()->GetMode(), 0);
+    EXPECT_EQ(editor().marginType(TDebugSupportPlugin::kTextMargin), QsciScintilla::NumberMargin);
+    key(Qt::Key_F12);  // and assembled again
+    EXPECT_EQ(active()->GetMode(), 2);
+}
+
+TEST_F(SimulationTest, ActivatingAnotherDocumentLeavesSimulation)
+{
+    openSources({{"a.psm", kGood}, {"b.psm", kGood}});
+    key(Qt::Key_F12);
+    std::shared_ptr<TEditor> b = active();
+    ASSERT_EQ(b->GetMode(), 1);
+    window->PageControlEdit->setCurrentIndex(0);
+    idle();
+    EXPECT_EQ(b->GetMode(), 0);
+    EXPECT_FALSE(b->Debugger->IsActive());
+    EXPECT_FALSE(simulation().FrameStatus->isVisible());
+    EXPECT_EQ(active()->GetMode(), 0);
+}
+
+TEST_F(SimulationTest, AVariantReplacesOnlyTheActiveDocumentsSimulator)
+{
+    openSources({{"a.psm", kGood}, {"b.psm", kGood}});
+    TPicoBlazeDebugger* first = document(0)->Debugger.get();
+    TPicoBlazeDebugger* second = active()->Debugger.get();
+    const TPicoBlazeVariant before = second->Variant();
+    // The variant already in use keeps the simulator.
+    key(Qt::Key_1 + int(before) - 1, Qt::ControlModifier);
+    EXPECT_EQ(active()->Debugger.get(), second);
+    const int other = before == TPicoBlazeVariant::pbtII ? 3 : 2;
+    key(Qt::Key_0 + other, Qt::ControlModifier);
+    EXPECT_EQ(int(active()->Debugger->Variant()), other);
+    EXPECT_NE(active()->Debugger.get(), second);
+    EXPECT_EQ(document(0)->Debugger.get(), first);
+    EXPECT_EQ(document(0)->Debugger->Variant(), before);
+    EXPECT_TRUE(commands().actPicoblazeII->isChecked() == (other == 2));
+
+    // While simulating the variant cannot change.
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1);
+    EXPECT_FALSE(commands().actPicoblazeI->isEnabled());
+}
+
+TEST_F(SimulationTest, TheClockComesFromTheTimeSettings)
+{
+    const char* source = "start: LOAD s0, 0\n       JUMP start\n";
+    for (auto [frequency, expected] : {std::pair<const char*, const char*>{nullptr, " Time : 25ns"},
+                                       {"100", " Time : 20ns"},
+                                       {"fast", " Time : 25ns"}}) {
+        if (frequency)
+            store.writeValue("Time", "Frequency", std::string(frequency));
+        openSources({{"f.psm", source}});
+        key(Qt::Key_F12);
+        key(Qt::Key_F7);
+        EXPECT_EQ(panel(4), expected) << (frequency ? frequency : "(none)");
+        window.reset();
+    }
+}
+
+} // namespace
+} // namespace tarvik::testing

@@ -1,0 +1,229 @@
+// Running a simulated program in the IDE: the step commands and their
+// enabling, breakpoints, the status-bar texts, the panels' part in IN, OUT
+// and STORE, registers typed while paused, the timer interrupt during a run,
+// and closing the window while the program runs.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "SimulationFixture.h"
+#include "views/qt/Led.h"
+
+namespace tarvik::testing {
+namespace {
+
+const char* const kCounter =
+    "sw    DSIN $00, \"in.txt\"\n"        // 1
+    "leds  DSOUT $80, \"out.txt\"\n"      // 2
+    "start: LOAD s0, 0\n"                 // 3
+    "loop:  IN s1, sw\n"                  // 4
+    "       ADD s0, s1\n"                 // 5
+    "       OUT s0, leds\n"               // 6
+    "       STORE s0, $05\n"              // 7
+    "       CALL sub\n"                   // 8
+    "       JUMP loop\n"                  // 9
+    "sub:   LOAD s2, s2\n"                // 10
+    "       RET\n"                        // 11
+    "; end\n";                            // 12
+
+class RunTest : public SimulationTest {
+protected:
+    void start(const char* source = kCounter)
+    {
+        dir.write("in.txt", "1\n2\n3\n");
+        // File names in a source are relative to the current folder.
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        openSources({{"counter.psm", source}});
+        key(Qt::Key_F12);
+        ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    }
+    void TearDown() override
+    {
+        SimulationTest::TearDown();
+        (void)::chdir("/");
+    }
+    struct Enabled {
+        bool run, stepOne, stepOver, toCursor, pause, toggle, reset, clear, simulate;
+        bool operator==(const Enabled&) const = default;
+    };
+    Enabled enabled()
+    {
+        TCommandsDataModule& c = commands();
+        return {c.actRun->isEnabled(),         c.actStepOne->isEnabled(),   c.actStepOver->isEnabled(),
+                c.actGotoCursor->isEnabled(),  c.actPause->isEnabled(),     c.actSetBreakpoint->isEnabled(),
+                c.actReset->isEnabled(),       c.actClearBreakpoints->isEnabled(), c.actSimulate->isEnabled()};
+    }
+};
+
+void PrintTo(const RunTest::Enabled& e, std::ostream* os)
+{
+    *os << "run " << e.run << " step " << e.stepOne << " over " << e.stepOver << " cursor " << e.toCursor
+        << " pause " << e.pause << " toggle " << e.toggle << " reset " << e.reset << " clear " << e.clear
+        << " simulate " << e.simulate;
+}
+
+TEST_F(RunTest, WithoutADocumentOnlyTheVariantsAreEnabled)
+{
+    open();
+    idle();
+    EXPECT_EQ(enabled(), (Enabled{false, false, false, false, false, false, false, false, false}));
+    for (QAction* a : {commands().actPicoblazeI, commands().actPicoblazeII, commands().actPicoblaze3,
+                       commands().actPicoblazeC})
+        EXPECT_TRUE(a->isEnabled());
+}
+
+TEST_F(RunTest, StepsMoveTheCaretAndTheStatusTexts)
+{
+    start();
+    caretTo(1);  // a line without code
+    EXPECT_EQ(enabled(), (Enabled{true, true, true, false, false, false, true, false, true}));
+    key(Qt::Key_F7);  // LOAD
+    key(Qt::Key_F7);  // IN: 1 from the file
+    key(Qt::Key_F7);  // ADD
+    EXPECT_EQ(active()->GetCaretPos(), QPoint(1, 6));
+    EXPECT_EQ(simulator().GetRegister(0), 1);
+    EXPECT_EQ(simulation().FrameStatus->registerField(0)->text(), "01");
+    EXPECT_EQ(panel(3), " Instructions: 3");
+    EXPECT_EQ(panel(4), " Time : 75ns");
+    EXPECT_EQ(panel(5), " PC: $003");
+    key(Qt::Key_F7);  // OUT
+    key(Qt::Key_F7);  // STORE
+    key(Qt::Key_F7);  // CALL
+    EXPECT_EQ(panel(6), " SP: 1 ( $01 )");
+    EXPECT_EQ(panel(7), " Stack: $06");
+    EXPECT_EQ(simulation().FrameRAMPanels->storePanel()->cellLabel(5)->text(), "01");
+    TFrameOutput* leds = simulation().FrameIOPanels->outputPanel(0x80);
+    EXPECT_EQ(leds->OuputValue0->text(), "$01");
+    EXPECT_TRUE(leds->LEDs[0]->isLit());
+
+    // Step Over on the CALL line runs the subroutine and stops after it.
+    key(Qt::Key_F7);  // JUMP loop
+    key(Qt::Key_F7);  // IN: 2
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);  // at CALL
+    ASSERT_EQ(active()->GetCaretPos().y(), 8);
+    key(Qt::Key_F8);
+    EXPECT_EQ(active()->GetCaretPos().y(), 9);
+    EXPECT_EQ(panel(6), " SP: 0 ( $00 )");
+    EXPECT_TRUE(logLines().contains("Program is Started"));
+    EXPECT_EQ(logLines().last(), "Program is Paused");
+}
+
+TEST_F(RunTest, ToCursorBreakpointsAndReset)
+{
+    start();
+    caretTo(10);
+    EXPECT_TRUE(commands().actGotoCursor->isEnabled());
+    EXPECT_TRUE(commands().actSetBreakpoint->isEnabled());
+    key(Qt::Key_F4);  // runs to the subroutine
+    EXPECT_EQ(simulator().PC, 7);
+    EXPECT_EQ(active()->GetCaretPos().y(), 10);
+
+    caretTo(6);
+    key(Qt::Key_F5);  // breakpoint on OUT
+    EXPECT_TRUE(commands().actClearBreakpoints->isEnabled());
+    key(Qt::Key_F9);  // runs to it
+    EXPECT_EQ(simulator().PC, 3);
+    EXPECT_EQ(simulator().LineFlags(6) & (lfCurrent | lfBreakpoint), lfCurrent | lfBreakpoint);
+    key(Qt::Key_F5, Qt::ShiftModifier);  // clear all
+    EXPECT_FALSE(simulator().HasBreakpoints());
+    EXPECT_FALSE(commands().actClearBreakpoints->isEnabled());
+
+    key(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(simulator().PC, 0);
+    EXPECT_EQ(panel(3), " Instructions: 0");
+    EXPECT_EQ(logLines().last(), "Program is Reset");
+    // The log of the outputs so far was written at the reset; the input file
+    // starts over.
+    EXPECT_EQ(slurp(dir.file("out.txt")), "$01\r\n$03\r\n");
+    EXPECT_EQ(simulation().FrameIOPanels->inputPanel(0)->InputValue->text(), "$01");
+}
+
+TEST_F(RunTest, AFailedStepLeavesOnlyResetClearAndSimulate)
+{
+    start("start: LOAD s0, 0\n       RET\n       JUMP start\n");
+    caretTo(3);
+    key(Qt::Key_F5);
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);  // RET from an empty stack
+    EXPECT_EQ(simulator().State, dsHalted);
+    EXPECT_EQ(logLines().last(), " ?Stack underflow");
+    EXPECT_EQ(enabled(), (Enabled{false, false, false, false, false, false, true, true, true}));
+    key(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(commands().actRun->isEnabled());
+}
+
+TEST_F(RunTest, ARegisterTypedWhilePausedTakesEffect)
+{
+    start();
+    QLineEdit* r3 = simulation().FrameStatus->registerField(3);
+    r3->setFocus();
+    r3->selectAll();
+    QTest::keyClicks(r3, "1F");
+    key(Qt::Key_F7);  // LOAD s0 leaves s3
+    EXPECT_EQ(simulator().GetRegister(3), 0x1F);
+    EXPECT_EQ(r3->text(), "1F");
+}
+
+TEST_F(RunTest, DuringARunOnlyPauseResetAndLeavingWork)
+{
+    start();
+    Enabled during{};
+    int instructions = 0;
+    runWhile(80, [&] {
+        window->UpdateActions();
+        during = enabled();
+        instructions = simulator().InstructionCount;
+        commands().actPause->trigger();
+    });
+    EXPECT_EQ(during, (Enabled{false, false, false, false, true, false, true, false, true}));
+    EXPECT_GT(instructions, 1000);
+    EXPECT_EQ(simulator().State, dsPaused);
+    EXPECT_EQ(logLines().last(), "Program is Paused");
+    // IN read the three file values, then the last one stays.
+    EXPECT_EQ(simulation().FrameIOPanels->inputPanel(0)->InputValue->text(), "$03");
+    EXPECT_EQ(enabled(), (Enabled{true, true, true, false, false, false, true, false, true}));
+
+    runWhile(60, [&] { commands().actReset->trigger(); });
+    EXPECT_EQ(simulator().State, dsPaused);
+    EXPECT_EQ(simulator().PC, 0);
+
+    runWhile(60, [&] { commands().actSimulate->trigger(); });
+    EXPECT_EQ(active()->GetMode(), 0);
+    EXPECT_FALSE(simulator().IsActive());
+    EXPECT_FALSE(simulation().FrameIOPanels->isVisible());
+}
+
+TEST_F(RunTest, TheTimerRaisesInterruptsDuringARun)
+{
+    start("count DSOUT $01\n"
+          "start: LOAD s0, 0\n"
+          "       EINT\n"
+          "loop:  JUMP loop\n"
+          "isr:   ADD s0, 1\n"
+          "       OUT s0, count\n"
+          "       RETI ENABLE\n"
+          "       ORG $3FF\n"
+          "       JUMP isr\n");
+    TFrameStatus* status = simulation().FrameStatus;
+    status->TimerUpDown->setValue(1);
+    QTest::mouseClick(status->CheckBox1, Qt::LeftButton, {}, QPoint(7, status->CheckBox1->height() / 2));
+    ASSERT_TRUE(status->actTimer->isChecked());
+    runWhile(300, [&] { commands().actPause->trigger(); });
+    // An event every other idle tick of about 30 ms: several in 300 ms.
+    EXPECT_GE(simulator().GetRegister(0), 2);
+    EXPECT_EQ(simulation().FrameIOPanels->outputPanel(1)->port().value(), simulator().GetRegister(0));
+}
+
+TEST_F(RunTest, ClosingTheWindowDuringARunEndsIt)
+{
+    start();
+    runWhile(60, [&] { window->close(); });
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(factory().Documents.empty());
+    window.reset();
+}
+
+} // namespace
+} // namespace tarvik::testing

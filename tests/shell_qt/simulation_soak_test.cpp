@@ -1,0 +1,70 @@
+// A long run in the IDE: 10^8 instructions of a port-writing program while a
+// timer pauses, resets, steps and leaves simulation in turn. Nothing may
+// crash or leak, and the program must be where the commands left it.
+#include "SimulationFixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+TEST_F(SimulationTest, LongRunWithCommandsFromATimer)
+{
+    openSources({{"soak.psm",
+                  "leds  DSOUT $80\n"
+                  "sw    DSIN $01\n"
+                  "start: LOAD s0, 0\n"
+                  "loop:  ADD s0, 1\n"
+                  "       OUT s0, leds\n"
+                  "       IN s1, sw\n"
+                  "       JUMP loop\n"}});
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1);
+    constexpr int64_t kTarget = 100'000'000;
+    constexpr int kMaxRounds = 5000;  // bounds the test whatever the speed
+    int64_t executed = 0;
+    int round = 0;
+    for (; executed < kTarget && round < kMaxRounds; ++round) {
+        // Each round runs until its timer fires one of four commands.
+        const int what = round % 4;
+        int64_t before = simulator().InstructionCount;
+        int64_t atCommand = before;
+        runWhile(40, [&] {
+            atCommand = simulator().InstructionCount;
+            switch (what) {
+            case 0: commands().actPause->trigger(); break;
+            case 1: commands().actReset->trigger(); break;
+            case 2: commands().actPause->trigger(); break;
+            case 3: commands().actSimulate->trigger(); break;  // back to editing
+            }
+        });
+        ASSERT_GE(atCommand, before);
+        executed += atCommand - before;
+        switch (what) {
+        case 0:
+            ASSERT_EQ(simulator().State, dsPaused);
+            break;
+        case 1:
+            ASSERT_EQ(simulator().State, dsPaused);
+            ASSERT_EQ(simulator().PC, 0);
+            break;
+        case 2: {
+            int32_t count = simulator().InstructionCount;
+            key(Qt::Key_F7);
+            ASSERT_EQ(simulator().InstructionCount, count + 1);
+            break;
+        }
+        case 3:
+            ASSERT_EQ(active()->GetMode(), 0);
+            ASSERT_FALSE(simulation().FrameIOPanels->isVisible());
+            key(Qt::Key_F12);
+            ASSERT_EQ(active()->GetMode(), 1);
+            break;
+        }
+    }
+    EXPECT_GE(executed, kTarget) << "after " << round << " rounds";
+    // The LEDs show what the program wrote last.
+    idle();
+    EXPECT_EQ(simulation().FrameIOPanels->outputPanel(0x80)->port().value(), simulator().GetRegister(0) & 0xFF);
+}
+
+} // namespace
+} // namespace tarvik::testing
