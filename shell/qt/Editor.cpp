@@ -611,13 +611,19 @@ void TEditor::Replace()
 
 // --- simulation control --------------------------------------------------------
 
-void TEditor::RepaintLine(int)
+void TEditor::RepaintLine(int line)
 {
-    if (Form)
+    if (RepaintLineHandler)
+        RepaintLineHandler(*this, line);
+    else if (Form)
         Form->SynEditor->viewport()->update();
 }
 
-void TEditor::ShowExecutionState() {}
+void TEditor::ShowExecutionState()
+{
+    if (ExecutionStateHandler)
+        ExecutionStateHandler(*this);
+}
 
 void TEditor::SetMode(int mode)
 {
@@ -679,6 +685,8 @@ void TEditor::ModificationChanged()
 }
 
 std::function<QString(int)> TEditor::SimulationStatusTexts;
+std::function<void(TEditor&, int)> TEditor::RepaintLineHandler;
+std::function<void(TEditor&)> TEditor::ExecutionStateHandler;
 std::function<void(TEditor&, int)> TEditor::SimulationModeHandler;
 
 // --- TEditorForm ---------------------------------------------------------------

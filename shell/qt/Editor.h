@@ -165,6 +165,9 @@ public:
     // installs it.
     // Status panels 3..7 while simulating.
     static std::function<QString(int panel)> SimulationStatusTexts;
+    // RepaintLine and ShowExecutionState of the simulation side.
+    static std::function<void(TEditor&, int line)> RepaintLineHandler;
+    static std::function<void(TEditor&)> ExecutionStateHandler;
     // SetMode of the simulation side (assembly, read-only, gutter listing).
     static std::function<void(TEditor&, int mode)> SimulationModeHandler;
 

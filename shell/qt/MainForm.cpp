@@ -28,6 +28,7 @@
 #include "shell/qt/Log.h"
 #include "shell/qt/LogView.h"
 #include "shell/qt/Print.h"
+#include "shell/qt/Simulation.h"
 #include "views/qt/Prompter.h"
 
 using namespace tarvik;
@@ -466,6 +467,7 @@ TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& fi
     new QVBoxLayout(RAMDockPanel);
     RAMDockPanel->layout()->setContentsMargins(0, 0, 0, 0);
     PanelSourceLayout->addWidget(RAMDockPanel, 0);
+    Simulation = new TSimulation(*this);
 
     // A page shown is a document activated (its editor takes the focus).
     connect(PageControlEdit, &QTabWidget::currentChanged, this, [this](int index) {

@@ -18,6 +18,7 @@ class QToolBar;
 class QVBoxLayout;
 class TCommandsDataModule;
 class TLogView;
+class TSimulation;
 
 namespace tarvik {
 class SettingsStore;
@@ -100,6 +101,8 @@ public:
     QWidget* SynEditPrintPreview;
     // Bottom of the source area: the memory panels go here while simulating.
     QWidget* RAMDockPanel;
+    // The simulation commands, the debug views and their handlers.
+    TSimulation* Simulation;
     QAction* actViewCaptions;
     QAction* actImport;
     QAction* actExport;

@@ -28,8 +28,6 @@ TSimulation* TSimulation::instance_ = nullptr;
 
 namespace {
 
-TEditor* activeEditor() { return dynamic_cast<TEditor*>(ActiveSimulation.get()); }
-
 TPicoBlazeDebugger* activeSimulator() { return ActiveSimulation ? ActiveSimulation->GetDebugger() : nullptr; }
 
 int caretLine() { return ActiveDocument ? ActiveDocument->GetCaretPos().y() : -1; }
@@ -114,6 +112,14 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
             instance_->SetMode(document, mode);
     };
     TEditor::SimulationStatusTexts = [](int panel) { return instance_ ? instance_->StatusText(panel) : QString(); };
+    TEditor::RepaintLineHandler = [](TEditor& document, int line) {
+        if (instance_)
+            instance_->RepaintLine(document, line);
+    };
+    TEditor::ExecutionStateHandler = [](TEditor& document) {
+        if (instance_)
+            instance_->ShowExecutionState(document);
+    };
 }
 
 TSimulation::~TSimulation()
@@ -127,6 +133,8 @@ TSimulation::~TSimulation()
         instance_ = nullptr;
         TEditor::SimulationModeHandler = nullptr;
         TEditor::SimulationStatusTexts = nullptr;
+        TEditor::RepaintLineHandler = nullptr;
+        TEditor::ExecutionStateHandler = nullptr;
     }
 }
 
@@ -247,6 +255,9 @@ void TSimulation::DebuggerRunStop(TDebugger&)
 {
     if (ActiveSimulation)
         FrameStatus->ShowRegisters();
+    FrameStatus->UpdateActions();
+    FrameIOPanels->refresh();
+    FrameRAMPanels->refresh();
     refreshMainActions();
 }
 

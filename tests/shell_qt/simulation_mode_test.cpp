@@ -88,23 +88,26 @@ TEST_F(SimulationTest, ActivatingAnotherDocumentLeavesSimulation)
 TEST_F(SimulationTest, AVariantReplacesOnlyTheActiveDocumentsSimulator)
 {
     openSources({{"a.psm", kGood}, {"b.psm", kGood}});
-    TPicoBlazeDebugger* first = document(0)->Debugger.get();
-    TPicoBlazeDebugger* second = active()->Debugger.get();
-    const TPicoBlazeVariant before = second->Variant();
-    // The variant already in use keeps the simulator.
-    key(Qt::Key_1 + int(before) - 1, Qt::ControlModifier);
-    EXPECT_EQ(active()->Debugger.get(), second);
-    const int other = before == TPicoBlazeVariant::pbtII ? 3 : 2;
-    key(Qt::Key_0 + other, Qt::ControlModifier);
-    EXPECT_EQ(int(active()->Debugger->Variant()), other);
-    EXPECT_NE(active()->Debugger.get(), second);
-    EXPECT_EQ(document(0)->Debugger.get(), first);
+    // A mark in each simulator tells a kept one from a new one (a new one may
+    // well take the freed memory of the old).
+    document(0)->Debugger->SetRegister(5, 0x55);
+    active()->Debugger->SetRegister(5, 0x66);
+    const TPicoBlazeVariant before = active()->Debugger->Variant();
+    ASSERT_EQ(before, TPicoBlazeVariant::pbt3);  // the variant of the store
+    key(Qt::Key_3, Qt::ControlModifier);  // the variant in use: the simulator stays
+    EXPECT_EQ(active()->Debugger->GetRegister(5), 0x66);
+    key(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(active()->Debugger->Variant(), TPicoBlazeVariant::pbtII);
+    EXPECT_EQ(active()->Debugger->GetRegister(5), 0);
     EXPECT_EQ(document(0)->Debugger->Variant(), before);
-    EXPECT_TRUE(commands().actPicoblazeII->isChecked() == (other == 2));
+    EXPECT_EQ(document(0)->Debugger->GetRegister(5), 0x55);
+    EXPECT_TRUE(commands().actPicoblazeII->isChecked());
+    EXPECT_FALSE(commands().actPicoblaze3->isChecked());
 
     // While simulating the variant cannot change.
+    key(Qt::Key_3, Qt::ControlModifier);  // the registers of the source are s0-sF
     key(Qt::Key_F12);
-    ASSERT_EQ(active()->GetMode(), 1);
+    ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
     EXPECT_FALSE(commands().actPicoblazeI->isEnabled());
 }
 

@@ -8,6 +8,7 @@
 
 #include "SimulationFixture.h"
 #include "views/qt/Led.h"
+#include "views/qt/PanelSupport.h"
 
 namespace tarvik::testing {
 namespace {
@@ -20,9 +21,9 @@ const char* const kCounter =
     "       ADD s0, s1\n"                 // 5
     "       OUT s0, leds\n"               // 6
     "       STORE s0, $05\n"              // 7
-    "       CALL sub\n"                   // 8
+    "       CALL delay\n"                 // 8
     "       JUMP loop\n"                  // 9
-    "sub:   LOAD s2, s2\n"                // 10
+    "delay: LOAD s2, s2\n"                // 10
     "       RET\n"                        // 11
     "; end\n";                            // 12
 
@@ -42,10 +43,12 @@ protected:
         SimulationTest::TearDown();
         (void)::chdir("/");
     }
+public:
     struct Enabled {
         bool run, stepOne, stepOver, toCursor, pause, toggle, reset, clear, simulate;
         bool operator==(const Enabled&) const = default;
     };
+protected:
     Enabled enabled()
     {
         TCommandsDataModule& c = commands();
@@ -97,11 +100,8 @@ TEST_F(RunTest, StepsMoveTheCaretAndTheStatusTexts)
     EXPECT_TRUE(leds->LEDs[0]->isLit());
 
     // Step Over on the CALL line runs the subroutine and stops after it.
-    key(Qt::Key_F7);  // JUMP loop
-    key(Qt::Key_F7);  // IN: 2
-    key(Qt::Key_F7);
-    key(Qt::Key_F7);
-    key(Qt::Key_F7);  // at CALL
+    for (int i = 0; i < 7; ++i)  // LOAD s2, RET, JUMP, IN (2), ADD, OUT, STORE
+        key(Qt::Key_F7);
     ASSERT_EQ(active()->GetCaretPos().y(), 8);
     key(Qt::Key_F8);
     EXPECT_EQ(active()->GetCaretPos().y(), 9);
@@ -136,7 +136,7 @@ TEST_F(RunTest, ToCursorBreakpointsAndReset)
     EXPECT_EQ(logLines().last(), "Program is Reset");
     // The log of the outputs so far was written at the reset; the input file
     // starts over.
-    EXPECT_EQ(slurp(dir.file("out.txt")), "$01\r\n$03\r\n");
+    EXPECT_EQ(slurp(dir.file("out.txt")), "$01\r\n");
     EXPECT_EQ(simulation().FrameIOPanels->inputPanel(0)->InputValue->text(), "$01");
 }
 
@@ -183,7 +183,8 @@ TEST_F(RunTest, DuringARunOnlyPauseResetAndLeavingWork)
     EXPECT_EQ(logLines().last(), "Program is Paused");
     // IN read the three file values, then the last one stays.
     EXPECT_EQ(simulation().FrameIOPanels->inputPanel(0)->InputValue->text(), "$03");
-    EXPECT_EQ(enabled(), (Enabled{true, true, true, false, false, false, true, false, true}));
+    // The caret is on the line of the program counter, which holds code.
+    EXPECT_EQ(enabled(), (Enabled{true, true, true, true, false, true, true, false, true}));
 
     runWhile(60, [&] { commands().actReset->trigger(); });
     EXPECT_EQ(simulator().State, dsPaused);

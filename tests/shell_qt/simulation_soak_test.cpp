@@ -61,8 +61,10 @@ TEST_F(SimulationTest, LongRunWithCommandsFromATimer)
         }
     }
     EXPECT_GE(executed, kTarget) << "after " << round << " rounds";
-    // The LEDs show what the program wrote last.
-    idle();
+    // Stepped to just past the OUT, the LEDs show the counter.
+    for (int i = 0; i < 4 && simulator().PC != 3; ++i)
+        key(Qt::Key_F7);
+    ASSERT_EQ(simulator().PC, 3);
     EXPECT_EQ(simulation().FrameIOPanels->outputPanel(0x80)->port().value(), simulator().GetRegister(0) & 0xFF);
 }
 
