@@ -52,15 +52,19 @@ void IdeRun(benchmark::State& state)
 {
     MemorySettingsStore store;
     store.writeValue(kWindowKey, "LastVersion", kProductVersion.toStdString());
+    store.writeValue(kOptionsKey, "Tarvik", int32_t{3});  // Picoblaze 3
     TWorkbookMainForm window(store, {QString::fromStdString(sourceFile())});
     window.resize(1100, 700);
     window.show();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
     QApplication::processEvents();
+    window.UpdateActions();
     TCommandsDataModule& c = *window.Commands();
     c.actSimulate->trigger();
     auto* document = dynamic_cast<TEditor*>(ActiveSimulation.get());
     if (!document || document->GetMode() != 1) {
-        state.SkipWithError("the source did not assemble");
+        state.SkipWithError(document ? "the source did not assemble" : "no active document");
         return;
     }
     TPicoBlazeDebugger& simulator = *document->Debugger;

@@ -238,10 +238,16 @@ void TSimulation::DebuggerIdle(TDebugger& sender)
     if (!sender.IsRunning())
         refreshMainActions();
     FrameStatus->TimerTick();
-    // The panels follow the run at this pace, not at every access.
+    // The panels and the status texts follow the run at this pace, not at
+    // every access.
     FrameStatus->UpdateActions();
     FrameIOPanels->refresh();
     FrameRAMPanels->refresh();
+    if (sender.IsRunning()) {
+        FrameStatus->ShowRegisters();
+        setTexts(static_cast<TPicoBlazeDebugger&>(sender));
+        window_.UpdateStatusBarPanels();
+    }
 }
 
 void TSimulation::DebuggerRunStart(TDebugger&)
@@ -372,7 +378,12 @@ void TSimulation::ShowExecutionState(TEditor& document)
         const int onScreen = int(editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
         editor->setFirstVisibleLine(std::max(0, line - onScreen / 2));
     }
-    ExecutionTexts t = executionTexts(*simulator, commands_.Frequency);
+    setTexts(*simulator);
+}
+
+void TSimulation::setTexts(const TPicoBlazeDebugger& simulator)
+{
+    ExecutionTexts t = executionTexts(simulator, commands_.Frequency);
     texts_ = {QString::fromStdString(t.instructions), QString::fromStdString(t.time), QString::fromStdString(t.pc),
               QString::fromStdString(t.sp), QString::fromStdString(t.stack)};
 }

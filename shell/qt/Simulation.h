@@ -70,6 +70,7 @@ private:
     int DebuggerRead(int address, tarvik::TMapKind kind);
     void DebuggerWrite(int address, int value, tarvik::TMapKind kind);
     void log(const std::string& line);
+    void setTexts(const tarvik::TPicoBlazeDebugger& simulator);
     void refreshMainActions();
     void freeViews();
 

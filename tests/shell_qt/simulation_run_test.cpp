@@ -181,6 +181,7 @@ TEST_F(RunTest, DuringARunOnlyPauseResetAndLeavingWork)
     EXPECT_GT(instructions, 1000);
     EXPECT_EQ(simulator().State, dsPaused);
     EXPECT_EQ(logLines().last(), "Program is Paused");
+    EXPECT_FALSE(active()->GetModified());
     // IN read the three file values, then the last one stays.
     EXPECT_EQ(simulation().FrameIOPanels->inputPanel(0)->InputValue->text(), "$03");
     // The caret is on the line of the program counter, which holds code.
