@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -67,6 +68,9 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
     rowLayout->addWidget(FrameStatus);
     rowLayout->addWidget(window.PageControlEdit, 1);
     rowLayout->addWidget(FrameIOPanels);
+    // The print preview takes the pages' place: the row goes with them.
+    window.PageControlEdit->installEventFilter(this);
+    row_ = row;
     FrameRAMPanels = new TFrameRAMPanels(window.RAMDockPanel);
     window.RAMDockPanel->layout()->addWidget(FrameRAMPanels);
     FrameStatus->hide();
@@ -136,6 +140,17 @@ TSimulation::~TSimulation()
         TEditor::RepaintLineHandler = nullptr;
         TEditor::ExecutionStateHandler = nullptr;
     }
+}
+
+bool TSimulation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.PageControlEdit && row_) {
+        if (event->type() == QEvent::HideToParent)
+            row_->hide();
+        else if (event->type() == QEvent::ShowToParent)
+            row_->show();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TSimulation::log(const std::string& line)

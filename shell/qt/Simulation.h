@@ -62,6 +62,9 @@ public:
 
     static TSimulation* instance() { return instance_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void DebuggerStateChange(tarvik::TDebugger& sender);
     void DebuggerIdle(tarvik::TDebugger& sender);
@@ -75,6 +78,7 @@ private:
     void freeViews();
 
     TWorkbookMainForm& window_;
+    QPointer<QWidget> row_;  // status panel, pages, I/O panels
     TCommandsDataModule& commands_;
     tarvik::TPicoBlazeDebugger* attached_ = nullptr;
     std::array<QString, 5> texts_;
