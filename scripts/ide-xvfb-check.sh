@@ -40,7 +40,8 @@ wait_title() {
 }
 # A settings file of its own, as after an earlier run: no about box.
 printf '[Window]\n.key=\nLastVersion=3.6 \xc3\x9f\n' > settings.ini
-TARVIK_SETTINGS=$PWD/settings.ini "$ide" pbt3_counter.psm > ide.log 2>&1 &
+# The test suite runs with the offscreen platform; this check needs the X server.
+QT_QPA_PLATFORM=xcb TARVIK_SETTINGS=$PWD/settings.ini "$ide" pbt3_counter.psm > ide.log 2>&1 &
 pid=$!
 win=$(wait_window "Tarvik IDE") || fail "no main window"
 wait_title "$win" "  Tarvik IDE  $PWD/pbt3_counter.psm"
