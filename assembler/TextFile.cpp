@@ -54,37 +54,44 @@ std::string AtomicFileStream::openTemporary() {
 
 namespace {
 
-// Writes all of `bytes`; the bytes written are removed from the front of
-// `bytes` also when a write fails. Returns errno or 0.
-int writeAll(int fd, std::string& bytes) {
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes `size` bytes; `done` tells how many went, also when a write fails.
+// Returns errno or 0.
+int writeAll(int fd, const char* bytes, size_t size, size_t& done) {
+  done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      break;
+      return errno;
     }
     done += static_cast<size_t>(n);
   }
-  bytes.erase(0, done);
-  return error;
+  return 0;
 }
 
 }  // namespace
 
+void AtomicFileStream::grow(size_t n) {
+  const size_t capacity = std::max(kBufferSize + kShortAppend, (size_ + n) * 2);
+  auto data = std::make_unique<char[]>(capacity);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
 std::string AtomicFileStream::writeBuffer() {
-  const size_t size = buffer_.size();
-  const int error = writeAll(fd_, buffer_);
-  written_ += size - buffer_.size();
+  size_t done = 0;
+  const int error = size_ == 0 ? 0 : writeAll(fd_, data_.get(), size_, done);
+  written_ += done;
+  size_ -= done;
+  if (size_ > 0) std::memmove(data_.get(), data_.get() + done, size_);
   return error == 0 ? std::string() : "Cannot write file \"" + path_ + "\". " + std::strerror(error);
 }
 
 void AtomicFileStream::spill() {
   std::string error = fd_ < 0 ? openTemporary() : std::string();
   if (error.empty()) error = writeBuffer();
-  spillAt_ = error.empty() ? kBufferSize : std::max(kBufferSize, buffer_.size() * 2);
+  spillAt_ = error.empty() ? kBufferSize : std::max(kBufferSize, size_ * 2);
 }
 
 std::string AtomicFileStream::reopenIfRemoved() {
@@ -105,8 +112,9 @@ std::string AtomicFileStream::reopenIfRemoved() {
       error = "Cannot write file \"" + path_ + "\". " + std::strerror(n < 0 ? errno : EIO);
       break;
     }
-    chunk.resize(static_cast<size_t>(n));
-    if (const int e = writeAll(fd_, chunk); e != 0) error = "Cannot write file \"" + path_ + "\". " + std::strerror(e);
+    size_t done = 0;
+    if (const int e = writeAll(fd_, chunk.data(), static_cast<size_t>(n), done); e != 0)
+      error = "Cannot write file \"" + path_ + "\". " + std::strerror(e);
     at += n;
   }
   if (!error.empty()) {
@@ -141,13 +149,13 @@ std::string AtomicFileStream::commit() {
       fd_ = -1;
       temp_.clear();
       written_ = 0;
-      buffer_.clear();
+      size_ = 0;
       spillAt_ = kBufferSize;
       if (closed != 0) return "Cannot write file \"" + path_ + "\". " + std::strerror(closeError);
       return {};
     }
   }
-  spillAt_ = std::max(kBufferSize, buffer_.size() * 2);
+  spillAt_ = std::max(kBufferSize, size_ * 2);
   return error;
 }
 
@@ -159,7 +167,7 @@ void AtomicFileStream::discard() {
   fd_ = -1;
   temp_.clear();
   written_ = 0;
-  buffer_.clear();
+  size_ = 0;
   spillAt_ = kBufferSize;
 }
 

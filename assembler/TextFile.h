@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,11 +43,37 @@ class AtomicFileStream {
   }
 
   void append(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= spillAt_) [[unlikely]] spill();
+    if (bytes.size() >= capacity_ - size_) [[unlikely]] grow(bytes.size());
+    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    if (size_ >= spillAt_) [[unlikely]] spill();
   }
+  /// The same for at most kShortAppend bytes, where kShortAppend bytes can
+  /// be read at `bytes`: a copy of fixed length, which takes no call.
+  void appendShort(const char* bytes, size_t n) {
+    if (kShortAppend >= capacity_ - size_) [[unlikely]] grow(kShortAppend);
+    // Every member is read before the copy: the bytes written might alias
+    // them as far as the compiler knows.
+    const size_t size = size_ + n;
+    const bool full = size >= spillAt_;
+    std::memcpy(data_.get() + size_, bytes, kShortAppend);
+    size_ = size;
+    if (full) [[unlikely]] spill();
+  }
+  static constexpr size_t kShortAppend = 16;
+  /// Room for `n` more bytes at the end of the buffer, to be filled and
+  /// then handed over with added(): a way to append many pieces at once.
+  char* reserve(size_t n) {
+    if (n >= capacity_ - size_) grow(n);
+    return data_.get() + size_;
+  }
+  void added(size_t n) {
+    size_ += n;
+    if (size_ >= spillAt_) spill();
+  }
+
   /// Bytes appended since the last successful commit.
-  size_t pendingBytes() const { return written_ + buffer_.size(); }
+  size_t pendingBytes() const { return written_ + size_; }
 
   /// Makes the pending bytes the whole file (also none). Returns "" on
   /// success, otherwise the reason as writeFileAtomic words it.
@@ -66,9 +94,14 @@ class AtomicFileStream {
   std::string openTemporary();
   std::string writeBuffer();
   std::string reopenIfRemoved();
+  // Room for `n` more bytes.
+  void grow(size_t n);
 
   std::string path_;
-  std::string buffer_;
+  // The write buffer: size_ bytes used of capacity_.
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   size_t spillAt_ = kBufferSize;
   size_t written_ = 0;  // bytes in the temporary file
   int fd_ = -1;

@@ -1,13 +1,27 @@
 // Instructions per second of the simulator's run loop: with no events
-// attached on a tight ALU/branch loop and on a CALL/RET-heavy loop, and on a
-// loop that writes a port every round to a handler that only counts.
+// attached on a tight ALU/branch loop and on a CALL/RET-heavy loop; on a
+// loop that writes a port every round to a handler that only counts; and on
+// loops that reach the data space every round the way the IDE and
+// tarvik-sim do (the port and memory banks attached, a DSOUT port logging to
+// a file, block RAM). Each data-access benchmark also reports `vs_alu`: its
+// rate over the ALU/branch loop's rate, measured in the same process right
+// after it, so the ratio holds on a busy machine too.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "processor/InstructionSet.h"
+#include "simulator/BRAM.h"
 #include "simulator/Debugger.h"
+#include "views/DataRouting.h"
+#include "views/MemoryModel.h"
+#include "views/PortBank.h"
 
 namespace {
 
@@ -28,8 +42,9 @@ struct Encoder {
     return baseOpcode(v, slot) | f().condition.place(condition) | f().address.place(address);
   }
   uint32_t ret() const { return baseOpcode(v, slRet); }
-  uint32_t out(int x, int port) const {
-    return baseOpcode(v, slOut) | f().sX.place(x) | f().constant.place(port);
+  // IN, OUT, FETCH, STORE with a constant port or cell.
+  uint32_t access(int slot, int x, int port) const {
+    return baseOpcode(v, slot) | f().sX.place(x) | f().constant.place(port);
   }
 };
 
@@ -58,16 +73,59 @@ Program callReturnLoop(TPicoBlazeVariant v) {
 
 constexpr int kPort = 0x10;
 
-// The counter starts at $FC0000 here: 2^18 rounds.
-Program portOutputLoop(TPicoBlazeVariant v) {
+// The counter of the ALU loop with `body` in the loop, starting at $FC0000
+// here: 2^18 rounds.
+Program accessLoop(TPicoBlazeVariant v, const std::vector<uint32_t>& body) {
   Encoder e{v};
-  return {{e.aluConst(slLoad, 2, 0xFC), e.aluConst(slAdd, 0, 1), e.aluConst(slAddC, 1, 0),
-           e.aluConst(slAddC, 2, 0), e.out(0, kPort), e.flow(slJump, kNC, 1), e.flow(slJump, 0, 6)},
-          6};
+  Program p{{e.aluConst(slLoad, 2, 0xFC), e.aluConst(slAdd, 0, 1), e.aluConst(slAddC, 1, 0),
+             e.aluConst(slAddC, 2, 0)},
+            0};
+  p.words.insert(p.words.end(), body.begin(), body.end());
+  p.words.push_back(e.flow(slJump, kNC, 1));
+  p.stop = static_cast<int>(p.words.size());
+  p.words.push_back(e.flow(slJump, 0, p.stop));
+  return p;
+}
+
+// The program loaded, the breakpoint set, started.
+std::unique_ptr<TPicoBlazeDebugger> load(const Program& program, TPicoBlazeVariant v) {
+  auto debugger = CreateDebugger(v);
+  for (int a = 0; a < static_cast<int>(program.words.size()); ++a)
+    debugger->SetROM(a, TROMEntry{1, 0, a + 1, static_cast<int32_t>(program.words[a])});
+  debugger->ToggleBreakpoint(program.stop + 1);
+  debugger->Start();
+  return debugger;
+}
+
+// Runs the program to its breakpoint once; the instructions it took.
+int64_t runOnce(TPicoBlazeDebugger& d) {
+  d.ResetProgram();
+  d.Run();
+  return d.InstructionCount;
+}
+
+// Instructions per second of the ALU/branch loop, measured now.
+double aluRate(TPicoBlazeVariant v) {
+  auto d = load(aluBranchLoop(v), v);
+  int64_t instructions = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::duration<double> took{};
+  while (took.count() < 0.2) {
+    instructions += runOnce(*d);
+    took = std::chrono::steady_clock::now() - start;
+  }
+  return static_cast<double>(instructions) / took.count();
+}
+
+void finish(benchmark::State& state, const TPicoBlazeDebugger& d, const Program& program, int64_t instructions,
+            TPicoBlazeVariant v) {
+  if (d.State != dsPaused || d.PC != program.stop) state.SkipWithError("the loop did not stop at its breakpoint");
+  state.SetItemsProcessed(instructions);
+  state.SetLabel(std::string(variantInfo(v).memberName));
 }
 
 void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVariant v, bool port = false) {
-  auto debugger = CreateDebugger(v);
+  auto debugger = load(program, v);
   int64_t writes = 0;
   if (port) {
     TMemMapItem item;
@@ -75,21 +133,32 @@ void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVaria
     debugger->SetMapItem(kPort, item);
     debugger->OnWrite = [&writes](int, int, TMapKind) { ++writes; };
   }
-  for (int a = 0; a < static_cast<int>(program.words.size()); ++a)
-    debugger->SetROM(a, TROMEntry{1, 0, a + 1, static_cast<int32_t>(program.words[a])});
-  debugger->ToggleBreakpoint(program.stop + 1);
-  debugger->Start();
   int64_t instructions = 0;
-  for (auto _ : state) {
-    debugger->ResetProgram();
-    debugger->Run();
-    instructions += debugger->InstructionCount;
-  }
-  if (debugger->State != dsPaused || debugger->PC != program.stop)
-    state.SkipWithError("the loop did not stop at its breakpoint");
+  for (auto _ : state) instructions += runOnce(*debugger);
   if (port && writes == 0) state.SkipWithError("the loop wrote nothing");
-  state.SetItemsProcessed(instructions);
-  state.SetLabel(std::string(variantInfo(v).memberName));
+  finish(state, *debugger, program, instructions, v);
+}
+
+/// A loop of data accesses with the banks attached as the IDE attaches them.
+/// `map` declares the ports; the ratio to the ALU loop is measured after.
+void runWithBanks(benchmark::State& state, const Program& program, TPicoBlazeVariant v,
+                  const std::vector<std::pair<int, TMemMapItem>>& map, bool scratchPad = false) {
+  auto d = load(program, v);
+  for (const auto& [address, item] : map) d->SetMapItem(address, item);
+  PortBank ports;
+  MemoryBank memory;
+  ports.BuildPanels(d->Map);
+  memory.BuildPanels(d->Map, scratchPad, d->Store);
+  attachBanks(*d, ports, memory);
+  ports.ResetPorts();
+  int64_t instructions = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) instructions += runOnce(*d);
+  ports.FlushLogs();  // the log, grown over every iteration, is renamed into place
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  finish(state, *d, program, instructions, v);
+  state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
+  detachBanks(*d);
 }
 
 void BM_RunLoopAluBranch(benchmark::State& state) {
@@ -102,13 +171,71 @@ void BM_RunLoopCallReturn(benchmark::State& state) {
   runProgram(state, callReturnLoop(v), v);
 }
 
+// ADD/ADDC/ADDC/OUT/JUMP, the OUT to a handler that counts.
 void BM_RunLoopPortOutput(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
-  runProgram(state, portOutputLoop(v), v, true);
+  runProgram(state, accessLoop(v, {Encoder{v}.access(slOut, 0, kPort)}), v, true);
+}
+
+TMemMapItem mapped(TMapKind kind, std::string outFile = {}) {
+  TMemMapItem item;
+  item.Kind = kind;
+  item.OutFile = std::move(outFile);
+  return item;
+}
+
+// The same loop, the OUT to a DSOUT port that logs every value to a file.
+void BM_RunLoopPortOutputLogged(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  const std::string log =
+      (std::filesystem::temp_directory_path() / ("tarvik_bench_out_" + std::to_string(::getpid()) + ".txt")).string();
+  runWithBanks(state, accessLoop(v, {Encoder{v}.access(slOut, 0, kPort)}), v, {{kPort, mapped(mkOutput, log)}});
+  std::error_code ec;
+  std::filesystem::remove(log, ec);
+}
+
+// ADD/ADDC/ADDC/IN/JUMP from a DSIN port.
+void BM_RunLoopPortInput(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  runWithBanks(state, accessLoop(v, {Encoder{v}.access(slIn, 3, kPort)}), v, {{kPort, mapped(mkInput)}});
+}
+
+// ADD/ADDC/ADDC/STORE/FETCH/JUMP on the scratch pad (Picoblaze 3).
+void BM_RunLoopScratchPad(benchmark::State& state) {
+  constexpr auto v = TPicoBlazeVariant::pbt3;
+  Encoder e{v};
+  runWithBanks(state, accessLoop(v, {e.access(slStore, 0, 5), e.access(slFetch, 3, 5)}), v, {}, true);
+}
+
+// ADD/ADDC/ADDC/OUT/IN/JUMP on a DSRAM block: the write to the memory bank,
+// the read from the map entry.
+void BM_RunLoopRam(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  Encoder e{v};
+  std::vector<std::pair<int, TMemMapItem>> map;
+  for (int i = 0; i < kMemBlockSize; ++i) map.emplace_back(kPort + i, mapped(mkRAM));
+  runWithBanks(state, accessLoop(v, {e.access(slOut, 0, kPort + 3), e.access(slIn, 3, kPort + 3)}), v, map);
+}
+
+// ADD/ADDC/ADDC/OUT/IN/JUMP on a block RAM: OUT sets its pointer, IN reads
+// the byte there.
+void BM_RunLoopBlockRam(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  Encoder e{v};
+  TBRAM bram;
+  bram.SetSize(256);
+  TMemMapItem item = mapped(mkBRAM);
+  item.BRAM = &bram;
+  runWithBanks(state, accessLoop(v, {e.access(slOut, 0, kPort), e.access(slIn, 3, kPort)}), v, {{kPort, item}});
 }
 
 BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortInput)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopScratchPad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopRam)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopBlockRam)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

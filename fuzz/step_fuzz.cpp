@@ -67,6 +67,7 @@ class SimOf final : public Base, public Sim {
     this->OnChange = this->OnStateChange = this->OnIdle = this->OnRunStart = this->OnRunStop = nullptr;
     this->OnRead = nullptr;
     this->OnWrite = nullptr;
+    this->DataBus = nullptr;
     this->Log = nullptr;
     this->ClearBreakpoints();
     this->ClearProgram();
@@ -183,6 +184,33 @@ void attach(TPicoBlazeDebugger& d, Actions& actions, uint32_t mask) {
   d.Log = [](const std::string&) {};
 }
 
+/// A data bus that takes most accesses without calling out; whether it takes
+/// one depends only on what it took before, so a declined access is declined
+/// again when the event path asks once more.
+class FuzzBus final : public TDataBus {
+ public:
+  explicit FuzzBus(uint32_t seed) : seed_(seed) {}
+  bool TryRead(int address, TMapKind kind, int& value) noexcept override {
+    if (!takes(address, kind)) return false;
+    value = static_cast<int>(hash(address) & 0x1FF) - 0x40;
+    return true;
+  }
+  bool TryWrite(int address, int value, TMapKind kind) noexcept override {
+    if (!takes(address ^ value, kind)) return false;
+    return true;
+  }
+
+ private:
+  uint32_t hash(int salt) const { return (seed_ ^ taken_ * 0x9E3779B9u ^ static_cast<uint32_t>(salt)) * 2654435761u; }
+  bool takes(int salt, TMapKind kind) {
+    if ((hash(salt + kind) >> 28) < 4) return false;
+    ++taken_;
+    return true;
+  }
+  uint32_t seed_;
+  uint32_t taken_ = 0;
+};
+
 void runBothWays(const uint8_t* data, size_t size) {
   Bytes in{data, size};
   const TPicoBlazeVariant v = variantFromNumber(in.u8() % 4 + 1);
@@ -223,6 +251,10 @@ void runBothWays(const uint8_t* data, size_t size) {
   Actions actionsA{in.u8() * 0x01010101u}, actionsB = actionsA;
   attach(a, actionsA, mask);
   attach(b, actionsB, mask);
+  if (const uint8_t busSeed = in.u8(); busSeed & 1) {
+    a.DataBus = std::make_shared<FuzzBus>(busSeed);
+    b.DataBus = std::make_shared<FuzzBus>(busSeed);
+  }
   a.Start();
   b.Start();
   for (int round = 0; round < 24 && in.pos < in.size; ++round) {
@@ -306,6 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d->OnWrite = [&](int, int, TMapKind) {
     if (++calls % 11 == 0) d->Pause();
   };
+  if (const uint8_t busSeed = in.u8(); busSeed & 1) d->DataBus = std::make_shared<FuzzBus>(busSeed);
   // Runs end within their step budget; should one get to its idle call
   // after all, that ends it too.
   d->OnIdle = [&](TDebugger&) { d->Pause(); };

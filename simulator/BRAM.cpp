@@ -33,23 +33,12 @@ bool isSeparator(char ch) { return ch == ' ' || ch == ',' || ch == '\r' || ch ==
 
 }  // namespace
 
-uint8_t TBRAM::ReadByte() const {
-  unsigned pointer = GetPointer();
-  return pointer < Data.size() ? Data[pointer] : 0;
-}
-
 void TBRAM::WriteByte(int value) {
   unsigned pointer = GetPointer();
   if (pointer < Data.size()) Data[pointer] = static_cast<uint8_t>(value);
 }
 
 void TBRAM::SetSize(int n) { Data.resize(static_cast<uint16_t>(n), 0); }
-
-void TBRAM::SetPointer(int value) {
-  auto v = static_cast<uint16_t>(value);
-  AddrHigh = static_cast<uint16_t>(v >> 8);
-  AddrLow = static_cast<uint16_t>(v & 0xFF);
-}
 
 void TBRAM::LoadInit(const LogFn& log) {
   auto fail = [&](const std::string& reason) {

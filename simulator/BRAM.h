@@ -21,7 +21,10 @@ class TBRAM {
   std::string Name;           // label of the declaring statement
 
   /// The byte at the pointer; 0 when the pointer lies beyond Data.
-  uint8_t ReadByte() const;
+  uint8_t ReadByte() const {
+    const unsigned pointer = GetPointer();
+    return pointer < Data.size() ? Data[pointer] : 0;
+  }
   /// Stores the low 8 bits at the pointer; ignored beyond Data.
   void WriteByte(int value);
 
@@ -31,7 +34,11 @@ class TBRAM {
   void SetInitFile(const std::string& path) { InitFile = path; }
 
   uint16_t GetPointer() const { return static_cast<uint16_t>(AddrHigh * 256 + AddrLow); }
-  void SetPointer(int value);
+  void SetPointer(int value) {
+    const auto v = static_cast<uint16_t>(value);
+    AddrHigh = static_cast<uint16_t>(v >> 8);
+    AddrLow = static_cast<uint16_t>(v & 0xFF);
+  }
 
   /// Fills Data from InitFile. A failure stops the load (bytes written so far
   /// stay) and logs "Failure: in BRAM '<Name>' init: <reason>".

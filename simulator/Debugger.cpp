@@ -143,6 +143,7 @@ void TDebugger::ToggleBreakpoint(int line) {
   uint64_t& word = Breakpoints[static_cast<unsigned>(address) >> 6];
   word ^= bit;
   BreakpointCount += (word & bit) ? 1 : -1;
+  ++BreakpointEdits;
   if (OnBreakpointChange) OnBreakpointChange(*this, line);
 }
 
@@ -150,7 +151,15 @@ void TDebugger::ClearBreakpoints() {
   bool any = std::any_of(Breakpoints.begin(), Breakpoints.end(), [](uint64_t w) { return w != 0; });
   Breakpoints.fill(0);
   BreakpointCount = 0;
+  ++BreakpointEdits;
   if (any && OnBreakpointChange) OnBreakpointChange(*this, -1);
+}
+
+void TDebugger::SetBreakpointBit(int address) {
+  if (address < 0 || address >= BreakpointBits || breakpointBit(address)) return;
+  Breakpoints[static_cast<unsigned>(address) >> 6] |= uint64_t{1} << (address & 63);
+  ++BreakpointCount;
+  ++BreakpointEdits;
 }
 
 bool TDebugger::BreakpointAt(int address) const {

@@ -49,6 +49,26 @@ struct TROMEntry {
   bool operator==(const TROMEntry&) const = default;
 };
 
+/// A model of the ports and memory that takes data accesses without calling
+/// out: it looks at nothing but the access, so the run loop can hand it one
+/// without first putting the processor state back into the object. An
+/// access that would raise OnRead or OnWrite goes to the bus first; what the
+/// bus declines raises the event as before, with the processor state
+/// current. A bus declines before doing anything, so that the event is
+/// the first to see the access: whatever may call out (an error report, a
+/// handler that looks at the processor) belongs in the event. A bus raises
+/// nothing either; it declines instead.
+class TDataBus {
+ public:
+  virtual ~TDataBus() = default;
+  /// A read of `address` (a port, or a scratch-pad cell for mkScratch):
+  /// true with the value, or false to leave it to OnRead.
+  virtual bool TryRead(int address, TMapKind kind, int& value) noexcept = 0;
+  /// A write, as OnWrite would get it: true when taken, false to leave it
+  /// to OnWrite.
+  virtual bool TryWrite(int address, int value, TMapKind kind) noexcept = 0;
+};
+
 /// Run control, breakpoints and events; the processor lives in subclasses.
 class TDebugger {
  public:
@@ -119,6 +139,13 @@ class TDebugger {
   std::array<uint64_t, kBreakpointWords> Breakpoints{};
   int BreakpointBits = 0;
   int32_t BreakpointCount = 0;
+  /// Goes up with every change of the breakpoints through ToggleBreakpoint,
+  /// ClearBreakpoints or SetBreakpointBit, so that the run loop can tell
+  /// after an event whether it must look at them again.
+  uint32_t BreakpointEdits = 0;
+
+  /// Sets the breakpoint of a code address (0 <= address < BreakpointBits).
+  void SetBreakpointBit(int address);
 
   bool breakpointBit(int address) const {
     return (Breakpoints[static_cast<unsigned>(address) >> 6] >> (address & 63)) & 1;
@@ -135,6 +162,8 @@ class TDebugger {
   TNotifyEvent OnIdle;
   TReadEvent OnRead;
   TWriteEvent OnWrite;
+  /// Offered every access ahead of OnRead and OnWrite (see TDataBus).
+  std::shared_ptr<TDataBus> DataBus;
   TNotifyEvent OnRunStart;
   TNotifyEvent OnRunStop;
 
@@ -173,8 +202,11 @@ inline constexpr uint8_t kFlagInterruptEdge = 0x80;
 /// The PicoBlaze processor state shared by the four variants.
 class TPicoBlazeDebugger : public TDebugger {
  public:
-  int ReadData(int address) override;
-  void WriteData(int address, int value) override;
+  // Final: the run loop reaches the data space without the virtual call
+  // (simulator/DataSpace.h), which is only the same while nothing overrides
+  // these two.
+  int ReadData(int address) final;
+  void WriteData(int address, int value) final;
   void SetROM(int address, const TROMEntry& entry) override;
   void GetROM(int address, TROMEntry& entry) const override;
   int ROMSize() const override;
@@ -250,12 +282,21 @@ class TPicoBlazeDebugger : public TDebugger {
 
   /// Brings the Active handlers up to date with the breakpoints and
   /// RunToAddress, so that the run loop stops to look at those addresses.
+  /// The whole set is compared, as a subclass may have set bits directly
+  /// between runs.
   template <int romSize>
   void syncStops() {
     // Only the words of the bits a program address can have.
     uint64_t changed = 0;
     for (int i = 0; i < (romSize + 63) / 64; ++i) changed |= Breakpoints[i] ^ decodedBreakpoints_[i];
-    if (changed || RunToAddress != decodedStop_) resyncStops(romSize);
+    if (changed || RunToAddress != decodedStop_ || BreakpointEdits != decodedEdits_) resyncStops(romSize);
+  }
+  /// The same after an event handler ran within a batch: handlers change
+  /// breakpoints through the public operations, which count their edits.
+  template <int romSize>
+  void syncStopsAfterEvents() {
+    if (BreakpointEdits != decodedEdits_ || RunToAddress != decodedStop_) [[unlikely]]
+      resyncStops(romSize);
   }
   bool stopsAt(int address) const {
     return address == RunToAddress ||
@@ -272,6 +313,7 @@ class TPicoBlazeDebugger : public TDebugger {
 
   uint32_t resetCount_ = 0;
   int32_t decodedStop_ = -1;  // the RunToAddress that decoded_ reflects
+  uint32_t decodedEdits_ = 0;  // the BreakpointEdits that decoded_ reflects
   // The breakpoint set that decoded_ reflects. It is compared whole rather
   // than versioned because subclasses may set bits directly.
   std::array<uint64_t, kBreakpointWords> decodedBreakpoints_{};

@@ -8,10 +8,6 @@ namespace {
 
 using step::Alu;
 
-// Scratch-pad accesses reach the data space as $100 + cell. The cell number
-// has six bits, so an address of 64 or more wraps as in the hardware.
-constexpr int scratchAddress(int p) { return 0x100 | (p & 0x3F); }
-
 struct PicoBlaze3Traits : step::VariantTraits<TPicoBlazeVariant::pbt3> {
   // Group = bits 17..12; bit 12, the register-operand flag, is part of it.
   template <class C>
@@ -37,14 +33,14 @@ struct PicoBlaze3Traits : step::VariantTraits<TPicoBlazeVariant::pbt3> {
       case 0x1D: return c.template alu<Alu::Sub>(sX(w), c.reg(sY(w)));
       case 0x1E: return c.template alu<Alu::SubC>(sX(w), kk(w));
       case 0x1F: return c.template alu<Alu::SubC>(sX(w), c.reg(sY(w)));
-      case 0x04: return c.input(sX(w), static_cast<int>(kk(w)));
-      case 0x05: return c.input(sX(w), c.reg(sY(w)) & 0xFF);
-      case 0x06: return c.input(sX(w), scratchAddress(static_cast<int>(kk(w))));  // FETCH
-      case 0x07: return c.input(sX(w), scratchAddress(c.reg(sY(w))));
-      case 0x2C: return c.output(sX(w), static_cast<int>(kk(w)));
-      case 0x2D: return c.output(sX(w), c.reg(sY(w)) & 0xFF);
-      case 0x2E: return c.output(sX(w), scratchAddress(static_cast<int>(kk(w))));  // STORE
-      case 0x2F: return c.output(sX(w), scratchAddress(c.reg(sY(w))));
+      case 0x04: return c.portInput(sX(w), static_cast<int>(kk(w)));
+      case 0x05: return c.portInputIndirect(sX(w), sY(w));
+      case 0x06: return c.scratchFetch(sX(w), static_cast<int>(kk(w)));
+      case 0x07: return c.scratchFetchIndirect(sX(w), sY(w));
+      case 0x2C: return c.portOutput(sX(w), static_cast<int>(kk(w)));
+      case 0x2D: return c.portOutputIndirect(sX(w), sY(w));
+      case 0x2E: return c.scratchStore(sX(w), static_cast<int>(kk(w)));
+      case 0x2F: return c.scratchStoreIndirect(sX(w), sY(w));
       case 0x20: return c.shift(sX(w), w & 0xF);
       case 0x2A:
       case 0x2B: return c.ret(condition(w), next);

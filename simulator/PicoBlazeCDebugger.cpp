@@ -29,10 +29,10 @@ struct PicoBlazeCTraits : step::VariantTraits<TPicoBlazeVariant::pbtC> {
       case 0x0D: return c.template alu<Alu::AddC>(sX(w), c.reg(sY(w)));
       case 0x0E: return c.template alu<Alu::Sub>(sX(w), c.reg(sY(w)));
       case 0x0F: return c.template alu<Alu::SubC>(sX(w), c.reg(sY(w)));
-      case 0x10: return c.input(sX(w), static_cast<int>(kk(w)));         // $8000
-      case 0x18: return c.input(sX(w), c.reg(sY(w)) & 0xFF);              // $C000
-      case 0x11: return c.output(sX(w), static_cast<int>(kk(w)));        // $8800
-      case 0x19: return c.output(sX(w), c.reg(sY(w)) & 0xFF);             // $C800
+      case 0x10: return c.portInput(sX(w), static_cast<int>(kk(w)));  // $8000
+      case 0x18: return c.portInputIndirect(sX(w), sY(w));  // $C000
+      case 0x11: return c.portOutput(sX(w), static_cast<int>(kk(w)));  // $8800
+      case 0x19: return c.portOutputIndirect(sX(w), sY(w));  // $C800
       case 0x12: return c.ret(condition(w), next);                   // $9000
       case 0x14: return c.shift(sX(w), w & 0xF);                      // $A000
       case 0x16:                                                  // $B000

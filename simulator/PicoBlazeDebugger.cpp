@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "simulator/BRAM.h"
+#include "simulator/DataSpace.h"
 #include "simulator/Debugger.h"
 
 #include "processor/Errors.h"
@@ -21,69 +21,31 @@ std::string hex3(int value) {
   return text;
 }
 
-constexpr int kScratchBase = 0x100;
-
 }  // namespace
+
+namespace data {
+
+void failScratchRead(int address) {
+  throw EIO("Attempt to read from Scratch Pad at: $" + hex3(address - kScratchBase));
+}
+void failScratchWrite(int address) {
+  throw EIO("Attempt to write to Scratch Pad at: $" + hex3(address - kScratchBase));
+}
+void failRead(int address) { throw EIO("Attempt to read from non-mapped input at: $" + hex3(address)); }
+void failWrite(int address) { throw EIO("Attempt to write to non-mapped output at: $" + hex3(address)); }
+void failRomWrite(int address) { throw EIO("Attempt to write to ROM at: $" + hex3(address)); }
+void failBram() { throw EIO("Error in BRAM construction"); }
+
+}  // namespace data
 
 TPicoBlazeDebugger::TPicoBlazeDebugger(int romSize) : TDebugger(romSize) {
   ClearBreakpoints();
   ClearProgram();
 }
 
-int TPicoBlazeDebugger::ReadData(int address) {
-  if (address >= kScratchBase) {
-    int cell = address & 0xFF;
-    if (cell >= kScratchPadCells) return 0;
-    if (OnRead) return OnRead(cell, mkScratch);
-    throw EIO("Attempt to read from Scratch Pad at: $" + hex3(address - kScratchBase));
-  }
-  if (address < 0) throw EIO("Attempt to read from non-mapped input at: $" + hex3(address));
-  const TMemMapItem& item = Map[address];
-  switch (item.Kind) {
-    case mkInput:
-    case mkInOut:
-    case mkInAndOut:
-      return OnRead ? OnRead(address, item.Kind) : 0;
-    case mkROM:
-    case mkRAM:
-      return item.Value;
-    case mkBRAM:
-      if (!item.BRAM) throw EIO("Error in BRAM construction");
-      return item.BRAM->ReadByte();
-    default:
-      throw EIO("Attempt to read from non-mapped input at: $" + hex3(address));
-  }
-}
+int TPicoBlazeDebugger::ReadData(int address) { return data::read(*this, address); }
 
-void TPicoBlazeDebugger::WriteData(int address, int value) {
-  if (address >= kScratchBase) {
-    int cell = address & 0xFF;
-    if (cell >= kScratchPadCells) return;
-    if (OnWrite) return OnWrite(cell, value, mkScratch);
-    throw EIO("Attempt to write to Scratch Pad at: $" + hex3(address - kScratchBase));
-  }
-  if (address < 0) throw EIO("Attempt to write to non-mapped output at: $" + hex3(address));
-  TMemMapItem& item = Map[address];
-  switch (item.Kind) {
-    case mkRAM:
-      item.Written = 1;
-      item.Value = static_cast<uint8_t>(value);
-      [[fallthrough]];
-    case mkOutput:
-    case mkInOut:
-    case mkInAndOut:
-      if (OnWrite) OnWrite(address, value, item.Kind);
-      return;
-    case mkBRAM:
-      if (!item.BRAM) throw EIO("Error in BRAM construction");
-      item.BRAM->SetPointer(value);
-      return;
-    case mkROM:
-      throw EIO("Attempt to write to ROM at: $" + hex3(address));
-    default:
-      throw EIO("Attempt to write to non-mapped output at: $" + hex3(address));
-  }
-}
+void TPicoBlazeDebugger::WriteData(int address, int value) { data::write(*this, address, value); }
 
 void TPicoBlazeDebugger::SetROM(int address, const TROMEntry& entry) {
   if (address < 0 || address >= ROMSize()) throw EConvertError("Map");
@@ -155,6 +117,7 @@ void TPicoBlazeDebugger::resyncStops(int romSize) {
     if (RunToAddress >= 0 && RunToAddress < end) decoded_[RunToAddress].Active = 0;
   }
   decodedStop_ = RunToAddress;
+  decodedEdits_ = BreakpointEdits;
   decodedBreakpoints_ = Breakpoints;
 }
 

@@ -11,7 +11,7 @@ struct PicoBlazeITraits : step::VariantTraits<TPicoBlazeVariant::pbtI> {
   template <class C>
   static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
     // Port operand: bit 12 selects register sY instead of the constant.
-    auto port = [&] { return (w & 0x1000) ? (c.reg(sY(w)) & 0xFF) : static_cast<int>(kk(w)); };
+    const bool indirect = (w & 0x1000) != 0;
     switch (w >> 12) {
       // Constant form: the operation is the top hex digit.
       case 0x0: return c.template alu<Alu::Load>(sX(w), kk(w));
@@ -25,7 +25,7 @@ struct PicoBlazeITraits : step::VariantTraits<TPicoBlazeVariant::pbtI> {
       case 0x8:
       case 0x9: return flow(c, w, next);
       case 0xA:
-      case 0xB: return c.input(sX(w), port());
+      case 0xB: return indirect ? c.portInputIndirect(sX(w), sY(w)) : c.portInput(sX(w), static_cast<int>(kk(w)));
       case 0xC: {
         // Register form: the operation is the low hex digit.
         const int64_t v = c.reg(sY(w));
@@ -43,7 +43,7 @@ struct PicoBlazeITraits : step::VariantTraits<TPicoBlazeVariant::pbtI> {
       }
       case 0xD: return c.shift(sX(w), w & 0xF);
       case 0xE:
-      case 0xF: return c.output(sX(w), port());
+      case 0xF: return indirect ? c.portOutputIndirect(sX(w), sY(w)) : c.portOutput(sX(w), static_cast<int>(kk(w)));
       default: return c.fail(ssUnsupported);  // wider than 16 bits
     }
   }

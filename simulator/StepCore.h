@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "processor/InstructionSet.h"
+#include "simulator/DataSpace.h"
 #include "simulator/Debugger.h"
 
 #include "processor/Errors.h"
@@ -52,6 +55,13 @@ struct VariantTraits {
   X(Rr, 0xC) X(Sr0, 0xE) X(Sr1, 0xF)
 // Conditions of JUMP, CALL and RETURN: name and condition field.
 #define TARVIK_CONDITIONS(X) X(Always, 0) X(Z, 4) X(NZ, 5) X(C, 6) X(NC, 7)
+// Data accesses: name; whether it reads (IN, FETCH) or writes (OUT, STORE);
+// whether it reaches the scratch pad; whether register sY holds the port or
+// cell.
+#define TARVIK_ACCESS_OPERATIONS(X)                                                          \
+  X(portInput, 1, 0, 0) X(portInputIndirect, 1, 0, 1) X(scratchFetch, 1, 1, 0)              \
+  X(scratchFetchIndirect, 1, 1, 1) X(portOutput, 0, 0, 0) X(portOutputIndirect, 0, 0, 1)    \
+  X(scratchStore, 0, 1, 0) X(scratchStoreIndirect, 0, 1, 1)
 
 /// Handler numbers of TDecodedWord::Op. 0 sends the word through the full
 /// step; opGeneric runs the variant's decode switch on it without the checks
@@ -63,9 +73,16 @@ enum Op : uint8_t {
   opJump = opShift + 10,         // + index in TARVIK_CONDITIONS
   opCall = opJump + 5,
   opReturn = opCall + 5,
-  opGeneric = opReturn + 5,
+  opAccess = opReturn + 5,  // + index in TARVIK_ACCESS_OPERATIONS
+  opGeneric = opAccess + 8,
   opCount = opGeneric + 1,
 };
+
+/// Where an access reaches the data space: a port by its low 8 bits (the
+/// port bus is 8 bits wide), a scratch-pad cell as $100 + cell. The cell
+/// number has six bits, so a cell of 64 or more wraps as in the hardware.
+constexpr int portAddress(int32_t port) { return port & 0xFF; }
+constexpr int scratchAddress(int32_t cell) { return 0x100 | (cell & 0x3F); }
 
 /// The instruction count goes on past 2^31 - 1 by wrapping around.
 constexpr int32_t wrapped(int32_t count, int32_t steps) {
@@ -272,7 +289,17 @@ class Core {
     return kDone;
   }
 
-  /// IN and FETCH: register x := the byte at address (port, or $100 + cell).
+  /// IN, FETCH: register x := the byte at a port or a scratch-pad cell.
+  TARVIK_INLINE int portInput(unsigned x, int port) { return input(x, portAddress(port)); }
+  TARVIK_INLINE int portInputIndirect(unsigned x, unsigned y) { return input(x, portAddress(reg(y))); }
+  TARVIK_INLINE int scratchFetch(unsigned x, int cell) { return input(x, scratchAddress(cell)); }
+  TARVIK_INLINE int scratchFetchIndirect(unsigned x, unsigned y) { return input(x, scratchAddress(reg(y))); }
+  /// OUT, STORE: register x to a port or a scratch-pad cell.
+  TARVIK_INLINE int portOutput(unsigned x, int port) { return output(x, portAddress(port)); }
+  TARVIK_INLINE int portOutputIndirect(unsigned x, unsigned y) { return output(x, portAddress(reg(y))); }
+  TARVIK_INLINE int scratchStore(unsigned x, int cell) { return output(x, scratchAddress(cell)); }
+  TARVIK_INLINE int scratchStoreIndirect(unsigned x, unsigned y) { return output(x, scratchAddress(reg(y))); }
+
   /// The locals go back into the object around the access, where event
   /// handlers may look at the processor and change it.
   TARVIK_INLINE int input(unsigned x, int address) {
@@ -281,8 +308,6 @@ class Core {
     load();
     return result;
   }
-
-  /// OUT and STORE.
   TARVIK_INLINE int output(unsigned x, int address) {
     store();
     const int result = writeFrom(d_, x, address);
@@ -302,6 +327,33 @@ class Core {
   TARVIK_INLINE uint32_t zero() const { return (zc & 0xFF) == 0; }
   TARVIK_INLINE uint32_t carry() const { return static_cast<uint64_t>(zc) > 0xFF; }
   TARVIK_INLINE void setZeroCarry(bool zero, bool carry) { zc = (zero ? 0 : 1) | (carry ? 0x100 : 0); }
+
+  // The data access is kept out of line and away from the locals, so that
+  // they can live in registers while steps run back to back. A reset or a
+  // clear of the program made by an event handler meanwhile has the last
+  // word (see kReset). The run loop's access handlers call these directly.
+  [[gnu::noinline]] static int readInto(TPicoBlazeDebugger& d, unsigned x, int address) {
+    const uint32_t resets = d.resetCount();
+    int value;
+    try {
+      value = data::read(d, address);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    if (d.resetCount() != resets) [[unlikely]] return kReset;
+    d.Registers[x] = value & 0xFF;
+    return kCalledOut;
+  }
+
+  [[gnu::noinline]] static int writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
+    const uint32_t resets = d.resetCount();
+    try {
+      data::write(d, address, d.Registers[x]);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    return d.resetCount() != resets ? kReset : kCalledOut;
+  }
 
  private:
   /// Condition field: 0 always, 4 Z, 5 NZ, 6 C, 7 NC; 1..3 do not exist.
@@ -338,33 +390,6 @@ class Core {
     return false;
   }
 
-  // The data access is kept out of line and away from the locals, so that
-  // they can live in registers while steps run back to back. A reset or a
-  // clear of the program made by an event handler meanwhile has the last
-  // word (see kReset).
-  [[gnu::noinline]] static int readInto(TPicoBlazeDebugger& d, unsigned x, int address) {
-    const uint32_t resets = d.resetCount();
-    int value;
-    try {
-      value = d.ReadData(address);
-    } catch (const EIO& e) {
-      return ioFault(d, e);
-    }
-    if (d.resetCount() != resets) [[unlikely]] return kReset;
-    d.Registers[x] = value & 0xFF;
-    return kCalledOut;
-  }
-
-  [[gnu::noinline]] static int writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
-    const uint32_t resets = d.resetCount();
-    try {
-      d.WriteData(address, d.Registers[x]);
-    } catch (const EIO& e) {
-      return ioFault(d, e);
-    }
-    return d.resetCount() != resets ? kReset : kCalledOut;
-  }
-
   // The message goes to the log with the program counter, and the program is
   // reset; the step fails.
   [[gnu::noinline, gnu::cold]] static int ioFault(TPicoBlazeDebugger& d, const EIO& e) {
@@ -392,15 +417,26 @@ constexpr int indexIn(const unsigned (&list)[N], unsigned value) {
   return -1;
 }
 
+#define TARVIK_LIST_NAME(name, reads, scratch, indirect) #name,
+inline constexpr std::string_view kAccessOrder[] = {TARVIK_ACCESS_OPERATIONS(TARVIK_LIST_NAME)};
+#undef TARVIK_LIST_NAME
+static_assert(std::size(kAccessOrder) == opGeneric - opAccess);
+
+/// Handler offset of a data access by its name.
+constexpr int accessIndex(std::string_view name) {
+  for (size_t i = 0; i < std::size(kAccessOrder); ++i)
+    if (kAccessOrder[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
 /// Handler offset of a shift function or a condition; -1 when it has none.
 constexpr int shiftIndex(unsigned function) { return indexIn(kShiftFunctionOrder, function); }
 constexpr int conditionIndex(unsigned condition) { return indexIn(kConditionOrder, condition); }
 
 /// Stands in for Core while a word is decoded: the variant's decode switch
 /// calls the same operations, and this notes which one with its operands
-/// instead of running it. An operation it does not note (data access,
-/// interrupt control, a word outside the tables) leaves the word to the
-/// generic handler.
+/// instead of running it. An operation it does not note (interrupt control,
+/// a word outside the tables) leaves the word to the generic handler.
 template <class V>
 class Decoder {
  public:
@@ -428,8 +464,15 @@ class Decoder {
   int ret(unsigned condition, int32_t&) { return flow(opReturn, condition, 0); }
   int reti(bool, int32_t&) { return kDone; }
   int interruptEnable(bool) { return kDone; }
-  int input(unsigned, int) { return kDone; }
-  int output(unsigned, int) { return kDone; }
+  // A data access keeps its register in X and in Y the port, the cell, or
+  // the register that holds them.
+#define TARVIK_ACCESS_DECODE(name, reads, scratch, indirect)                                            \
+  int name(unsigned x, auto operand) {                                                                  \
+    access(opAccess + accessIndex(#name), x, static_cast<int32_t>(operand), scratch, indirect); \
+    return kDone;                                                                                       \
+  }
+  TARVIK_ACCESS_OPERATIONS(TARVIK_ACCESS_DECODE)
+#undef TARVIK_ACCESS_DECODE
   int fail(TStepStatus) { return kFailed; }
 
  private:
@@ -437,6 +480,14 @@ class Decoder {
     word.Op = static_cast<uint8_t>(op);
     word.X = static_cast<uint8_t>(x);
     word.Y = static_cast<uint8_t>(y);
+  }
+  void access(int op, unsigned x, int32_t operand, bool scratch, bool indirect) {
+    if (x >= kMaxRegisters) return;
+    if (indirect) {
+      if (operand >= 0 && operand < kMaxRegisters) note(op, x, static_cast<unsigned>(operand));
+    } else {
+      note(op, x, static_cast<unsigned>(scratch ? scratchAddress(operand) & 0x3F : portAddress(operand)));
+    }
   }
   int flow(int base, unsigned condition, int32_t target) {
     // The handlers jump without a range check: a target field is never wider
@@ -545,6 +596,8 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   int32_t next;
   int result;
   int32_t at;
+  int accessAddress;
+  int accessValue;
   // Steps still to run. Every decoded step adds one to the instruction
   // count, so the count is kept as its difference to the steps run and
   // rebuilt where the full step or the caller needs it.
@@ -569,11 +622,16 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
 #define TARVIK_RETURN_LABELS(name, c) &&return##name,
       TARVIK_CONDITIONS(TARVIK_RETURN_LABELS)
 #undef TARVIK_RETURN_LABELS
+#define TARVIK_ACCESS_LABELS(name, reads, scratch, indirect) &&access##name,
+      TARVIK_ACCESS_OPERATIONS(TARVIK_ACCESS_LABELS)
+#undef TARVIK_ACCESS_LABELS
       &&generic,
   };
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount);
 #define TARVIK_DISPATCH() goto* kHandlers[word->Active]
-#define TARVIK_HANDLER(label, op) label:
+#define TARVIK_HANDLER(label, op) \
+  label:                          \
+  asm volatile(".p2align 4");
 #define TARVIK_KEEP_APART(n) asm volatile("# dispatch %c0" : : "i"(n))
 #else
 #define TARVIK_DISPATCH() goto dispatch
@@ -650,6 +708,53 @@ dispatch:
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
 
+  // A data access, on operands decoded in advance. What calls out to
+  // nothing (block RAM, RAM and ROM reads, a port without an event, what the
+  // data bus takes) is done in place like an ALU instruction. Anything else
+  // is the step of the generic handler, straight to the data space: the
+  // locals go back into the object around it, so that the event handlers
+  // see the processor as it is and may change anything. A reset or a clear
+  // ends the step as they left it, a change of state ends the batch, and
+  // stops, flags and PC are looked at again before the next step.
+#define TARVIK_ACCESS_HANDLERS(name, reads, scratch, indirect)                                           \
+  TARVIK_HANDLER(access##name, step::opAccess + step::accessIndex(#name))                                \
+  {                                                                                                      \
+    const int32_t operand = (indirect) ? core.reg(word->Y) : word->Y;                                    \
+    accessAddress = (scratch) ? step::scratchAddress(operand) : step::portAddress(operand);              \
+  }                                                                                                      \
+  if ((reads) ? data::tryRead<(scratch)>(*this, accessAddress, accessValue)                              \
+              : data::tryWrite<(scratch)>(*this, accessAddress, Registers[word->X])) [[likely]] {        \
+    if (reads) Registers[word->X] = accessValue & 0xFF;                                                  \
+    TARVIK_STEP_DONE(word + 1)                                                                           \
+  }                                                                                                      \
+  at = TARVIK_PC();                                                                                      \
+  core.pc = at;                                                                                          \
+  core.count = step::wrapped(countBias, budget - left);                                                  \
+  core.store();                                                                                          \
+  result = (reads) ? step::Core<Traits>::readInto(*this, word->X, accessAddress)                         \
+                   : step::Core<Traits>::writeFrom(*this, word->X, accessAddress);                       \
+  core.load();                                                                                           \
+  if (result == step::kFailed) [[unlikely]]                                                              \
+    goto failedInPlace;                                                                                  \
+  if (result != step::kReset) [[likely]] {                                                               \
+    core.pc = at + 1;                                                                                    \
+    core.count = step::wrapped(core.count, 1);                                                           \
+  }                                                                                                      \
+  --left;                                                                                                \
+  countBias = step::wrapped(core.count, left - budget);                                                  \
+  if (State != dsRunning) [[unlikely]] {                                                                 \
+    core.store();                                                                                        \
+    return budget - left;                                                                                \
+  }                                                                                                      \
+  syncStopsAfterEvents<Traits::kRomSize>();                                                             \
+  if (left == 0 || interruptDue(core.flags) || static_cast<uint32_t>(core.pc) >= kRomSize) [[unlikely]] \
+    goto resume;                                                                                         \
+  word = &decoded_[core.pc];                                                                             \
+  TARVIK_KEEP_APART(__COUNTER__);                                                                        \
+  TARVIK_DISPATCH();
+    TARVIK_ACCESS_OPERATIONS(TARVIK_ACCESS_HANDLERS)
+#undef TARVIK_ACCESS_HANDLERS
+
   TARVIK_HANDLER(generic, step::opGeneric)
   core.pc = TARVIK_PC();
   core.count = step::wrapped(countBias, budget - left);
@@ -667,7 +772,7 @@ dispatch:
       core.store();
       return budget - left;
     }
-    syncStops<Traits::kRomSize>();
+    syncStopsAfterEvents<Traits::kRomSize>();
   }
   goto resume;
 
@@ -700,7 +805,7 @@ fullStepAtPC:
     // The handler may have paused, reset or cleared the program, or changed
     // the program, PC, the flags or the stop conditions.
     if (State != dsRunning) return budget - left;
-    syncStops<Traits::kRomSize>();
+    syncStopsAfterEvents<Traits::kRomSize>();
   }
   refreshDecoded<Traits>(at);
   countBias = step::wrapped(core.count, left - budget);

@@ -5,42 +5,7 @@
 
 namespace tarvik {
 
-int routeRead(PortBank& ports, MemoryBank& memory, TDebugger& simulator, int address, TMapKind kind) {
-  switch (kind) {
-    case mkRAM:
-    case mkROM:
-    case mkScratch:
-      return memory.ReadValue(address, kind);
-    case mkInput:
-    case mkInOut:
-    case mkInAndOut:
-      try {
-        return ports.ReadPort(address, kind);
-      } catch (...) {  // whatever the port's report raised: the program starts over
-        simulator.ResetProgram();
-        return 0;
-      }
-    default:
-      return 0;
-  }
-}
-
-void routeWrite(PortBank& ports, MemoryBank& memory, int address, int value, TMapKind kind) {
-  switch (kind) {
-    case mkRAM:
-    case mkROM:
-    case mkScratch:
-      memory.WriteValue(address, value, kind);
-      break;
-    case mkOutput:
-    case mkInOut:
-    case mkInAndOut:
-      ports.WritePort(address, value, kind);
-      break;
-    default:
-      break;
-  }
-}
+void resetAfterFailedRead(TDebugger& simulator) { simulator.ResetProgram(); }
 
 void attachBanks(TDebugger& simulator, PortBank& ports, MemoryBank& memory) {
   simulator.OnRead = [&ports, &memory, &simulator](int address, TMapKind kind) {
@@ -49,11 +14,13 @@ void attachBanks(TDebugger& simulator, PortBank& ports, MemoryBank& memory) {
   simulator.OnWrite = [&ports, &memory](int address, int value, TMapKind kind) {
     routeWrite(ports, memory, address, value, kind);
   };
+  simulator.DataBus = std::make_shared<BankBus>(ports, memory);
 }
 
 void detachBanks(TDebugger& simulator) {
   simulator.OnRead = nullptr;
   simulator.OnWrite = nullptr;
+  simulator.DataBus = nullptr;
 }
 
 }  // namespace tarvik

@@ -4,24 +4,101 @@
 #pragma once
 
 #include "processor/MemMap.h"
+#include "simulator/Debugger.h"
 #include "views/MemoryModel.h"
 #include "views/PortBank.h"
 
 namespace tarvik {
 
-class TDebugger;
+/// The reset of a port read that raised: the program starts over.
+[[gnu::cold]] void resetAfterFailedRead(TDebugger& simulator);
+
+// Inline, as they run at every data access of a program: an event handler
+// calls them directly.
 
 /// OnRead: mkRAM, mkROM, mkScratch from the memory bank; mkInput, mkInOut,
 /// mkInAndOut from the port bank; 0 for any other kind. When the port read
 /// throws, `simulator` is reset (ResetProgram) and the result is 0.
-int routeRead(PortBank& ports, MemoryBank& memory, TDebugger& simulator, int address, TMapKind kind);
+inline int routeRead(PortBank& ports, MemoryBank& memory, TDebugger& simulator, int address, TMapKind kind) {
+  switch (kind) {
+    case mkRAM:
+    case mkROM:
+    case mkScratch:
+      return memory.ReadValue(address, kind);
+    case mkInput:
+    case mkInOut:
+    case mkInAndOut:
+      try {
+        return ports.ReadPort(address, kind);
+      } catch (...) {  // whatever the port's report raised
+        resetAfterFailedRead(simulator);
+        return 0;
+      }
+    default:
+      return 0;
+  }
+}
 
 /// OnWrite: mkRAM, mkROM, mkScratch to the memory bank; mkOutput, mkInOut,
 /// mkInAndOut to the port bank; nothing for any other kind.
-void routeWrite(PortBank& ports, MemoryBank& memory, int address, int value, TMapKind kind);
+inline void routeWrite(PortBank& ports, MemoryBank& memory, int address, int value, TMapKind kind) {
+  switch (kind) {
+    case mkRAM:
+    case mkROM:
+    case mkScratch:
+      memory.WriteValue(address, value, kind);
+      break;
+    case mkOutput:
+    case mkInOut:
+    case mkInAndOut:
+      ports.WritePort(address, value, kind);
+      break;
+    default:
+      break;
+  }
+}
 
-/// Sets the simulator's OnRead and OnWrite to the two routines above. The
-/// banks must outlive the attachment; detachBanks empties both events.
+/// The banks as the simulator's data bus: each access goes straight to its
+/// model, and only what would report an error is left to the events.
+class BankBus : public TDataBus {
+ public:
+  BankBus(PortBank& ports, MemoryBank& memory) : ports_(ports), memory_(memory) {}
+  bool TryRead(int address, TMapKind kind, int& value) noexcept override { return tryRead(address, kind, value); }
+  bool TryWrite(int address, int value, TMapKind kind) noexcept override { return tryWrite(address, value, kind); }
+
+ protected:
+  bool tryRead(int address, TMapKind kind, int& value) {
+    switch (kind) {
+      case mkRAM:
+      case mkROM:
+      case mkScratch:
+        value = memory_.ReadValue(address, kind);
+        return true;
+      default:
+        return ports_.TryReadPort(address, kind, value);
+    }
+  }
+  bool tryWrite(int address, int value, TMapKind kind) {
+    switch (kind) {
+      case mkRAM:
+      case mkROM:
+      case mkScratch:
+        memory_.WriteValue(address, value, kind);
+        return true;
+      default:
+        return ports_.TryWritePort(address, value, kind);
+    }
+  }
+
+ private:
+  PortBank& ports_;
+  MemoryBank& memory_;
+};
+
+/// Sets the simulator's OnRead and OnWrite to the two routines above, and
+/// its data bus to a BankBus, which takes every access that reports
+/// nothing. The banks must outlive the attachment; detachBanks empties the
+/// events and the bus.
 void attachBanks(TDebugger& simulator, PortBank& ports, MemoryBank& memory);
 void detachBanks(TDebugger& simulator);
 

@@ -49,31 +49,6 @@ bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TSto
   return !placements_.empty();
 }
 
-int* MemoryBank::cell(int address, TMapKind kind) const {
-  switch (kind) {
-    case mkRAM:
-    case mkROM: {
-      if (address < 0 || address >= kPortCount) return nullptr;
-      MemoryBlock* b = (kind == mkRAM ? ram_ : rom_)[address / kMemBlockSize].get();
-      return b ? &b->values[address & (kMemBlockSize - 1)] : nullptr;
-    }
-    case mkScratch:
-      if (!scratch_ || address < 0 || address >= kScratchPadCells) return nullptr;
-      return &scratch_->values[address];
-    default:
-      return nullptr;
-  }
-}
-
-int MemoryBank::ReadValue(int address, TMapKind kind) const {
-  const int* c = cell(address, kind);
-  return c ? *c : 0;
-}
-
-void MemoryBank::WriteValue(int address, int value, TMapKind kind) {
-  if (int* c = cell(address, kind)) *c = value;
-}
-
 void MemoryBank::FreePanels() {
   for (auto& b : rom_) b.reset();
   for (auto& b : ram_) b.reset();

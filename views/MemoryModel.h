@@ -48,9 +48,14 @@ class MemoryBank {
 
   /// For OnRead: mkRAM/mkROM: cell (address AND $F) of block address / 16;
   /// mkScratch: cell `address` of the scratch pad; 0 when it does not exist.
-  int ReadValue(int address, TMapKind kind) const;
+  int ReadValue(int address, TMapKind kind) const {
+    const int* c = cell(address, kind);
+    return c ? *c : 0;
+  }
   /// For OnWrite: stores into the cell ReadValue would read; nothing otherwise.
-  void WriteValue(int address, int value, TMapKind kind);
+  void WriteValue(int address, int value, TMapKind kind) {
+    if (int* c = cell(address, kind)) *c = value;
+  }
 
   /// Frees every block and the scratch pad.
   void FreePanels();
@@ -65,7 +70,21 @@ class MemoryBank {
 
  private:
   static bool inRange(int n) { return n >= 0 && n < kPortCount / kMemBlockSize; }
-  int* cell(int address, TMapKind kind) const;
+  int* cell(int address, TMapKind kind) const {
+    switch (kind) {
+      case mkRAM:
+      case mkROM: {
+        if (address < 0 || address >= kPortCount) return nullptr;
+        MemoryBlock* b = (kind == mkRAM ? ram_ : rom_)[address / kMemBlockSize].get();
+        return b ? &b->values[address & (kMemBlockSize - 1)] : nullptr;
+      }
+      case mkScratch:
+        if (!scratch_ || address < 0 || address >= kScratchPadCells) return nullptr;
+        return &scratch_->values[address];
+      default:
+        return nullptr;
+    }
+  }
 
   std::array<std::unique_ptr<MemoryBlock>, kPortCount / kMemBlockSize> rom_;
   std::array<std::unique_ptr<MemoryBlock>, kPortCount / kMemBlockSize> ram_;

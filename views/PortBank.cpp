@@ -63,34 +63,6 @@ void PortBank::place(PortPlacement::Slot slot, int address, const TMemMapItem& e
   }
 }
 
-int PortBank::ReadPort(int address, TMapKind kind) {
-  switch (kind) {
-    case mkInput:
-    case mkInAndOut:
-      if (InputPort* p = input(address)) return p->NextValue();
-      return 0;
-    case mkInOut:
-      if (OutputPort* p = inOut(address)) return p->value();
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-void PortBank::WritePort(int address, int value, TMapKind kind) {
-  switch (kind) {
-    case mkOutput:
-    case mkInAndOut:
-      if (OutputPort* p = output(address)) p->SetValue(value);
-      break;
-    case mkInOut:
-      if (OutputPort* p = inOut(address)) p->SetValue(value);
-      break;
-    default:
-      break;
-  }
-}
-
 bool PortBank::ResetPorts() {
   bool ok = true;
   for (int a = 0; a < kPortCount; ++a) {

@@ -46,10 +46,58 @@ class PortBank {
 
   /// For OnRead: mkInput, mkInAndOut: NextValue of the input port; mkInOut: the
   /// in/out port's value; 0 when there is no such port or for other kinds.
-  int ReadPort(int address, TMapKind kind);
+  int ReadPort(int address, TMapKind kind) {
+    switch (kind) {
+      case mkInput:
+      case mkInAndOut:
+        if (InputPort* p = input(address)) return p->NextValue();
+        return 0;
+      case mkInOut:
+        if (OutputPort* p = inOut(address)) return p->value();
+        return 0;
+      default:
+        return 0;
+    }
+  }
   /// For OnWrite: mkOutput, mkInAndOut: SetValue of the output port; mkInOut:
   /// SetValue of the in/out port; nothing otherwise.
-  void WritePort(int address, int value, TMapKind kind);
+  void WritePort(int address, int value, TMapKind kind) {
+    switch (kind) {
+      case mkOutput:
+      case mkInAndOut:
+        ++outputWrites_;
+        if (OutputPort* p = output(address)) p->SetValue(value);
+        break;
+      case mkInOut:
+        ++outputWrites_;
+        if (OutputPort* p = inOut(address)) p->SetValue(value);
+        break;
+      default:
+        break;
+    }
+  }
+
+  /// ReadPort and WritePort as far as they show nothing: false, with nothing
+  /// changed, when the port would report an error (an input line that is
+  /// not an integer, a format that cannot be applied).
+  bool TryReadPort(int address, TMapKind kind, int& value) {
+    if (kind == mkInput || kind == mkInAndOut) {
+      if (InputPort* p = input(address)) return p->TryNextValue(value);
+      value = 0;
+      return true;
+    }
+    value = ReadPort(address, kind);
+    return true;
+  }
+  bool TryWritePort(int address, int value, TMapKind kind) {
+    const bool toOutput = kind == mkOutput || kind == mkInAndOut;
+    if (!toOutput && kind != mkInOut) return true;
+    if (OutputPort* p = toOutput ? output(address) : inOut(address); p && !p->TrySetValue(value)) return false;
+    ++outputWrites_;
+    return true;
+  }
+  /// Writes of kind mkOutput, mkInOut and mkInAndOut so far, ports or not.
+  uint64_t outputWrites() const { return outputWrites_; }
 
   /// At every program reset, per address: flush the in/out log, flush the
   /// output log, reload the input file. Returns false when a file failed
@@ -85,6 +133,7 @@ class PortBank {
   std::array<std::unique_ptr<OutputPort>, kPortCount> inOuts_;
   std::vector<PortPlacement> placements_;
   int maxCol_ = 0;
+  uint64_t outputWrites_ = 0;
   int column_ = 0;
   int row_ = 0;
 };

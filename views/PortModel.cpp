@@ -1,7 +1,9 @@
 // Input values from files, output values into logs: the behaviour of one port.
 #include "views/PortModel.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "assembler/TextFile.h"
@@ -75,12 +77,6 @@ void InputPort::takeLine() {
   }
 }
 
-int InputPort::NextValue() {
-  int current = value_;
-  takeLine();
-  return current;
-}
-
 bool InputPort::ReloadInputFile() {
   if (!hasInputLines_) return true;
   nextLine_ = 0;
@@ -98,7 +94,17 @@ bool InputPort::ReloadInputFile() {
 void OutputPort::SetLogFile(const std::string& path) {
   log_.setPath(path);
   hasLog_ = !path.empty();
-  pendingLines_ = 0;
+  fastLog_ = hasLog_ && table_ == Table::ready;
+  formattedLines_ = 0;
+  valueCount_ = 0;
+}
+
+void OutputPort::SetFormat(const std::string& format) {
+  if (format.empty() || format == format_) return;
+  formatValues();  // the values kept so far in the format they were written in
+  format_ = format;
+  table_ = Table::unbuilt;
+  fastLog_ = false;
 }
 
 void OutputPort::SetOutputOnly(bool outputOnly) {
@@ -106,33 +112,63 @@ void OutputPort::SetOutputOnly(bool outputOnly) {
   caption_ = outputOnly ? " OUT " : " IO ";
 }
 
-void OutputPort::buildLineTable() {
-  lineText_.clear();
-  linesBuilt_ = true;
-  if (!isValidOutputFormat(format_)) return;
-  for (int v = 0; v < 256; ++v) {
-    lineText_ += *applyOutputFormat(format_, v);
-    lineText_ += "\r\n";
-    lineEnd_[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(lineText_.size());
+bool OutputPort::tableReady() {
+  if (table_ == Table::unbuilt) {
+    lineText_.clear();
+    longestLine_ = 0;
+    table_ = isValidOutputFormat(format_) ? Table::ready : Table::bad;
+    if (table_ == Table::ready) {
+      for (int v = 0; v < 256; ++v) {
+        lineText_ += *applyOutputFormat(format_, v);
+        lineText_ += "\r\n";
+        lineEnd_[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(lineText_.size());
+        longestLine_ = std::max<size_t>(longestLine_, lineEnd_[static_cast<size_t>(v) + 1] - lineEnd_[static_cast<size_t>(v)]);
+      }
+      lineText_.append(AtomicFileStream::kShortAppend, '\0');
+      if (!values_) values_ = std::make_unique<uint8_t[]>(kValueBatch);
+    }
   }
+  fastLog_ = hasLog_ && table_ == Table::ready;
+  return table_ == Table::ready;
 }
 
-void OutputPort::logValue(int value) {
-  if (!linesBuilt_) [[unlikely]] buildLineTable();
-  if (lineText_.empty()) {
+void OutputPort::formatValues() {
+  if (valueCount_ == 0) return;
+  const char* text = lineText_.data();
+  // Lines up to kShortAppend bytes are copied at that length (the text has
+  // that much padding); the copies overlap by what they overshoot.
+  char* const start = log_.reserve(static_cast<size_t>(valueCount_) * std::max(longestLine_, kCopy));
+  char* out = start;
+  for (uint32_t i = 0; i < valueCount_; ++i) {
+    const uint32_t begin = lineEnd_[values_[i]];
+    const uint32_t length = lineEnd_[values_[i] + 1u] - begin;
+    if (length <= kCopy) [[likely]] {
+      std::memcpy(out, text + begin, kCopy);
+    } else {
+      std::memcpy(out, text + begin, length);
+    }
+    out += length;
+  }
+  log_.added(static_cast<size_t>(out - start));
+  formattedLines_ += valueCount_;
+  valueCount_ = 0;
+}
+
+void OutputPort::logValueSlowly(int value) {
+  if (!tableReady()) {
     if (reports_.showError) reports_.showError(badFormatMessage(format_, address_));
     return;
   }
-  if (static_cast<unsigned>(value) < 256) [[likely]] {
-    const uint32_t begin = lineEnd_[static_cast<size_t>(value)];
-    log_.append(std::string_view(lineText_).substr(begin, lineEnd_[static_cast<size_t>(value) + 1] - begin));
-  } else {
-    // A value typed into a register above $FF.
-    std::string line = *applyOutputFormat(format_, value);
-    line += "\r\n";
-    log_.append(line);
+  if (static_cast<unsigned>(value) < 256) {
+    keepValue(value);
+    return;
   }
-  ++pendingLines_;
+  // A value typed into a register above $FF, after the values before it.
+  formatValues();
+  std::string line = *applyOutputFormat(format_, value);
+  line += "\r\n";
+  log_.append(line);
+  ++formattedLines_;
 }
 
 void OutputPort::LEDClick(int bit) {
@@ -147,12 +183,13 @@ void OutputPort::editValue(int value) {
 
 bool OutputPort::FlushLog() {
   if (!hasLog_) return true;
+  formatValues();
   std::string error = log_.commit();
   if (!error.empty()) {
     logLine(reports_.log, "Failure: " + error);
     return false;
   }
-  pendingLines_ = 0;
+  formattedLines_ = 0;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,18 @@ class InputPort {
   /// The value an IN reads: the current value. Before returning, the next
   /// input line (if any) becomes current; a line that is no integer is shown
   /// as "LINE is not an integer", removed, and leaves the value as it was.
-  int NextValue();
+  int NextValue() {
+    const int current = value_;
+    if (hasInputLines_) takeLine();
+    return current;
+  }
+  /// NextValue when it shows nothing: false, with nothing changed, when the
+  /// next input line is not an integer.
+  bool TryNextValue(int& value) {
+    if (hasInputLines_ && nextLine_ < lines_.size() && !parseInputValue(lines_[nextLine_])) return false;
+    value = NextValue();
+    return true;
+  }
   /// At a program reset: reads the input file again and takes its first line
   /// at once. A file that cannot be read is logged as "Failure: REASON"; the
   /// port then has no lines left and keeps its value. Returns false then.
@@ -95,11 +107,7 @@ class OutputPort {
   void SetLogFile(const std::string& path);
   const std::string& logFile() const { return log_.path(); }
   /// Replaces the format text, but only with a non-empty one.
-  void SetFormat(const std::string& format) {
-    if (format.empty() || format == format_) return;
-    format_ = format;
-    linesBuilt_ = false;
-  }
+  void SetFormat(const std::string& format);
   const std::string& format() const { return format_; }
   /// Output-only ports ignore the LED clicks and the value dialog; the caption
   /// becomes " OUT " or " IO ".
@@ -112,7 +120,19 @@ class OutputPort {
   /// cannot be applied is shown as the bad-format message and logs nothing.
   void SetValue(int value) {
     value_ = value;
-    if (hasLog_) logValue(value);
+    if (!hasLog_) return;
+    if (fastLog_ && static_cast<unsigned>(value) < 256) [[likely]] {
+      keepValue(value);
+    } else {
+      logValueSlowly(value);
+    }
+  }
+  /// SetValue when it shows nothing: false, with nothing changed, when the
+  /// format cannot be applied.
+  bool TrySetValue(int value) {
+    if (hasLog_ && !fastLog_ && !tableReady()) [[unlikely]] return false;
+    SetValue(value);
+    return true;
   }
   bool ledLit(int bit) const { return (value_ >> (bit & 7)) & 1; }
   /// LED click on an in/out port: toggles bit `bit`. Ignored on output-only ports.
@@ -123,7 +143,7 @@ class OutputPort {
 
   bool hasLog() const { return hasLog_; }
   /// Values logged since the log was last written.
-  size_t pendingLines() const { return pendingLines_; }
+  size_t pendingLines() const { return formattedLines_ + valueCount_; }
   /// Writes the logged texts to the log file, replacing it (also when there are
   /// none), and empties the log. Without a log file nothing happens. A file
   /// that cannot be written is logged as "Failure: REASON" and the texts are
@@ -132,8 +152,18 @@ class OutputPort {
   bool FlushLog();
 
  private:
-  void logValue(int value);
-  void buildLineTable();
+  // A byte value written to the log is kept as that byte; a batch of them is
+  // formatted at once, with the table of lines (see lines_).
+  void keepValue(int value) {
+    if (valueCount_ == kValueBatch) [[unlikely]] formatValues();
+    values_[valueCount_++] = static_cast<uint8_t>(value);
+  }
+  void formatValues();
+  void logValueSlowly(int value);
+  // Builds the table when the format changed; true when it can be applied.
+  bool tableReady();
+
+  static constexpr uint32_t kValueBatch = 4096;
 
   PortReports reports_;
   int address_ = 0;
@@ -142,16 +172,21 @@ class OutputPort {
   std::string caption_;
   std::string format_{kDefaultOutputFormat};
   bool hasLog_ = false;
+  bool fastLog_ = false;  // a log, and the table of lines is ready
   AtomicFileStream log_;
-  size_t pendingLines_ = 0;
+  size_t formattedLines_ = 0;  // lines in log_ since the last flush
+  std::unique_ptr<uint8_t[]> values_;
+  uint32_t valueCount_ = 0;
   // The log line (text and CR LF) of every byte value in the current format,
   // built at the first write after a change of format, so that a write
   // formats nothing: lineText_ holds them one after another, the line of v
-  // runs from lineEnd_[v] to lineEnd_[v + 1]. Empty when the format cannot
-  // be applied.
+  // runs from lineEnd_[v] to lineEnd_[v + 1]. Padding after the last line
+  // lets every short line be copied at a fixed length.
+  enum class Table : uint8_t { unbuilt, ready, bad } table_ = Table::unbuilt;
   std::string lineText_;
   std::array<uint32_t, 257> lineEnd_{};
-  bool linesBuilt_ = false;
+  size_t longestLine_ = 0;
+  static constexpr size_t kCopy = AtomicFileStream::kShortAppend;
 };
 
 }  // namespace tarvik

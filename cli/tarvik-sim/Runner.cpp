@@ -122,9 +122,7 @@ class HeadlessOf final : public Base, public HeadlessSimulator {
   TPicoBlazeDebugger& simulator() override { return *this; }
   int runBatch(int budget) override { return this->RunSteps(budget); }
   void setBreakpointAddress(int address) override {
-    if (address < 0 || address >= this->ROMSize() || this->BreakpointAt(address)) return;
-    this->Breakpoints[static_cast<unsigned>(address) >> 6] |= uint64_t{1} << (address & 63);
-    ++this->BreakpointCount;
+    if (address < this->ROMSize()) this->SetBreakpointBit(address);
   }
 };
 
@@ -158,7 +156,6 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   d.OnWrite = [&](int address, int value, TMapKind kind) {
     routeWrite(ports, memory, address, value, kind);
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
-      ++result.outputCount;
       if (keep) result.outputs.push_back({address, value});
       if (print) {
         if (trace) {
@@ -171,6 +168,12 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
       memoryWrites.push_back({address, value, kind});
     }
   };
+  // A run that only counts its port writes hands the banks to the simulator
+  // as its data bus, so that an access costs no call into the events; what
+  // the bus declines (an error to report) still goes to them. The port bank
+  // counts the writes either way.
+  if (!trace && !print && !keep) d.DataBus = std::make_shared<BankBus>(ports, memory);
+  const uint64_t outputWritesBefore = ports.outputWrites();
 
   // Steps in batches up to the next interrupt request or the step limit.
   uint64_t untilIrq = settings.irqEvery;
@@ -232,6 +235,7 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     }
   }
   detachBanks(d);
+  result.outputCount = ports.outputWrites() - outputWritesBefore;
   return result;
 }
 

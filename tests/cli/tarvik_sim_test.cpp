@@ -371,6 +371,21 @@ TEST_F(TarvikSim, OutputLogsAreWrittenWhenTheRunEnds) {
   EXPECT_EQ(slurp(dir.path() / "leds.txt"), "10\r\n11\r\n");
   EXPECT_EQ(slurp(dir.path() / "bus.txt"), "$0A\r\n$0B\r\n");
   EXPECT_EQ(slurp(dir.path() / "none.txt"), "");  // rewritten as at a reset: nothing since the start
+  EXPECT_EQ(r.field("outputs"), "4");
+
+  // Long enough for the run loop's decoded handlers: every write is logged
+  // and counted, the same in a run that prints its OUT lines.
+  std::string leds;
+  for (int v = 10; v < 110; ++v) leds += std::to_string(v) + "\r\n";
+  for (bool quiet : {true, false}) {
+    std::vector<std::string> args = {"--max-steps", "401"};
+    if (quiet) args.push_back("--quiet");
+    r = runSource(source, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir.path() / "leds.txt"), leds);
+    EXPECT_EQ(r.field("outputs"), "200");
+    EXPECT_EQ(r.outs().size(), quiet ? 0u : 200u);
+  }
 
   // A run that ends in an I/O fault (which resets the processor) keeps the
   // values written before it.

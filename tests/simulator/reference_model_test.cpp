@@ -53,6 +53,42 @@ std::unique_ptr<Real> makeReal(TPicoBlazeVariant v) {
 }
 
 // ---------------------------------------------------------------------------
+// A data bus on the simulator's side only. It takes the accesses that carry
+// no scheduled action, though not all of them, and records each as the
+// event would; what it declines goes to OnRead/OnWrite. The model has no
+// such bus, so the two agree only if the bus and the events together make
+// the same accesses in the same order with the same results.
+
+class RecordingDataBus final : public TDataBus {
+ public:
+  RecordingDataBus(ref::Bus& bus, bool reads, bool writes, uint64_t seed)
+      : bus_(bus), reads_(reads), writes_(writes), seed_(seed) {}
+  bool TryRead(int address, TMapKind kind, int& value) noexcept override {
+    if (!reads_ || !takes()) return false;
+    value = bus_.read(address, kind);
+    return true;
+  }
+  bool TryWrite(int address, int value, TMapKind kind) noexcept override {
+    if (!writes_ || !takes()) return false;
+    bus_.write(address, value, kind);
+    return true;
+  }
+
+ private:
+  // An action needs the processor state, which only the event has.
+  bool takes() const {
+    const size_t number = bus_.events.size();
+    for (const ref::ScheduledAction& a : bus_.actions)
+      if (a.atEvent == static_cast<int>(number)) return false;
+    return ref::Bus::mix(seed_ ^ (number * 0x9E3779B97F4A7C15ull)) % 4 != 0;
+  }
+
+  ref::Bus& bus_;
+  bool reads_, writes_;
+  uint64_t seed_;
+};
+
+// ---------------------------------------------------------------------------
 // A simulator and the model set up alike, with their own buses and records.
 
 struct Pair {
@@ -110,6 +146,11 @@ struct Pair {
       }
     };
     modelBus.perform = [this](const ref::ScheduledAction& a) { applyToModel(m, a); };
+  }
+
+  /// A RecordingDataBus in front of the handlers that attach() set.
+  void attachDataBus(bool read, bool write, uint64_t seed) {
+    d.DataBus = std::make_shared<RecordingDataBus>(realBus, read, write, seed);
   }
 
   /// The same actions on a model.
@@ -440,6 +481,7 @@ enum class Mode { SingleSteps, Batches, RunCommands };
 struct DifferentialCase {
   TPicoBlazeVariant v;
   Mode mode;
+  bool dataBus;  // a RecordingDataBus on the simulator's side
 };
 
 class DifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
@@ -447,11 +489,13 @@ class DifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
 constexpr int kSeeds = 150;
 
 // Single steps: every field after every Step.
-void runSingleSteps(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
+void runSingleSteps(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& failure) {
   Gen g(v, seed);
   const bool typed = g.chance(15);
   Pair p(v, seed * 7 + 1);
-  p.attach(!g.chance(15), !g.chance(15));
+  const bool read = !g.chance(15), write = !g.chance(15);
+  p.attach(read, write);
+  if (dataBus) p.attachDataBus(read, write, seed);
   // Start resets; the random state goes in after it.
   p.setState(dsStarting);
   p.setState(dsReset);
@@ -473,11 +517,13 @@ void runSingleSteps(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
 
 // Batches of the run loop: random budgets, breakpoints and stop addresses;
 // compared after every batch.
-void runBatches(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
+void runBatches(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& failure) {
   Gen g(v, seed);
   const bool typed = g.chance(15);
   Pair p(v, seed * 7 + 2);
-  p.attach(!g.chance(10), !g.chance(10));
+  const bool read = !g.chance(10), write = !g.chance(10);
+  p.attach(read, write);
+  if (dataBus) p.attachDataBus(read, write, seed);
   p.setState(dsStarting);
   p.setState(dsReset);
   setUpRandom(p, g, typed);
@@ -507,11 +553,12 @@ void runBatches(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
 }
 
 // The run commands end to end, where the model says the run stops soon.
-void runCommands(TPicoBlazeVariant v, uint64_t seed, std::string& failure) {
+void runCommands(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& failure) {
   Gen g(v, seed);
   Pair p(v, seed * 7 + 3);
   const bool typed = g.chance(15);
   p.attach(true, true);
+  if (dataBus) p.attachDataBus(true, true, seed);
   p.setState(dsStarting);
   p.setState(dsReset);
   setUpRandom(p, g, typed);
@@ -557,9 +604,9 @@ TEST_P(DifferentialTest, SimulatorAgreesWithTheModel) {
   for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
     std::string failure;
     switch (c.mode) {
-      case Mode::SingleSteps: runSingleSteps(c.v, seed, failure); break;
-      case Mode::Batches: runBatches(c.v, seed, failure); break;
-      case Mode::RunCommands: runCommands(c.v, seed, failure); break;
+      case Mode::SingleSteps: runSingleSteps(c.v, seed, c.dataBus, failure); break;
+      case Mode::Batches: runBatches(c.v, seed, c.dataBus, failure); break;
+      case Mode::RunCommands: runCommands(c.v, seed, c.dataBus, failure); break;
     }
     if (!failure.empty()) {
       ADD_FAILURE() << failure;
@@ -571,13 +618,15 @@ TEST_P(DifferentialTest, SimulatorAgreesWithTheModel) {
 std::vector<DifferentialCase> differentialCases() {
   std::vector<DifferentialCase> cases;
   for (TPicoBlazeVariant v : kAllVariants)
-    for (Mode mode : {Mode::SingleSteps, Mode::Batches, Mode::RunCommands}) cases.push_back({v, mode});
+    for (Mode mode : {Mode::SingleSteps, Mode::Batches, Mode::RunCommands})
+      for (bool dataBus : {false, true}) cases.push_back({v, mode, dataBus});
   return cases;
 }
 
 std::string differentialName(const ::testing::TestParamInfo<DifferentialCase>& info) {
   static const char* const kModes[] = {"SingleSteps", "Batches", "RunCommands"};
-  return std::string(variantName(info.param.v)) + "_" + kModes[static_cast<int>(info.param.mode)];
+  return std::string(variantName(info.param.v)) + "_" + kModes[static_cast<int>(info.param.mode)] +
+         (info.param.dataBus ? "_DataBus" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVariants, DifferentialTest, ::testing::ValuesIn(differentialCases()), differentialName);

@@ -3,6 +3,7 @@
 // resets the program.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 #include "support/ScratchDir.h"
@@ -131,6 +132,73 @@ TEST_F(RoutedSimulator, PortReadThatThrowsResetsTheProgramAndReadsZero) {
   EXPECT_EQ(sim->InstructionCount, 0);
   EXPECT_EQ(sim->GetRegister(4), 0);
   EXPECT_EQ(sim->GetRegister(6), 0);
+}
+
+// The run loop's batch, reachable.
+class BatchedSimulator : public TPicoBlaze3Debugger {
+ public:
+  using TPicoBlaze3Debugger::RunSteps;
+};
+
+// A report of a port and where the processor was when it came.
+struct Report {
+  std::string text;
+  int pc, count;
+  bool operator==(const Report&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Report& r) {
+    return out << r.text << " at PC " << r.pc << " after " << r.count << " instructions";
+  }
+};
+
+TEST(BanksInTheRunLoop, ReportsSeeTheProcessorAtTheAccess) {
+  // A loop of IN, OUT and STORE that runs in the run loop's batch, decoded
+  // after its first round. The banks take every access themselves, except
+  // those that report: an input line that is not an integer and a write to a
+  // port whose format cannot be applied. Those reach the report with the
+  // processor at the instruction that made them.
+  ScratchDir dir{"data_routing"};
+  BatchedSimulator sim;
+  sim.Map[0x01].Kind = mkInput;
+  sim.Map[0x01].InFile = dir.write("in.txt", "1\n2\nbad\n3\n");
+  sim.Map[0x02].Kind = mkOutput;
+  sim.Map[0x02].OutFile = dir.file("out.txt");
+  sim.Map[0x02].OutFormat = "%d";
+  sim.Map[0x03].Kind = mkOutput;
+  sim.Map[0x03].OutFile = dir.file("bad.txt");
+  sim.Map[0x03].OutFormat = "%s";
+  const int words[] = {0x00000, 0x18001, in(1, 0x01), out(1, 0x02), store(1, 0x05), 0x34001, out(1, 0x03), 0x34006};
+  for (int a = 0; a < 8; ++a) sim.SetROM(a, {1, 0, a + 1, words[a]});
+  sim.SetScratchPadUsed(true);
+  std::vector<Report> reports;
+  PortBank ports{{[&](const std::string& m) { reports.push_back({m, sim.PC, sim.InstructionCount}); }, {}}};
+  MemoryBank memory;
+  ports.BuildPanels(sim.Map);
+  memory.BuildPanels(sim.Map, true, sim.Store);
+  ASSERT_TRUE(ports.ResetPorts());
+  attachBanks(sim, ports, memory);
+  sim.Start();
+  sim.SetState(dsRunning);
+  // LOAD, then five rounds of ADD, IN, OUT, STORE, JUMP.
+  EXPECT_EQ(sim.RunSteps(26), 26);
+  // The IN of the second round takes "bad" as the next line.
+  EXPECT_EQ(reports, (std::vector<Report>{{"bad is not an integer", 2, 7}}));
+  EXPECT_EQ(sim.GetRegister(1), 3);
+  EXPECT_EQ(memory.scratchPad()->values[5], 3);
+  ASSERT_TRUE(ports.FlushLogs());
+  EXPECT_EQ(slurp(dir.file("out.txt")), "1\r\n2\r\n2\r\n3\r\n3\r\n");
+
+  // The writes to the port with the bad format, first and decoded: reported
+  // from $006.
+  reports.clear();
+  sim.PC = 6;
+  sim.InstructionCount = 40;
+  EXPECT_EQ(sim.RunSteps(4), 4);
+  const std::string badFormat = "Bad format specifier \"%s\" at port $03";
+  EXPECT_EQ(reports, (std::vector<Report>{{badFormat, 6, 40}, {badFormat, 6, 42}}));
+  EXPECT_EQ(ports.output(0x03)->value(), 3);
+  EXPECT_EQ(ports.output(0x02)->pendingLines(), 0u);
+  detachBanks(sim);
+  EXPECT_EQ(sim.DataBus, nullptr);
 }
 
 }  // namespace

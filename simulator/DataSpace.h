@@ -1,0 +1,163 @@
+// The data space as IN, OUT, FETCH and STORE reach it: ports by their map
+// entry, and the scratch pad as $100 + cell. Inline, so that the run loop's
+// access handlers get there without a call; TPicoBlazeDebugger::ReadData and
+// WriteData are these same routines. Internal to the simulator library.
+#pragma once
+
+#include "simulator/BRAM.h"
+#include "simulator/Debugger.h"
+
+namespace tarvik::data {
+
+inline constexpr int kScratchBase = 0x100;
+
+// The failures raise EIO with the message of the access; out of line, as
+// they format text.
+[[noreturn, gnu::cold, gnu::noinline]] void failScratchRead(int address);
+[[noreturn, gnu::cold, gnu::noinline]] void failScratchWrite(int address);
+[[noreturn, gnu::cold, gnu::noinline]] void failRead(int address);
+[[noreturn, gnu::cold, gnu::noinline]] void failWrite(int address);
+[[noreturn, gnu::cold, gnu::noinline]] void failRomWrite(int address);
+[[noreturn, gnu::cold, gnu::noinline]] void failBram();
+
+// An access of an event kind goes to the bus first, then to the event;
+// false when neither took it.
+inline __attribute__((always_inline)) bool readEvent(TPicoBlazeDebugger& d, int address, TMapKind kind, int& value) {
+  if (d.DataBus && d.DataBus->TryRead(address, kind, value)) return true;
+  if (!d.OnRead) return false;
+  value = d.OnRead(address, kind);
+  return true;
+}
+
+inline __attribute__((always_inline)) bool writeEvent(TPicoBlazeDebugger& d, int address, int value, TMapKind kind) {
+  if (d.DataBus && d.DataBus->TryWrite(address, value, kind)) return true;
+  if (!d.OnWrite) return false;
+  d.OnWrite(address, value, kind);
+  return true;
+}
+
+/// The byte at an address: an event for input ports and scratch-pad cells,
+/// the entry's value for RAM and ROM, the byte at a block RAM's pointer.
+inline __attribute__((always_inline)) int read(TPicoBlazeDebugger& d, int address) {
+  int value = 0;
+  if (address >= kScratchBase) {
+    const int cell = address & 0xFF;
+    if (cell >= kScratchPadCells) return 0;
+    if (!readEvent(d, cell, mkScratch, value)) failScratchRead(address);
+    return value;
+  }
+  if (address < 0) [[unlikely]] failRead(address);
+  const TMemMapItem& item = d.Map[address];
+  switch (item.Kind) {
+    case mkInput:
+    case mkInOut:
+    case mkInAndOut:
+      return readEvent(d, address, item.Kind, value) ? value : 0;
+    case mkROM:
+    case mkRAM:
+      return item.Value;
+    case mkBRAM:
+      if (!item.BRAM) [[unlikely]] failBram();
+      return item.BRAM->ReadByte();
+    default:
+      failRead(address);
+  }
+}
+
+/// A write to an address: an event for output ports, RAM entries (which also
+/// keep the value) and scratch-pad cells; a block RAM takes it as its pointer.
+inline __attribute__((always_inline)) void write(TPicoBlazeDebugger& d, int address, int value) {
+  if (address >= kScratchBase) {
+    const int cell = address & 0xFF;
+    if (cell >= kScratchPadCells) return;
+    if (!writeEvent(d, cell, value, mkScratch)) failScratchWrite(address);
+    return;
+  }
+  if (address < 0) [[unlikely]] failWrite(address);
+  TMemMapItem& item = d.Map[address];
+  switch (item.Kind) {
+    case mkRAM:
+      item.Written = 1;
+      item.Value = static_cast<uint8_t>(value);
+      [[fallthrough]];
+    case mkOutput:
+    case mkInOut:
+    case mkInAndOut:
+      writeEvent(d, address, value, item.Kind);
+      return;
+    case mkBRAM:
+      if (!item.BRAM) [[unlikely]] failBram();
+      item.BRAM->SetPointer(value);
+      return;
+    case mkROM:
+      failRomWrite(address);
+    default:
+      failWrite(address);
+  }
+}
+
+// The kinds whose access raises an event: reads, and writes.
+inline constexpr uint32_t kReadEventKinds = 1u << mkInput | 1u << mkInOut | 1u << mkInAndOut;
+inline constexpr uint32_t kWriteEventKinds = 1u << mkRAM | 1u << mkOutput | 1u << mkInOut | 1u << mkInAndOut;
+inline constexpr bool isKind(TMapKind kind, uint32_t kinds) { return kind < 32 && ((kinds >> kind) & 1); }
+
+/// An access of a run-loop handler as far as it calls out to nothing: true
+/// (with the value of a read) when the bus took it or no event was due;
+/// false, having changed nothing, when it needs read() (an event handler to
+/// call, a failure to raise). `address` is a port (0-255), or for `scratch`
+/// $100 + a cell below 64.
+template <bool scratch>
+inline __attribute__((always_inline)) bool tryRead(TPicoBlazeDebugger& d, int address, int& value) {
+  TMapKind kind = mkScratch;
+  const int eventAddress = address & 0xFF;
+  if constexpr (!scratch) {
+    const TMemMapItem& item = d.Map[eventAddress];
+    kind = item.Kind;
+    if (!isKind(kind, kReadEventKinds)) {
+      switch (kind) {
+        case mkROM:
+        case mkRAM:
+          value = item.Value;
+          return true;
+        case mkBRAM:
+          if (!item.BRAM) return false;
+          value = item.BRAM->ReadByte();
+          return true;
+        default:
+          return false;
+      }
+    }
+    if (!d.DataBus && !d.OnRead) {
+      value = 0;
+      return true;
+    }
+  }
+  TDataBus* bus = d.DataBus.get();
+  return bus && bus->TryRead(eventAddress, kind, value);
+}
+
+/// The same for a write; false when it needs write(), which then repeats
+/// what this did (a RAM entry's value) before it calls out.
+template <bool scratch>
+inline __attribute__((always_inline)) bool tryWrite(TPicoBlazeDebugger& d, int address, int value) {
+  TMapKind kind = mkScratch;
+  const int eventAddress = address & 0xFF;
+  if constexpr (!scratch) {
+    TMemMapItem& item = d.Map[eventAddress];
+    kind = item.Kind;
+    if (!isKind(kind, kWriteEventKinds)) {
+      if (kind != mkBRAM || !item.BRAM) return false;
+      item.BRAM->SetPointer(value);
+      return true;
+    }
+    if (kind == mkRAM) {
+      item.Written = 1;
+      item.Value = static_cast<uint8_t>(value);
+    }
+    if (!d.DataBus && !d.OnWrite) return true;
+  }
+  TDataBus* bus = d.DataBus.get();
+  return bus && bus->TryWrite(eventAddress, value, kind);
+}
+
+}  // namespace tarvik::data
