@@ -41,6 +41,9 @@
 --     11 and 13 shift like the function one lower; RETI, EINT and DINT look
 --     only at bit 0, and they and the shifts ignore bit 12; any other
 --     unknown word does nothing but advance the program counter.
+--   * Ports have no map here: IN and OUT on a port that the source does not
+--     declare (the simulator stops with "IO not mapped") read in_port and
+--     strobe as on any other port.
 --   * Time: an interrupt takes one instruction time (two cycles); the
 --     simulator spends two steps on it (one to latch the request, one to
 --     take it) and counts no instruction for either.
