@@ -176,6 +176,45 @@ TEST_P(Combination, ProgramAssemblesAndEveryVhdlFileAnalyses) {
 
 INSTANTIATE_TEST_SUITE_P(AllSixteen, Combination, ::testing::Range(0, 16));
 
+// The whole generated system runs: the program greets on the serial line
+// and echoes a key, the LCD shows its first line and the ROM block's text
+// with the interrupt count after a button press.
+TEST(GeneratedSystem, RunsInSimulation) {
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd"))
+    GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd and ROM_blank.vhd yet";
+  ProjectDir dir("ipw_sim");
+  Request r = combination(15, "57600");
+  r.uartData = "10";
+  r.uartStatus = "11";
+  ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.project());
+  const auto outcome = tarvik::testing::assembleLines(tarvik::splitLines(dir.projectFile("Pico.psm")),
+                                                      tarvik::TPicoBlazeVariant::pbt3);
+  fs::current_path(previous);
+  ASSERT_TRUE(outcome.ok) << ::testing::PrintToString(outcome.log);
+  fs::copy_file(fs::path(TARVIK_SOURCE_DIR) / "tests" / "ipwizard" / "system_tb.vhd", dir.project() / "system_tb.vhd");
+  std::string output;
+  for (const std::string& name : kAnalysisOrder) {
+    if (name == "embedded_kcpsm3.vhd") continue;
+    ASSERT_EQ(runIn(dir.project(), "ghdl -a --std=93 " + name, output), 0) << name << output;
+  }
+  ASSERT_EQ(runIn(dir.project(), "ghdl -a --std=93 system_tb.vhd && ghdl -e --std=93 system_tb", output), 0)
+      << output;
+  ASSERT_EQ(runIn(dir.project(), "ghdl -r --std=93 system_tb --stop-time=42ms", output), 0) << output;
+  std::vector<std::string> reports;
+  for (const std::string& line : tarvik::splitLines(output))
+    if (auto at = line.find("(report note): "); at != std::string::npos) reports.push_back(line.substr(at + 15));
+  auto first = [&](const std::string& text) { return std::find(reports.begin(), reports.end(), text) - reports.begin(); };
+  const long n = static_cast<long>(reports.size());
+  EXPECT_LT(first("uart 62"), first("uart 65")) << ::testing::PrintToString(reports);  // ">", then the echo of "A"
+  EXPECT_LT(first("uart 65"), n);
+  EXPECT_LT(first("lcd Picoblaze 3"), n) << ::testing::PrintToString(reports);
+  EXPECT_LT(first("lcd Hello from the ROM block!#00"), first("lcd Hello from the ROM block!#01"));
+  EXPECT_LT(first("lcd Hello from the ROM block!#01"), n);
+}
+
 TEST(GenerateEdges, TheBlankAtByte253OnlyWithoutUartAndLcd) {
   struct Row {
     int mask;
