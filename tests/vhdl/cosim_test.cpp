@@ -466,7 +466,7 @@ int hexAt(const std::string& text, size_t pos, size_t digits) { return std::stoi
 
 // tarvik-sim's run: the trace (stderr) gives each write's instruction count,
 // the JSON object (stdout) the final state.
-Outcome simulatorRun(const testing::ToolRun& run) {
+Outcome simulatorOutcome(const testing::ToolRun& run) {
   Outcome result;
   uint64_t instructions = 0;
   std::vector<std::pair<int, int>> traced;
@@ -501,7 +501,7 @@ Outcome simulatorRun(const testing::ToolRun& run) {
 }
 
 // The testbench's result file.
-Outcome hardwareRun(const std::string& text, int& protocolErrors) {
+Outcome testbenchOutcome(const std::string& text, int& protocolErrors) {
   Outcome result;
   FinalState& s = result.state;
   s.registers.assign(static_cast<size_t>(kPbt3.registerCount), -1);
@@ -574,7 +574,7 @@ class HardwareRun {
                                         "-gresult_file=result.txt"});
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out + ran.err, "") << "the simulation reported something";
-    return hardwareRun(slurp(dir_.path() / "result.txt"), protocolErrors);
+    return testbenchOutcome(slurp(dir_.path() / "result.txt"), protocolErrors);
   }
 
  private:
@@ -617,7 +617,7 @@ void Cosim::compareWithSimulator(bool netlist) {
   const std::string& last = trace.back();
   ASSERT_TRUE(last.size() > 14 && last.substr(1, 3) == last.substr(8, 3) && last.substr(5, 3) == "$34")
       << "not in its final loop: " << last;
-  const Outcome expected = simulatorRun(simulated);
+  const Outcome expected = simulatorOutcome(simulated);
   uint64_t untilLoop = 0;
   for (const std::string& line : trace) {
     if (line == last) break;
