@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTextEdit>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
@@ -583,6 +584,36 @@ TEST_F(IdeTest, SmartTabsMoveToTheNextWordOfTheLineAbove)
     EXPECT_EQ(active()->GetCaretPos(), QPoint(9, 2));
     QTest::keyClick(&editor(), Qt::Key_Tab);
     EXPECT_EQ(active()->GetCaretPos(), QPoint(14, 2));
+}
+
+} // namespace
+} // namespace tarvik::testing
+
+namespace tarvik::testing {
+namespace {
+
+// Drags the splitter handle by `dy` pixels with the mouse.
+void dragSplitter(QSplitter& splitter, int dy)
+{
+    QSplitterHandle* handle = splitter.handle(1);
+    const QPoint middle = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, middle);
+    // One move: the handle itself moves with the drag.
+    QTest::mouseMove(handle, middle + QPoint(0, dy));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->rect().center());
+}
+
+TEST_F(IdeTest, TheSplitterLeavesTheSourceAreaMoreThan300Pixels)
+{
+    open();
+    window->resize(900, 700);
+    QApplication::processEvents();
+    const int log = window->SynEditLog->height();
+    dragSplitter(*window->Splitter, -100);
+    EXPECT_EQ(window->SynEditLog->height(), log + 100);
+    const int client = window->centralWidget()->height();
+    dragSplitter(*window->Splitter, -(client - 300 - (log + 100)) - 20);
+    EXPECT_EQ(window->SynEditLog->height(), log + 100) << "a drag that leaves 300 pixels or less is refused";
 }
 
 } // namespace
