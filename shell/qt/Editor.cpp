@@ -49,6 +49,25 @@ QString decode(const std::string& bytes, bool& latin1)
     return text;
 }
 
+// Scintilla's text calls stop at a NUL byte; these take the length, so a
+// file with NUL bytes loads and saves whole.
+void setWholeText(QsciScintilla& editor, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                         bytes.constData());
+}
+
+void replaceWholeText(QsciScintilla& editor, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, 0);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    editor.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
+                         bytes.constData());
+}
+
 ColumnStops columnStops()
 {
     ColumnStops stops;
@@ -334,7 +353,7 @@ void TEditor::OpenFile(const QString& fileName)
                         bytes += '\n';
                     bytes += lines[i];
                 }
-                Form->SynEditor->setText(decode(bytes, Latin1));
+                setWholeText(*Form->SynEditor, decode(bytes, Latin1));
             } else {
                 Form->SynEditor->clear();
                 Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
@@ -385,7 +404,12 @@ std::vector<std::string> TEditor::Lines() const
 {
     if (!Form)
         return {};
-    const QString text = Form->SynEditor->text();
+    TSynEditor& editor = *Form->SynEditor;
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QByteArray raw(qsizetype(length) + 1, '\0');
+    editor.SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1), raw.data());
+    raw.truncate(qsizetype(length));
+    const QString text = QString::fromUtf8(raw);
     bool wide = false;
     for (QChar c : text)
         if (c.unicode() > 0xFF) {
@@ -413,8 +437,7 @@ void TEditor::ReplaceText(const std::vector<std::string>& lines)
     editor->getCursorPosition(&line, &index);
     const int first = editor->firstVisibleLine();
     editor->beginUndoAction();
-    editor->selectAll();
-    editor->replaceSelectedText(text);
+    replaceWholeText(*editor, text);
     editor->endUndoAction();
     editor->setCursorPosition(std::min(line, editor->lines() - 1), index);
     editor->setFirstVisibleLine(first);
@@ -832,7 +855,7 @@ void TEditorForm::dropFiles(const QStringList& files)
                 bytes += lines[i];
             }
             bool latin1 = false;
-            SynEditor->setText(decode(bytes, latin1));
+            setWholeText(*SynEditor, decode(bytes, latin1));
             if (Editor)
                 Editor->Latin1 = latin1;
             SynEditor->setModified(false);

@@ -222,3 +222,40 @@ TEST_F(IdeTest, ASaveIntoAReadOnlyFolderFailsAndKeepsDocumentAndFile)
 
 } // namespace
 } // namespace tarvik::testing
+
+namespace tarvik::testing {
+namespace {
+
+TEST_F(IdeTest, EveryByteOfAFileComesBackOnSave)
+{
+    const struct {
+        const char* name;
+        std::string bytes, saved;
+    } cases[] = {
+        {"utf8.psm", "; gr\xC3\xBC\xC3\x9F" "e\r\nLOAD s0, 1\r\n", "; gr\xC3\xBC\xC3\x9F" "e!\r\nLOAD s0, 1\r\n"},
+        {"latin1.psm", "; gr\xFC\xDF" "e\nLOAD s0, 1\n", "; gr\xFC\xDF" "e!\r\nLOAD s0, 1\r\n"},
+        {"nul.psm", std::string("; a\0b\rLOAD\n", 11), std::string("; a\0b!\r\nLOAD\r\n", 14)},
+    };
+    open();
+    for (const auto& c : cases) {
+        const std::string path = dir.write(c.name, c.bytes);
+        window->OpenDocument(QString::fromStdString(path));
+        editor().SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                               editor().SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0));
+        type("!");
+        trigger(commands().actFileSave);
+        EXPECT_EQ(slurp(path), c.saved) << c.name;
+    }
+}
+
+TEST_F(IdeTest, OpeningAFolderLogsAFailureAndGivesAnEmptyPage)
+{
+    open();
+    window->OpenDocument(QString::fromStdString(dir.path().string()));
+    ASSERT_EQ(factory().GetDocumentCount(), 1);
+    EXPECT_EQ(editor().text(), "");
+    EXPECT_TRUE(logLines().first().startsWith("Failure: ")) << logLines().first().toStdString();
+}
+
+} // namespace
+} // namespace tarvik::testing
