@@ -13,6 +13,7 @@
 #include "simulator/Debugger.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Interfaces.h"
+#include "shell/qt/Log.h"
 #include "shell/qt/Print.h"
 #include "views/qt/Prompter.h"
 
@@ -45,7 +46,8 @@ QString QtFileFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
-TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store) : QObject(parent), Store_(store)
+TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
+    : QObject(parent), Log(CoreLog()), Store_(store)
 {
     CommandsDataModule = this;
     const QKeySequence none;

@@ -201,7 +201,6 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     connect(actUpdateStatusBarPanels, &QAction::triggered, this, &TMainForm::UpdateStatusBarPanels);
 
     Commands_ = new TCommandsDataModule(this, Store_);
-    Commands_->Log = CoreLog();
     TCommandsDataModule& m = *Commands_;
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));

@@ -86,6 +86,17 @@ TEST_F(ExportTest, ExportToHtmlWritesTheHighlightedFragment)
     EXPECT_EQ(slurp(out), slurp(golden + "export_small.html"));
 }
 
+TEST_F(ExportTest, UnreadableColoursAreLoggedAndTheRestLoad)
+{
+    saveAttributes(store, {{"Comment", {0x808080, 0xFFFFFFFF, false, true, false}}});
+    store.writeValue("Attributes\\Number", "Foreground", std::string("teal"));
+    open();
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_TRUE(logLines().first().startsWith("Failure: ")) << logLines().first().toStdString();
+    EXPECT_EQ(SynPicoBlaze().CommentAttri().Foreground, 0x808080u);
+    EXPECT_TRUE(SynPicoBlaze().CommentAttri().Italic);
+}
+
 TEST_F(ExportTest, AnExportThatCannotBeWrittenIsReported)
 {
     open({QString::fromStdString(dir.write("e.psm", "ORG 0\n"))});
