@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "assembler/Keywords.h"
+#include "assembler/qt/EditorAccessibility.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 
 namespace {
@@ -105,6 +106,9 @@ BENCHMARK(BM_Keystroke)
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the IDE does before its first editor; TARVIK_BENCH_QSCI_ACCESSIBLE=1
+  // measures QScintilla's own accessible interface instead.
+  if (qEnvironmentVariableIsEmpty("TARVIK_BENCH_QSCI_ACCESSIBLE")) tarvik::installEditorAccessibility();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
