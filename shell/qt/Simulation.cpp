@@ -79,7 +79,7 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
 
     TCommandsDataModule& c = commands_;
-    connect(c.actSimulate, &QAction::triggered, this, [this] {
+    connect(c.actSimulate, &QAction::triggered, this, [] {
         if (!ActiveSimulation)
             return;
         std::shared_ptr<ISimulationControl> keep = ActiveSimulation;
