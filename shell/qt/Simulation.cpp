@@ -71,6 +71,7 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
     // The print preview takes the pages' place: the row goes with them.
     window.PageControlEdit->installEventFilter(this);
     row_ = row;
+    pages_ = window.PageControlEdit;
     FrameRAMPanels = new TFrameRAMPanels(window.RAMDockPanel);
     window.RAMDockPanel->layout()->addWidget(FrameRAMPanels);
     FrameStatus->hide();
@@ -144,7 +145,8 @@ TSimulation::~TSimulation()
 
 bool TSimulation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_.PageControlEdit && row_) {
+    // Not through the window: this also runs while the window is destroyed.
+    if (watched == pages_ && row_) {
         if (event->type() == QEvent::HideToParent)
             row_->hide();
         else if (event->type() == QEvent::ShowToParent)

@@ -79,6 +79,7 @@ private:
 
     TWorkbookMainForm& window_;
     QPointer<QWidget> row_;  // status panel, pages, I/O panels
+    QPointer<QWidget> pages_;
     TCommandsDataModule& commands_;
     tarvik::TPicoBlazeDebugger* attached_ = nullptr;
     std::array<QString, 5> texts_;

@@ -1,10 +1,28 @@
 // A long run in the IDE: 10^8 instructions of a port-writing program while a
-// timer pauses, resets, steps and leaves simulation in turn. Nothing may
+// timer pauses, resets, steps and leaves simulation in turn (3 * 10^6 in the
+// sanitizer build). Nothing may
 // crash or leak, and the program must be where the commands left it.
 #include "SimulationFixture.h"
 
+// The sanitizer build runs the simulator some hundred times slower; there
+// the run is shorter, with the same mix of commands.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_SOAK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_SOAK_SANITIZED 1
+#endif
+
 namespace tarvik::testing {
 namespace {
+
+#ifdef TARVIK_SOAK_SANITIZED
+constexpr int64_t kTarget = 3'000'000;
+#else
+constexpr int64_t kTarget = 100'000'000;
+#endif
 
 TEST_F(SimulationTest, LongRunWithCommandsFromATimer)
 {
@@ -18,7 +36,6 @@ TEST_F(SimulationTest, LongRunWithCommandsFromATimer)
                   "       JUMP loop\n"}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1);
-    constexpr int64_t kTarget = 100'000'000;
     constexpr int kMaxRounds = 5000;  // bounds the test whatever the speed
     int64_t executed = 0;
     int round = 0;

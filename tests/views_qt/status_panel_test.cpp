@@ -90,10 +90,19 @@ TEST_F(StatusPanel, ARegisterTypedWhilePausedSurvivesAStepThatLeavesIt)
     QLineEdit* r4 = panel->registerField(4);
     r4->clear();
     QTest::keyClicks(r4, "xyz");  // not hexadecimal: stored as 0
+    // Hexadecimal digits that are also the flag keys go into the field.
+    QLineEdit* r5 = panel->registerField(5);
+    r5->setFocus();
+    r5->clear();
+    QTest::keyClicks(r5, "CDE");
     sim->SetRegister(4, 0x44);
     sim->StepOne();  // LOAD s0, 5
     EXPECT_EQ(sim->GetRegister(3), 0x1F);
     EXPECT_EQ(sim->GetRegister(4), 0);
+    EXPECT_EQ(sim->GetRegister(5), 0xCDE);  // stored as typed, above $FF too
+    EXPECT_FALSE(sim->Carry());
+    EXPECT_FALSE(sim->InterruptEnable());
+    EXPECT_FALSE(sim->InterruptEdge());
     EXPECT_EQ(panel->registerField(0)->text(), "05");
     EXPECT_EQ(r3->text(), "1F");
     EXPECT_EQ(r4->text(), "00");
