@@ -138,7 +138,9 @@ void BM_KeystrokeIn1MBSource(benchmark::State& state)
     QApplication::processEvents();
     TEditor& document = activeEditor();
     TSynEditor* editor = document.Form->SynEditor;
-    document.SetCaretPos(QPoint(10, editor->lines() / 2));
+    // The caret at the given per cent of the lines: QScintilla's own cost
+    // of a keystroke grows with the distance from the start of the text.
+    document.SetCaretPos(QPoint(10, std::max(1, int(editor->lines() * state.range(0) / 100))));
     QApplication::processEvents();
     double worst = 0;
     int keys = 0;
@@ -157,7 +159,14 @@ void BM_KeystrokeIn1MBSource(benchmark::State& state)
     // Discard the typing without a question.
     editor->setModified(false);
 }
-BENCHMARK(BM_KeystrokeIn1MBSource)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_KeystrokeIn1MBSource)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->ArgName("caret_percent")
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(100);
 
 } // namespace
 
