@@ -120,7 +120,7 @@ QPoint confirmPosition(QPoint match, int lineHeight, const QRect& client, QSize 
 EditorSearch::EditorSearch(QsciScintilla* editor, QWidget* form, bool* continueFromCaret)
     : Editor_(editor), Form_(form ? form : editor), ContinueFromCaret_(continueFromCaret ? continueFromCaret : &OwnFlag_) {}
 
-EditorSearch::~EditorSearch() { delete Confirm_; }
+EditorSearch::~EditorSearch() { delete Confirm_.data(); }
 
 bool EditorSearch::hasSearchText() { return !searchState().SearchText.isEmpty(); }
 
@@ -195,8 +195,7 @@ int EditorSearch::doSearch(bool replace, bool backwards) {
     const long at = send(*Editor_, backwards ? Sci::SCI_GETSELECTIONSTART : Sci::SCI_GETSELECTIONEND);
     send(*Editor_, Sci::SCI_SETSEL, static_cast<unsigned long>(at), at);
   }
-  delete Confirm_;
-  Confirm_ = nullptr;
+  delete Confirm_.data();
   return found;
 }
 

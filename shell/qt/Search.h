@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -14,6 +15,8 @@ class QsciScintilla;
 class QWidget;
 
 namespace tarvik {
+
+class TConfirmReplaceDialog;
 
 /// Options and texts of the last search, for the whole program run (not
 /// saved). Histories: most recent first, at most 10 entries.
@@ -121,7 +124,7 @@ class EditorSearch {
   QWidget* Form_;
   bool OwnFlag_ = false;
   bool* ContinueFromCaret_;
-  class TConfirmReplaceDialog* Confirm_ = nullptr;  // lives for one search run
+  QPointer<TConfirmReplaceDialog> Confirm_;  // lives for one search run; the form may take it with it
 };
 
 }  // namespace tarvik
