@@ -134,9 +134,12 @@ void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVaria
     debugger->OnWrite = [&writes](int, int, TMapKind) { ++writes; };
   }
   int64_t instructions = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) instructions += runOnce(*debugger);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (port && writes == 0) state.SkipWithError("the loop wrote nothing");
   finish(state, *debugger, program, instructions, v);
+  if (port) state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
 }
 
 /// A loop of data accesses with the banks attached as the IDE attaches them.

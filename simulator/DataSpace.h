@@ -101,14 +101,19 @@ inline constexpr uint32_t kReadEventKinds = 1u << mkInput | 1u << mkInOut | 1u <
 inline constexpr uint32_t kWriteEventKinds = 1u << mkRAM | 1u << mkOutput | 1u << mkInOut | 1u << mkInAndOut;
 inline constexpr bool isKind(TMapKind kind, uint32_t kinds) { return kind < 32 && ((kinds >> kind) & 1); }
 
-/// An access of a run-loop handler as far as it calls out to nothing: true
-/// (with the value of a read) when the bus took it or no event was due;
-/// false, having changed nothing, when it needs read() (an event handler to
-/// call, a failure to raise). `address` is a port (0-255), or for `scratch`
-/// $100 + a cell below 64.
+/// How far an access of a run-loop handler got without calling out.
+enum class Outcome : uint8_t {
+  taken,  // done: the bus took it, or no event was due
+  event,  // an event to raise (the bus declined or there is none); `kind` tells which
+  full,   // anything else, such as a failure: the whole read() or write()
+};
+
+/// An access of a run-loop handler as far as it calls out to nothing.
+/// Declined, it has changed nothing. `address` is a port (0-255), or for
+/// `scratch` $100 + a cell below 64.
 template <bool scratch>
-inline __attribute__((always_inline)) bool tryRead(TPicoBlazeDebugger& d, int address, int& value) {
-  TMapKind kind = mkScratch;
+inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int address, int& value, TMapKind& kind) {
+  kind = mkScratch;
   const int eventAddress = address & 0xFF;
   if constexpr (!scratch) {
     const TMemMapItem& item = d.Map[eventAddress];
@@ -118,46 +123,63 @@ inline __attribute__((always_inline)) bool tryRead(TPicoBlazeDebugger& d, int ad
         case mkROM:
         case mkRAM:
           value = item.Value;
-          return true;
+          return Outcome::taken;
         case mkBRAM:
-          if (!item.BRAM) return false;
+          if (!item.BRAM) return Outcome::full;
           value = item.BRAM->ReadByte();
-          return true;
+          return Outcome::taken;
         default:
-          return false;
+          return Outcome::full;
       }
     }
     if (!d.DataBus && !d.OnRead) {
       value = 0;
-      return true;
+      return Outcome::taken;
     }
   }
   TDataBus* bus = d.DataBus.get();
-  return bus && bus->TryRead(eventAddress, kind, value);
+  return bus && bus->TryRead(eventAddress, kind, value) ? Outcome::taken : Outcome::event;
 }
 
-/// The same for a write; false when it needs write(), which then repeats
-/// what this did (a RAM entry's value) before it calls out.
+/// The same for a write; an event, or write(), repeats what this did (a RAM
+/// entry's value) before it calls out.
 template <bool scratch>
-inline __attribute__((always_inline)) bool tryWrite(TPicoBlazeDebugger& d, int address, int value) {
-  TMapKind kind = mkScratch;
+inline __attribute__((always_inline)) Outcome tryWrite(TPicoBlazeDebugger& d, int address, int value, TMapKind& kind) {
+  kind = mkScratch;
   const int eventAddress = address & 0xFF;
   if constexpr (!scratch) {
     TMemMapItem& item = d.Map[eventAddress];
     kind = item.Kind;
     if (!isKind(kind, kWriteEventKinds)) {
-      if (kind != mkBRAM || !item.BRAM) return false;
+      if (kind != mkBRAM || !item.BRAM) return Outcome::full;
       item.BRAM->SetPointer(value);
-      return true;
+      return Outcome::taken;
     }
     if (kind == mkRAM) {
       item.Written = 1;
       item.Value = static_cast<uint8_t>(value);
     }
-    if (!d.DataBus && !d.OnWrite) return true;
+    if (!d.DataBus && !d.OnWrite) return Outcome::taken;
   }
   TDataBus* bus = d.DataBus.get();
-  return bus && bus->TryWrite(eventAddress, value, kind);
+  return bus && bus->TryWrite(eventAddress, value, kind) ? Outcome::taken : Outcome::event;
+}
+
+/// The event of an access that tryRead or tryWrite left as Outcome::event,
+/// as read() and write() would raise it after the bus declined: a port
+/// without a handler reads 0 and takes writes; the scratch pad fails
+/// without one.
+template <bool scratch>
+inline __attribute__((always_inline)) int readEventOf(TPicoBlazeDebugger& d, int address, TMapKind kind) {
+  if (d.OnRead) return d.OnRead(address & 0xFF, kind);
+  if (scratch) failScratchRead(address);
+  return 0;
+}
+
+template <bool scratch>
+inline __attribute__((always_inline)) void writeEventOf(TPicoBlazeDebugger& d, int address, int value, TMapKind kind) {
+  if (d.OnWrite) return d.OnWrite(address & 0xFF, value, kind);
+  if (scratch) failScratchWrite(address);
 }
 
 }  // namespace tarvik::data

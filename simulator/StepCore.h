@@ -355,6 +355,33 @@ class Core {
     return d.resetCount() != resets ? kReset : kCalledOut;
   }
 
+  // The same for an access whose event is all that is left (see
+  // data::Outcome::event).
+  template <bool scratch>
+  [[gnu::noinline]] static int readEventInto(TPicoBlazeDebugger& d, unsigned x, int address, TMapKind kind) {
+    const uint32_t resets = d.resetCount();
+    int value;
+    try {
+      value = data::readEventOf<scratch>(d, address, kind);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    if (d.resetCount() != resets) [[unlikely]] return kReset;
+    d.Registers[x] = value & 0xFF;
+    return kCalledOut;
+  }
+
+  template <bool scratch>
+  [[gnu::noinline]] static int writeEventFrom(TPicoBlazeDebugger& d, unsigned x, int address, TMapKind kind) {
+    const uint32_t resets = d.resetCount();
+    try {
+      data::writeEventOf<scratch>(d, address, d.Registers[x], kind);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    return d.resetCount() != resets ? kReset : kCalledOut;
+  }
+
  private:
   /// Condition field: 0 always, 4 Z, 5 NZ, 6 C, 7 NC; 1..3 do not exist.
   /// Branch-free: a table of four bits per condition, indexed by carry and
@@ -598,6 +625,8 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   int32_t at;
   int accessAddress;
   int accessValue;
+  TMapKind accessKind;
+  data::Outcome outcome;
   // Steps still to run. Every decoded step adds one to the instruction
   // count, so the count is kept as its difference to the steps run and
   // rebuilt where the full step or the caller needs it.
@@ -722,8 +751,9 @@ dispatch:
     const int32_t operand = (indirect) ? core.reg(word->Y) : word->Y;                                    \
     accessAddress = (scratch) ? step::scratchAddress(operand) : step::portAddress(operand);              \
   }                                                                                                      \
-  if ((reads) ? data::tryRead<(scratch)>(*this, accessAddress, accessValue)                              \
-              : data::tryWrite<(scratch)>(*this, accessAddress, Registers[word->X])) [[likely]] {        \
+  outcome = (reads) ? data::tryRead<(scratch)>(*this, accessAddress, accessValue, accessKind)            \
+                    : data::tryWrite<(scratch)>(*this, accessAddress, Registers[word->X], accessKind);   \
+  if (outcome == data::Outcome::taken) [[likely]] {                                                      \
     if (reads) Registers[word->X] = accessValue & 0xFF;                                                  \
     TARVIK_STEP_DONE(word + 1)                                                                           \
   }                                                                                                      \
@@ -731,8 +761,15 @@ dispatch:
   core.pc = at;                                                                                          \
   core.count = step::wrapped(countBias, budget - left);                                                  \
   core.store();                                                                                          \
-  result = (reads) ? step::Core<Traits>::readInto(*this, word->X, accessAddress)                         \
-                   : step::Core<Traits>::writeFrom(*this, word->X, accessAddress);                       \
+  if (outcome == data::Outcome::event) {                                                                 \
+    result = (reads) ? step::Core<Traits>::template readEventInto<(scratch)>(*this, word->X, accessAddress, \
+                                                                            accessKind)                  \
+                     : step::Core<Traits>::template writeEventFrom<(scratch)>(*this, word->X, accessAddress, \
+                                                                             accessKind);                \
+  } else {                                                                                               \
+    result = (reads) ? step::Core<Traits>::readInto(*this, word->X, accessAddress)                       \
+                     : step::Core<Traits>::writeFrom(*this, word->X, accessAddress);                     \
+  }                                                                                                      \
   core.load();                                                                                           \
   if (result == step::kFailed) [[unlikely]]                                                              \
     goto failedInPlace;                                                                                  \
