@@ -3,7 +3,8 @@
 # a Debian package built from the tree by "cpack -G DEB".
 include(GNUInstallDirs)
 
-foreach(program TarvikIDE tarvik-asm tarvik-sim ipwizard)
+# ipwizard installs itself (with its templates) in its own folder.
+foreach(program TarvikIDE tarvik-asm tarvik-sim)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs a built tree into a scratch prefix and checks what a Linux desktop
+# needs: the programs, a desktop entry that opens files with the IDE, its
+# icon, and the MIME type for .psm/.asm sources.
+#   scripts/check-install.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "${1:?build folder}")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "check-install: FAILED: $*"; exit 1; }
+for program in TarvikIDE tarvik-asm tarvik-sim; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
+done
+desktop=$prefix/share/applications/tarvik-ide.desktop
+[ -f "$desktop" ] || fail "no desktop entry"
+grep -qx 'Exec=TarvikIDE %F' "$desktop" || fail "the desktop entry does not open files with TarvikIDE"
+grep -qx 'MimeType=text/x-picoblaze-asm;' "$desktop" || fail "the desktop entry names no MIME type"
+grep -qx 'Icon=tarvik-ide' "$desktop" || fail "the desktop entry names no icon"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/tarvik-ide.svg" ] || fail "no icon"
+mime=$prefix/share/mime/packages/tarvik-ide.xml
+[ -f "$mime" ] || fail "no MIME type"
+grep -q '<mime-type type="text/x-picoblaze-asm">' "$mime" || fail "MIME type has another name"
+for glob in '*.psm' '*.asm'; do
+  grep -qF "<glob pattern=\"$glob\"" "$mime" || fail "MIME type lacks $glob"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+echo "check-install: all present in $prefix"
