@@ -68,6 +68,26 @@ void replaceWholeText(QsciScintilla& editor, const QString& text)
                          bytes.constData());
 }
 
+// Whether the clipboard holds text, kept from its change signal: the idle
+// pass asks on every wait of the event loop, and asking the clipboard means a
+// round trip to its owner on X11.
+bool clipboardHasText()
+{
+    static bool hasText = false;
+    static const bool connected = [] {
+        QClipboard* clipboard = QApplication::clipboard();
+        const auto update = [clipboard] {
+            const QMimeData* data = clipboard->mimeData();
+            hasText = data && data->hasText() && !data->text().isEmpty();
+        };
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, update);
+        update();
+        return true;
+    }();
+    (void)connected;
+    return hasText;
+}
+
 ColumnStops columnStops()
 {
     ColumnStops stops;
@@ -481,7 +501,7 @@ bool TEditor::CanCut() const { return Form && HasSelection && !IsReadOnly; }
 bool TEditor::CanDelete() const { return CanCut(); }
 bool TEditor::CanPaste() const
 {
-    return Form && !Form->SynEditor->isReadOnly() && !QApplication::clipboard()->text().isEmpty();
+    return Form && !Form->SynEditor->isReadOnly() && clipboardHasText();
 }
 bool TEditor::CanRedo() const { return Form && !Form->SynEditor->isReadOnly() && Form->SynEditor->isRedoAvailable(); }
 bool TEditor::CanSelectAll() const { return bool(Form); }
