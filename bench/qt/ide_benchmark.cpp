@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "assembler/qt/EditorAccessibility.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/SettingsModel.h"
 #include "shell/qt/CommandsDataModule.h"
@@ -175,6 +176,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the IDE does (TARVIK_BENCH_QSCI_ACCESSIBLE keeps QScintilla's own).
+    if (qEnvironmentVariableIsEmpty("TARVIK_BENCH_QSCI_ACCESSIBLE"))
+        tarvik::installEditorAccessibility();
     SilentPrompter prompter;
     Prompter::install(&prompter);
     benchmark::Initialize(&argc, argv);

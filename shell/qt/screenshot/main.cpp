@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "assembler/qt/EditorAccessibility.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/MainForm.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tarvik::installEditorAccessibility();
     QStringList args = QApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: tarvik-screenshot OUTPUT.png [FILE...]\n");
