@@ -658,6 +658,10 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   };
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount);
 #define TARVIK_DISPATCH() goto* kHandlers[word->Active]
+// Each handler starts on its own 16 bytes: with some layouts, handlers whose
+// dispatch jumps lay close together ran a loop at less than half its speed
+// (nearby branches share the host's prediction). The padding costs a nop or
+// two.
 #define TARVIK_HANDLER(label, op) \
   label:                          \
   asm volatile(".p2align 4");
