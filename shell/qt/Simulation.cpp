@@ -185,6 +185,9 @@ void TSimulation::AttachDebugger(TPicoBlazeDebugger* simulator)
     simulator->OnIdle = [this](TDebugger& s) { DebuggerIdle(s); };
     simulator->OnRead = [this](int address, TMapKind kind) { return DebuggerRead(address, kind); };
     simulator->OnWrite = [this](int address, int value, TMapKind kind) { DebuggerWrite(address, value, kind); };
+    // Accesses that report nothing go straight to the banks; the rest (a bad
+    // input line, a bad format) come through the two events above.
+    simulator->DataBus = std::make_shared<BankBus>(FrameIOPanels->ports(), FrameRAMPanels->memory());
     attached_ = simulator;
 }
 
@@ -200,6 +203,7 @@ void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
     simulator->OnIdle = nullptr;
     simulator->OnRead = nullptr;
     simulator->OnWrite = nullptr;
+    simulator->DataBus = nullptr;
     if (attached_ == simulator)
         attached_ = nullptr;
 }
@@ -389,6 +393,8 @@ void TSimulation::ShowExecutionState(TEditor& document)
     if (document.ExecutionLine > 0 && document.ExecutionLine != document.GetCaretPos().y())
         editor->setCursorPosition(document.ExecutionLine - 1, 0);
     RepaintLine(document, document.ExecutionLine);
+    // Lines executed since the last look get their marks too.
+    RepaintLine(document, -1);
     if (!simulator->IsRunning()) {
         int line, index;
         editor->getCursorPosition(&line, &index);

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 
 #include "SimulationFixture.h"
+#include "views/qt/DebugSupport.h"
 #include "views/qt/Led.h"
 #include "views/qt/PanelSupport.h"
 
@@ -119,6 +120,12 @@ TEST_F(RunTest, ToCursorBreakpointsAndReset)
     key(Qt::Key_F4);  // runs to the subroutine
     EXPECT_EQ(simulator().PC, 7);
     EXPECT_EQ(active()->GetCaretPos().y(), 10);
+    // The gutter shows what the run executed and where it stands.
+    TDebugSupportPlugin* marks = TSimulation::DebugMarks(*active());
+    EXPECT_EQ(marks->shownGlyph(4), ggExecuted);
+    EXPECT_EQ(marks->shownGlyph(8), ggExecuted);
+    EXPECT_EQ(marks->shownGlyph(10), ggCurrent);
+    EXPECT_EQ(marks->shownGlyph(11), ggCode);
 
     caretTo(6);
     key(Qt::Key_F5);  // breakpoint on OUT
