@@ -1,10 +1,10 @@
 // A long run in the IDE: 10^8 instructions of a port-writing program while a
-// timer pauses, resets, steps and leaves simulation in turn (3 * 10^6 in the
-// sanitizer build). Nothing may
+// timer pauses, resets, steps and leaves simulation in turn (2 * 10^7 in the
+// sanitizer build, which runs it about twenty times slower). Nothing may
 // crash or leak, and the program must be where the commands left it.
 #include "SimulationFixture.h"
 
-// The sanitizer build runs the simulator some hundred times slower; there
+// The sanitizer build runs the simulator about twenty times slower; there
 // the run is shorter, with the same mix of commands.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -19,7 +19,7 @@ namespace tarvik::testing {
 namespace {
 
 #ifdef TARVIK_SOAK_SANITIZED
-constexpr int64_t kTarget = 3'000'000;
+constexpr int64_t kTarget = 20'000'000;
 #else
 constexpr int64_t kTarget = 100'000'000;
 #endif
