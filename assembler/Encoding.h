@@ -2,6 +2,8 @@
 // the processor tables, and the value checks that guard every operand field.
 #pragma once
 
+#include "assembler/ErrorWords.h"
+
 #include <cstdint>
 
 #include "processor/InstructionSet.h"
@@ -41,19 +43,19 @@ struct EncodingRules {
 };
 
 // Messages of the instruction encoder. Each is raised as EConvertError.
-inline constexpr const char* kMsgOpcode = "Opcode";
-inline constexpr const char* kMsgTooFar = "Too Far";
-inline constexpr const char* kMsgAddress = "Address";
-inline constexpr const char* kMsgOption = "Option";
-inline constexpr const char* kMsgRegister = "Register";
-inline constexpr const char* kMsgValue = "Value";
-inline constexpr const char* kMsgSyntax = "Syntax";
-inline constexpr const char* kMsgOperand2 = "Operand2";
-inline constexpr const char* kMsgRegister2 = "Register2";
-inline constexpr const char* kMsgInUse = "In Use";
+inline constexpr const char* kMsgOpcode = errorWord(ewOpcode);
+inline constexpr const char* kMsgTooFar = errorWord(ewTooFar);
+inline constexpr const char* kMsgAddress = errorWord(ewAddress);
+inline constexpr const char* kMsgOption = errorWord(ewOption);
+inline constexpr const char* kMsgRegister = errorWord(ewRegister);
+inline constexpr const char* kMsgValue = errorWord(ewValue);
+inline constexpr const char* kMsgSyntax = errorWord(ewSyntax);
+inline constexpr const char* kMsgOperand2 = errorWord(ewOperand2);
+inline constexpr const char* kMsgRegister2 = errorWord(ewRegister2);
+inline constexpr const char* kMsgInUse = errorWord(ewInUse);
 /// A negative code address or INST word: as a word it would set bits far
 /// outside its field, so it is refused instead of being masked.
-inline constexpr const char* kMsgNegative = "Negative";
+inline constexpr const char* kMsgNegative = errorWord(ewNegative);
 
 /// Raises "Opcode" when `base` is the variant's word for a missing instruction.
 void checkInstructionPresent(const EncodingRules& rules, uint32_t base);

@@ -14,7 +14,12 @@ namespace {
 [[noreturn]] void fail(std::string_view word) { throw EConvertError(std::string(word)); }
 
 [[noreturn]] void notAnInteger(std::string_view text) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  const std::string_view pattern = errorWord(ewNotInteger);
+  const size_t at = pattern.find("%s");
+  std::string message(pattern.substr(0, at));
+  message += text;
+  message += pattern.substr(at + 2);
+  throw EConvertError(message);
 }
 
 bool isBinaryOperator(TTokenKind k) {

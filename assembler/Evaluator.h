@@ -9,6 +9,8 @@
 // number that does not convert; the statement assembler reports it per line.
 #pragma once
 
+#include "assembler/ErrorWords.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -35,20 +37,20 @@ enum TSymbolKind : uint8_t {
 
 // Error words raised by this file.
 namespace msg {
-inline constexpr std::string_view kNumber = "Number";
-inline constexpr std::string_view kChar = "Char";
-inline constexpr std::string_view kSyntax = "Syntax";
-inline constexpr std::string_view kClosing = "Closing";
-inline constexpr std::string_view kUndefined = "Undefined";
-inline constexpr std::string_view kOpcode = "Opcode";
-inline constexpr std::string_view kLabel = "Label";
-inline constexpr std::string_view kRegister = "Register";
-inline constexpr std::string_view kComma = "Comma";
-inline constexpr std::string_view kUnexpected = "Unexpected";
+inline constexpr std::string_view kNumber = errorWord(ewNumber);
+inline constexpr std::string_view kChar = errorWord(ewChar);
+inline constexpr std::string_view kSyntax = errorWord(ewSyntax);
+inline constexpr std::string_view kClosing = errorWord(ewClosing);
+inline constexpr std::string_view kUndefined = errorWord(ewUndefined);
+inline constexpr std::string_view kOpcode = errorWord(ewOpcode);
+inline constexpr std::string_view kLabel = errorWord(ewLabel);
+inline constexpr std::string_view kRegister = errorWord(ewRegister);
+inline constexpr std::string_view kComma = errorWord(ewComma);
+inline constexpr std::string_view kUnexpected = errorWord(ewUnexpected);
 /// Division by zero.
-inline constexpr std::string_view kDivision = "Division";
+inline constexpr std::string_view kDivision = errorWord(ewDivision);
 /// The most negative integer divided by -1 (the quotient does not exist in 32 bits).
-inline constexpr std::string_view kOverflow = "Overflow";
+inline constexpr std::string_view kOverflow = errorWord(ewOverflow);
 }  // namespace msg
 
 // ---- Packed value word of the symbol table --------------------------------

@@ -2,6 +2,8 @@
 // source files (passes, instruction encoding, directives). Not for callers.
 #pragma once
 
+#include "assembler/ErrorWords.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,23 +42,23 @@ namespace stmt {
 
 // Messages of the statement assembler (the instruction encoder's are in
 // Encoding.h, the evaluator's in Evaluator.h).
-inline constexpr const char* kEquate = "Equate";
-inline constexpr const char* kRegName = "Reg Name";
-inline constexpr const char* kLabel = "Label";
-inline constexpr const char* kSyntax = "Syntax";
-inline constexpr const char* kNotFound = "Not found";
-inline constexpr const char* kPhasing = "Phasing";
-inline constexpr const char* kDouble = "Double";
-inline constexpr const char* kAddress = "Address";
-inline constexpr const char* kColon = "Colon";
-inline constexpr const char* kIOMap = "IO Map";
-inline constexpr const char* kROMStart = "ROM Start";
-inline constexpr const char* kRAMStart = "RAM Start";
-inline constexpr const char* kMap = "Map";
-inline constexpr const char* kSize = "Size";
-inline constexpr const char* kNotAllowed = "Not allowed";
-inline constexpr const char* kCOENotAllowed = "Not Allowed";  // COE spells it so
-inline constexpr const char* kWidth = "Width";
+inline constexpr const char* kEquate = errorWord(ewEquate);
+inline constexpr const char* kRegName = errorWord(ewRegName);
+inline constexpr const char* kLabel = errorWord(ewLabel);
+inline constexpr const char* kSyntax = errorWord(ewSyntax);
+inline constexpr const char* kNotFound = errorWord(ewNotFound);
+inline constexpr const char* kPhasing = errorWord(ewPhasing);
+inline constexpr const char* kDouble = errorWord(ewDouble);
+inline constexpr const char* kAddress = errorWord(ewAddress);
+inline constexpr const char* kColon = errorWord(ewColon);
+inline constexpr const char* kIOMap = errorWord(ewIOMap);
+inline constexpr const char* kROMStart = errorWord(ewROMStart);
+inline constexpr const char* kRAMStart = errorWord(ewRAMStart);
+inline constexpr const char* kMap = errorWord(ewMap);
+inline constexpr const char* kSize = errorWord(ewSize);
+inline constexpr const char* kNotAllowed = errorWord(ewNotAllowed);
+inline constexpr const char* kCOENotAllowed = errorWord(ewCOENotAllowed);  // COE spells it so
+inline constexpr const char* kWidth = errorWord(ewWidth);
 
 [[noreturn]] inline void fail(const char* message) { throw EConvertError(message); }
 

@@ -2,6 +2,8 @@
 // Case-insensitive (names are stored in upper case), rejecting duplicates.
 #pragma once
 
+#include "assembler/ErrorWords.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@
 namespace tarvik {
 
 /// The message of the error raised when a name is added twice.
-inline constexpr std::string_view kDuplicateMessage = "Duplicate";
+inline constexpr std::string_view kDuplicateMessage = errorWord(ewDuplicate);
 
 /// Upper case of the ASCII letters; every other byte is kept.
 std::string upperCase(std::string_view text);

@@ -196,7 +196,7 @@ bool isMapDirective(int d) {
 
 /// The ORG check of both passes: the address must lie inside program memory.
 void checkOrigin(int32_t address, int romSize) {
-  if (address >= romSize) throw EConvertError(" > $" + hex(static_cast<uint32_t>(romSize - 1), 3));
+  if (address >= romSize) throw EConvertError(errorWord(ewBeyondEnd) + hex(static_cast<uint32_t>(romSize - 1), 3));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // initialisation files of block RAMs.
 #pragma once
 
+#include "assembler/ErrorWords.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -141,7 +143,7 @@ std::string errorListing(const std::string& message);
 
 /// The error of a line that holds a NUL byte: the scanner would end the line
 /// there and silently skip the rest of it.
-inline constexpr const char* kNulByteError = "NUL byte";
+inline constexpr const char* kNulByteError = errorWord(ewNulByte);
 
 /// Standard dequoting of a double-quoted token: the outer quotes are removed
 /// and a doubled quote inside stands for one. A text that does not begin

@@ -48,6 +48,33 @@ inline constexpr std::array<TOperandForm, kSlotCount> OperandForms = {
     ofLogical, ofLogical, ofLogical, ofLogical, ofLogical, ofArithmetic, ofArithmetic, ofArithmetic,
     ofArithmetic, ofArithmetic, ofPort, ofPort, ofPort, ofPort, ofInst, ofNone};
 
+/// What an instruction does to the zero or the carry flag.
+enum TFlagEffect : uint8_t {
+  feKept = 0,      // unchanged
+  feResult = 1,    // zero: set when the 8-bit result is 0
+  feCleared = 2,   // carry: cleared
+  feCarryOut = 3,  // carry: the carry out of an addition, the borrow of a subtraction
+  feParity = 4,    // carry: set when the result has an odd number of 1 bits
+  feShiftedOut = 5,  // carry: the bit shifted or rotated out
+  feRestored = 6,  // both: the values saved when the interrupt was taken
+  feOfWord = 7,    // INST: whatever the stored word does
+};
+
+struct FlagEffects {
+  TFlagEffect zero;
+  TFlagEffect carry;
+};
+
+/// Flags per slot, the same on every variant (COMP and TEST set them without
+/// writing the register).
+inline constexpr FlagEffects kKeeps{feKept, feKept}, kLogic{feResult, feCleared}, kArith{feResult, feCarryOut},
+    kShifts{feResult, feShiftedOut};
+inline constexpr std::array<FlagEffects, kSlotCount> SlotFlags = {
+    kKeeps,  kKeeps,  kKeeps,  FlagEffects{feRestored, feRestored}, kKeeps, kKeeps, kShifts, kShifts,
+    kShifts, kShifts, kShifts, kShifts, kShifts, kShifts, kShifts, kShifts,
+    kKeeps,  kLogic,  kLogic,  kLogic,  FlagEffects{feResult, feParity}, kArith, kArith, kArith,
+    kArith,  kArith,  kKeeps,  kKeeps,  kKeeps,  kKeeps,  FlagEffects{feOfWord, feOfWord}, kKeeps};
+
 /// Base opcodes, one table per variant (index variant - 1). A slot that holds
 /// the variant's missing-instruction word is an instruction the variant lacks.
 inline constexpr uint32_t kNo16 = 0xFFFF, kNo18 = 0x3FFFF;

@@ -24,7 +24,21 @@ std::string batchUsage() {
          "of the current folder, from the templates in system/ (the current\n"
          "folder's, else the one installed beside the program). XX is a port\n"
          "address of two hexadecimal digits; no address may be used twice.\n"
+         "\n"
+         "Options:\n"
+         "  --batch              generate without the window\n"
+         "  --uart BAUD          a UART at BAUD baud\n"
+         "  --uart-data XX       its data port\n"
+         "  --uart-status XX     its status port\n"
+         "  --lcd                a character LCD\n"
+         "  --lcd-data XX        its data port\n"
+         "  --lcd-control XX     its control port\n"
+         "  --interrupt XX       an interrupt controller at port XX\n"
+         "  --rom XX             a ROM block at port XX\n"
+         "  --help               show this text\n"
+         "\n"
          "BAUD is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600.\n"
+         "\n"
          "Exit status: 0 written, 1 bad input or nothing written.\n";
 }
 

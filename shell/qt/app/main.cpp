@@ -3,14 +3,45 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstring>
+#include <iostream>
+
 #include "assembler/qt/EditorAccessibility.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/MainForm.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: TarvikIDE [options] [FILE...]\n"
+    "\n"
+    "Opens the development environment for the PicoBlaze processors, with each\n"
+    "FILE as a document, in order. Sources are assembled, simulated and written\n"
+    "as memory images from the window; the command-line tools tarvik-asm and\n"
+    "tarvik-sim do the same without one.\n"
+    "\n"
+    "Options:\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n"
+    "\n"
+    "The settings live in ~/.config/Orvane/TarvikIDE.ini; the environment\n"
+    "variable TARVIK_SETTINGS names another INI file instead.\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before the window system is touched, so they work without a display.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "TarvikIDE " << TARVIK_VERSION << "\n";
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvikIDE"));
     QApplication::setWindowIcon(ApplicationIcon());
