@@ -3,6 +3,7 @@
 // and STORE, registers typed while paused, the timer interrupt during a run,
 // and closing the window while the program runs.
 #include <QCheckBox>
+#include <filesystem>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -34,7 +35,8 @@ protected:
     {
         dir.write("in.txt", "1\n2\n3\n");
         // File names in a source are relative to the current folder.
-        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
         openSources({{"counter.psm", source}});
         key(Qt::Key_F12);
         ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
@@ -42,8 +44,11 @@ protected:
     void TearDown() override
     {
         SimulationTest::TearDown();
-        (void)::chdir("/");
+        if (!previousFolder.empty())
+            std::filesystem::current_path(previousFolder);
     }
+    std::filesystem::path previousFolder;
+
 public:
     struct Enabled {
         bool run, stepOne, stepOver, toCursor, pause, toggle, reset, clear, simulate;
