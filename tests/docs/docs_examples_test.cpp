@@ -76,6 +76,7 @@ struct Program {
   std::string where, source, variant, run;
   std::vector<std::string> expected;
   std::vector<std::pair<std::string, std::string>> files;  // written beside it first
+  std::vector<std::pair<std::string, std::string>> outputs;  // lines expected in files it writes
 };
 
 void assembleAndRun(const Program& p) {
@@ -89,6 +90,12 @@ void assembleAndRun(const Program& p) {
   spit(dir.path() / "example.psm", p.source);
   testing::ToolRun asmRun = runTool(TARVIK_ASM_EXE, {"--variant", p.variant, "--no-exec", "example.psm"}, dir.path(), settings);
   EXPECT_EQ(asmRun.status, 0) << asmRun.out << asmRun.err;
+  for (const auto& [name, text] : p.outputs) {
+    std::string written = slurp(dir.path() / name), missing;
+    std::erase(written, '\r');  // the files end their lines with CR LF
+    EXPECT_TRUE(inOrder(written, splitAtNewlines(text), missing))
+        << name << " lacks \"" << missing << "\"";
+  }
   if (p.run.empty()) {
     EXPECT_TRUE(p.expected.empty()) << "expected lines without a run line";
     return;
@@ -104,7 +111,7 @@ void assembleAndRun(const Program& p) {
 }
 
 // Blocks that hold no assembly text; every other block must be psm.
-const std::set<std::string> kOtherKinds = {"sh", "ini", "text", "console", "expect", "file", "vhdl", "svf"};
+const std::set<std::string> kOtherKinds = {"sh", "ini", "text", "console", "expect", "output"};
 
 TEST(DocsExamplesTest, EveryProgramInTheGuideAssemblesAndRunsAsShown) {
   int programs = 0;
@@ -125,15 +132,34 @@ TEST(DocsExamplesTest, EveryProgramInTheGuideAssemblesAndRunsAsShown) {
         EXPECT_TRUE(kOtherKinds.count(kind)) << b.where << ": unknown block kind " << kind;
         continue;
       }
-      Program p{b.where, b.text, attribute(b.info, "variant"), attribute(b.info, "run"), {}, files};
+      Program p{b.where, b.text, attribute(b.info, "variant"), attribute(b.info, "run"), {}, files, {}};
       files.clear();
       if (i + 1 < blocks.size() && words(blocks[i + 1].info) == std::vector<std::string>{"expect"})
         p.expected = splitAtNewlines(blocks[i + 1].text);
+      // Blocks "output name=F" after it (past an expect block) list lines of files it writes.
+      for (size_t j = i + 1; j < blocks.size() && words(blocks[j].info)[0] != "psm"; ++j) {
+        if (words(blocks[j].info)[0] == "output") p.outputs.emplace_back(attribute(blocks[j].info, "name"), blocks[j].text);
+      }
       assembleAndRun(p);
       ++programs;
     }
   }
   EXPECT_GT(programs, 0) << "no psm blocks found";
+}
+
+TEST(DocsExamplesTest, EveryLinkOfTheGuideLeadsToAFile) {
+  std::vector<fs::path> pages = {fs::path(TARVIK_SOURCE_DIR) / "README.md"};
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TARVIK_SOURCE_DIR) / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  const std::regex link("\\]\\(([^)#\\s]+)(#[^)]*)?\\)");
+  for (const fs::path& page : pages) {
+    const std::string text = slurp(page);
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it) {
+      const std::string target = (*it)[1];
+      if (target.find("://") != std::string::npos) continue;
+      EXPECT_TRUE(fs::exists(page.parent_path() / target)) << page.filename() << " links to missing " << target;
+    }
+  }
 }
 
 /// Header lines of an example: "; variant: 3", "; run: --max-steps 40",
@@ -142,7 +168,7 @@ TEST(DocsExamplesTest, EveryExampleRunsAsItsHeaderSays) {
   int examples = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(TARVIK_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() != ".psm") continue;
-    Program p{entry.path().filename().string(), slurp(entry.path()), "", "", {}, {}};
+    Program p{entry.path().filename().string(), slurp(entry.path()), "", "", {}, {}, {}};
     std::map<std::string, std::string> files;
     for (const std::string& line : splitAtNewlines(p.source)) {
       std::smatch m;
