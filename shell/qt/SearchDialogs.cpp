@@ -187,6 +187,8 @@ TConfirmReplaceDialog::TConfirmReplaceDialog(QWidget* parent) : QDialog(parent, 
   Confirmation_ = new QLabel;
   Confirmation_->setObjectName(QStringLiteral("lblConfirmation"));
   Confirmation_->setWordWrap(true);
+  // The found text is source text, never markup.
+  Confirmation_->setTextFormat(Qt::PlainText);
   Confirmation_->setMinimumWidth(260);
 
   auto* buttons = new QHBoxLayout;

@@ -1,6 +1,7 @@
 // Replace through the replace dialog with a confirmation per match: the
 // answers, identical replacements, undo, histories and where the
 // confirmation appears.
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include "shell_qt/search_test_support.h"
@@ -134,6 +135,21 @@ TEST(SearchReplace, HistoriesOfBothTextsAndTheNextDialog) {
   f.prompter.dialogReplies.push_back(fillSearchDialog({.search = "x", .cancel = true}, &seen));
   f.search.find();
   EXPECT_EQ(seen.searchHistory, (QStringList{"S0", "s1"}));
+}
+
+// Source text is shown as it is, even where it looks like markup (a comment
+// such as "; <b> is the bus"): what the label reads out is what it shows.
+TEST(SearchReplace, TheConfirmationShowsTheFoundTextLiterally) {
+  for (const QString& found : {QStringLiteral("<b>bus</b>"), QStringLiteral("a &lt; b"), QStringLiteral("<br>")}) {
+    SCOPED_TRACE(found.toStdString());
+    TConfirmReplaceDialog dialog;
+    dialog.setFoundText(found);
+    auto* label = dialog.findChild<QLabel*>("lblConfirmation");
+    ASSERT_NE(label, nullptr);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(QAccessible::Name), "Replace this occurence of \"" + found + "\"?");
+  }
 }
 
 TEST(SearchReplace, ConfirmationPlacement) {
