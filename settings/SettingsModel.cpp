@@ -148,6 +148,16 @@ void writeEditorSettings(SettingsStore& store, const EditorSettings& editor) {
   store.writeBool(kEditorKey, "AutoIndent", editor.AutoIndent);
 }
 
+bool readCodeInsight(const SettingsStore& store) {
+  try {
+    return store.readBool(kEditorKey, "CodeInsight");
+  } catch (const ESettings&) {
+    return true;
+  }
+}
+
+void writeCodeInsight(SettingsStore& store, bool on) { store.writeBool(kEditorKey, "CodeInsight", on); }
+
 // --- Columns --------------------------------------------------------------------
 
 ColumnSettings readColumnSettingsForDialog(const SettingsStore& store) {

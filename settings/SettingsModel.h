@@ -129,6 +129,14 @@ EditorSettings readEditorSettings(const SettingsStore& store);
 /// Writes the seven values. Throws ESettings.
 void writeEditorSettings(SettingsStore& store, const EditorSettings& editor);
 
+/// "CodeInsight": the editor's live diagnostics, symbol hovers, go to
+/// definition, completion and symbol outline. A value of its own, read apart
+/// from the seven above, so a store written before it existed keeps its
+/// editor options. On when missing or unreadable. Never throws.
+bool readCodeInsight(const SettingsStore& store);
+/// Writes "CodeInsight". Throws ESettings.
+void writeCodeInsight(SettingsStore& store, bool on);
+
 // --- "Columns": the formatter's column stops ---------------------------------------
 
 struct ColumnSettings {

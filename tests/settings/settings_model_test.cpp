@@ -132,6 +132,27 @@ TEST(EditorSettingsReaders, PageKeepsOptionsReadBeforeAFailureAndDialogFallsBack
   EXPECT_EQ(readEditorSettings(fresh), (EditorSettings{"Courier New", 9, true, true, true, true, true}));
 }
 
+// The switch of the editor's program knowledge sits beside the editor
+// options but must not disturb them: a store from before it existed keeps
+// its font and options, and the switch itself defaults to on.
+TEST(EditorSettingsReaders, CodeInsightIsOnUnlessStoredOffAndLeavesTheOtherOptionsAlone) {
+  MemorySettingsStore store;
+  EXPECT_TRUE(readCodeInsight(store));
+  writeEditorSettings(store, {"DejaVu Sans Mono", 11, false, true, false, true, false});
+  EXPECT_TRUE(readCodeInsight(store));
+  writeCodeInsight(store, false);
+  EXPECT_FALSE(readCodeInsight(store));
+  EXPECT_EQ(store.readInteger("Editor", "CodeInsight"), 0);
+  EXPECT_EQ(readEditorSettings(store), (EditorSettings{"DejaVu Sans Mono", 11, false, true, false, true, false}));
+  writeCodeInsight(store, true);
+  EXPECT_TRUE(readCodeInsight(store));
+  // Not a number: unreadable, so on; the seven options still read.
+  store.writeString("Editor", "CodeInsight", "off");
+  EXPECT_TRUE(readCodeInsight(store));
+  EXPECT_EQ(readEditorPageSettings(store),
+            (EditorPageSettings{"DejaVu Sans Mono", 11, false, true, false, true, false}));
+}
+
 TEST(ColumnSettingsReaders, AnyUnreadableStopGivesAllDefaults) {
   MemorySettingsStore store;
   EXPECT_EQ(readColumnSettings(store), (ColumnSettings{20, 30, 50}));

@@ -1,0 +1,479 @@
+// The program index: phases 1 and 2 of the assembler over a document with a
+// private assembler and simulator, the names found by the scanner, and the
+// texts the editor shows for them.
+#include "shell/ProgramIndex.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "assembler/Evaluator.h"
+#include "assembler/Keywords.h"
+#include "assembler/SymbolTable.h"
+#include "assembler/SynPicoBlaze.h"
+#include "processor/InstructionSet.h"
+#include "processor/TextInput.h"
+#include "simulator/Debugger.h"
+
+namespace tarvik {
+
+namespace {
+
+struct Explanation {
+  std::string_view word;  // the full message word; lines show its first 10 characters
+  std::string_view text;
+};
+
+// One sentence per error word of the assembler and the evaluator.
+constexpr std::array<Explanation, 38> kExplanations = {{
+    {"Syntax", "A token stands where the statement cannot take it."},
+    {"Undefined", "The expression uses a name that is not defined (an EQU may only use names defined above it)."},
+    {"Too Far", "The jump or call target lies beyond the end of the program memory."},
+    {"Opcode", "This processor variant has no such instruction, or the value does not fit into an instruction word."},
+    {"Address", "A register, condition or option stands where an address belongs."},
+    {"Option", "A condition (Z, NZ, C, NC) or a RETI option (ENABLE, DISABLE) is expected here."},
+    {"Register", "A register of this processor variant is expected here."},
+    {"Value", "A condition or an option stands where a constant belongs."},
+    {"Operand2", "The second operand is a condition or an option."},
+    {"Register2", "The second operand is a register but the first one is not."},
+    {"In Use", "Another instruction already occupies this program address."},
+    {"Negative", "The address or instruction word is negative."},
+    {"Number", "The number is not written correctly."},
+    {"Char", "A character in single quotes is expected here."},
+    {"Closing", "A closing quote or bracket is missing."},
+    {"Label", "The label is defined twice, or the name before the colon is no label."},
+    {"Comma", "A comma is missing between the operands."},
+    {"Unexpected", "A mnemonic spelled in mixed case cannot be used as a name."},
+    {"Division", "The expression divides by zero."},
+    {"Overflow", "The division does not fit into 32 bits."},
+    {"Equate", "EQU needs a name in front of it."},
+    {"Reg Name", "The register already has a name from an earlier EQU."},
+    {"Not found", "The file named here does not exist."},
+    {"Phasing", "The name has another value than phase 1 gave it (a definition failed, or an EQU uses a name defined below it)."},
+    {"Double", "The EQU gives another value or kind than in phase 1 (the name is defined twice, or the value lies outside 0 to $3FFFF)."},
+    {"Colon", "A name at the start of a statement needs a colon or a directive after it (a mistyped mnemonic?)."},
+    {"IO Map", "The port or block address lies outside 0 to 255, or is mapped already."},
+    {"ROM Start", "A ROM block must start at a multiple of 16."},
+    {"RAM Start", "A RAM block must start at a multiple of 16."},
+    {"Map", "The port is mapped already in a way this directive cannot add to."},
+    {"Size", "The block RAM size must be a value, not a register or a condition."},
+    {"Not allowed", "This output file or command is named a second time."},
+    {"Not Allowed", "The COE file is named a second time."},
+    {"Width", "The COE width must be 8 or 16."},
+    {"Duplicate", "The name is defined twice."},
+    {kNulByteError, "The line holds a NUL byte."},
+    // Prefixes: the ORG limit and a failed integer conversion carry values.
+    {" > $", "The address lies at or beyond the end of the program memory."},
+    {"'", "The text is not a valid integer value."},
+}};
+
+std::string hexValue(uint32_t value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "$%0*X", digits, value);
+  return buffer;
+}
+
+bool isError(const std::string& text) { return !text.empty() && text[0] == '?'; }
+
+// The directive an upper-case token names, or -1.
+int directiveOf(std::string_view upper) {
+  for (int d = 0; d < kDirectiveCount; ++d)
+    if (upperCase(directiveKeyword(d)) == upper) return d;
+  return -1;
+}
+
+bool isMapDirective(int d) {
+  return d == drBRom || d == drDsRom || d == drDsRam || d == drDsIn || d == drDsOut || d == drDsIo || d == drDs;
+}
+
+// The mnemonic slot of a word in any case, or -1.
+int slotOf(std::string_view word) {
+  const std::string upper = upperCase(word);
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (!MnemonicNames[slot].empty() && slotKeyword(slot) == upper) return slot;
+  return -1;
+}
+
+std::string registerName(int number, TPicoBlazeVariant variant) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, variantInfo(variant).registerSymbolDigits == 2 ? "s%02X" : "s%X", number);
+  return buffer;
+}
+
+// The register number a word names on a variant, or -1.
+int registerOf(std::string_view word, TPicoBlazeVariant variant) {
+  const int digits = variantInfo(variant).registerSymbolDigits;
+  if (word.size() != static_cast<size_t>(1 + digits) || (word[0] != 's' && word[0] != 'S')) return -1;
+  int number = 0;
+  for (char c : word.substr(1)) {
+    if (!isHexDigit(static_cast<unsigned char>(c))) return -1;
+    number = number * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return number < (digits == 2 ? 32 : 16) ? number : -1;
+}
+
+std::string_view trimmed(std::string_view text, size_t& start) {
+  start = 0;
+  while (start < text.size() && isSpaceChar(static_cast<unsigned char>(text[start]))) ++start;
+  size_t end = text.size();
+  while (end > start && (isSpaceChar(static_cast<unsigned char>(text[end - 1])) || text[end - 1] == '\0')) --end;
+  return text.substr(start, end - start);
+}
+
+std::string mapKindText(int directive) {
+  switch (directive) {
+    case drDsIn: return "input port";
+    case drDsOut: return "output port";
+    case drDsIo: return "input/output port";
+    case drDs: return "port without panel";
+    case drDsRam: return "RAM block at";
+    case drDsRom: return "ROM block at";
+    case drBRom: return "block RAM at port";
+    default: return "port";
+  }
+}
+
+}  // namespace
+
+std::string_view errorExplanation(std::string_view word) {
+  for (const Explanation& e : kExplanations) {
+    if (e.word == " > $" || e.word == "'") {
+      if (word.substr(0, e.word.size()) == e.word) return e.text;
+    } else if (e.word.substr(0, 10) == word) {
+      return e.text;
+    }
+  }
+  return {};
+}
+
+std::string mnemonicHelp(std::string_view mnemonic, TPicoBlazeVariant variant) {
+  const int slot = slotOf(mnemonic);
+  if (slot < 0 || !isValidVariant(variant)) return {};
+  const VariantInfo& info = variantInfo(variant);
+  const std::string key(slotKeyword(slot));
+  const std::string caption(info.caption);
+  if (!variantHasSlot(variant, slot)) return key + ": not an instruction of " + caption + ".";
+
+  const std::string lowRegister = info.registerSymbolDigits == 2 ? "s00" : "s0";
+  const std::string allRegisters = lowRegister + ".." + registerName(info.operandRegisterCount - 1, variant);
+  const std::string address = hexValue(0, info.addressDigits) + ".." + hexValue(info.highestAddress(), info.addressDigits);
+  std::vector<std::string> forms;
+  std::string legend;
+  switch (OperandForms[slot]) {
+    case ofJump:
+    case ofCall:
+      forms = {key + " aaa", key + " cc, aaa"};
+      legend = "aaa: address " + address + "; cc: Z, NZ, C, NC";
+      break;
+    case ofReturn:
+      forms = {key, key + " cc"};
+      legend = "cc: Z, NZ, C, NC";
+      break;
+    case ofReturnI: forms = {key + " ENABLE", key + " DISABLE"}; break;
+    case ofLogical:
+    case ofArithmetic:
+      forms = {key + " sX, kk", key + " sX, sY"};
+      legend = "sX, sY: " + allRegisters + "; kk: constant $00..$FF";
+      break;
+    case ofShift:
+      forms = {key + " sX"};
+      legend = "sX: " + allRegisters;
+      break;
+    case ofPort:
+      if (slot == slFetch || slot == slStore) {
+        forms = {key + " sX, ss", key + " sX, sY"};
+        legend = "sX, sY: " + allRegisters + "; ss: scratch-pad address " + hexValue(0, 2) + ".." +
+                 hexValue(static_cast<uint32_t>(std::max(1, info.scratchPadSize) - 1), 2);
+      } else {
+        forms = {key + " sX, pp", key + " sX, sY"};
+        legend = "sX, sY: " + allRegisters + "; pp: port $00..$FF";
+      }
+      break;
+    case ofInterrupt: forms = {key}; break;
+    case ofInst:
+      forms = {key + " word"};
+      legend = "word: the whole " + std::to_string(info.wordBits) + "-bit instruction";
+      break;
+    case ofNone: return {};
+  }
+  std::string text;
+  for (const std::string& form : forms) text += form + "\n";
+  text += (legend.empty() ? std::string() : legend + " ") + "(" + caption + ")";
+  return text;
+}
+
+std::string LineDiagnostic::text(const std::vector<std::string>& files) const {
+  std::string explained = word;
+  const std::string_view why = errorExplanation(word);
+  if (!why.empty()) explained += ": " + std::string(why);
+  if (file < 0 || static_cast<size_t>(file) >= files.size()) return explained;
+  if (fileLine < 0) return "In " + files[static_cast<size_t>(file)] + ": " + word;
+  return "In " + files[static_cast<size_t>(file)] + ", line " + std::to_string(fileLine + 1) + ": " + explained;
+}
+
+// --- ProgramIndex ----------------------------------------------------------------
+
+const SymbolDefinition* ProgramIndex::definition(std::string_view name) const {
+  const std::string key = upperCase(name);
+  for (const SymbolDefinition& d : definitions)
+    if (upperCase(d.name) == key) return &d;
+  return nullptr;
+}
+
+std::vector<SourcePlace> ProgramIndex::references(std::string_view name) const {
+  const std::string key = upperCase(name);
+  std::vector<SourcePlace> places;
+  for (const SymbolUse& use : uses)
+    if (use.key == key) places.push_back(use.place);
+  return places;
+}
+
+std::string ProgramIndex::hoverText(std::string_view word) const {
+  if (word.empty() || !isValidVariant(variant)) return {};
+  const VariantInfo& info = variantInfo(variant);
+  if (const SymbolDefinition* d = definition(word)) {
+    std::string text = d->name;
+    if (!d->known) {
+      text += d->role == SymbolRole::Label ? ": label, its line has an error" : ": its definition has an error";
+    } else {
+      switch (d->role) {
+        case SymbolRole::Label: text += ": label at " + hexValue(static_cast<uint32_t>(d->value), info.addressDigits); break;
+        case SymbolRole::Constant:
+          text += " = " + hexValue(static_cast<uint32_t>(d->value), 2) + " (" + std::to_string(d->value) + ")";
+          break;
+        case SymbolRole::RegisterAlias: text += " = register " + registerName(d->value, variant); break;
+        case SymbolRole::MapName:
+          text += ": " + mapKindText(d->directive) + " " + hexValue(static_cast<uint32_t>(d->value), 2);
+          break;
+      }
+    }
+    text += "\nDefined in ";
+    if (d->place.file >= 0 && static_cast<size_t>(d->place.file) < files.size())
+      text += files[static_cast<size_t>(d->place.file)] + ", ";
+    return text + "line " + std::to_string(d->place.line + 1);
+  }
+  const int reg = registerOf(word, variant);
+  if (reg >= 0) {
+    std::string text = registerName(reg, variant) + ": register " + std::to_string(reg);
+    if (reg >= info.operandRegisterCount) return text + ", not an operand on " + std::string(info.caption);
+    for (const SymbolDefinition& d : definitions)
+      if (d.role == SymbolRole::RegisterAlias && d.known && d.value == reg) return text + ", named " + d.name;
+    return text;
+  }
+  return mnemonicHelp(word, variant);
+}
+
+std::vector<std::string> ProgramIndex::completionWords() const {
+  std::vector<std::string> words;
+  if (isValidVariant(variant)) {
+    const VariantInfo& info = variantInfo(variant);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      if (variantHasSlot(variant, slot)) words.emplace_back(slotKeyword(slot));
+    for (int r = 0; r < info.operandRegisterCount; ++r) words.push_back(registerName(r, variant));
+  }
+  for (int d = 0; d < kDirectiveCount; ++d) words.push_back(upperCase(directiveKeyword(d)));
+  for (const NamedValue& c : ConditionSymbols) words.emplace_back(c.name);
+  for (const NamedValue& o : OptionSymbols) words.emplace_back(o.name);
+  for (const SymbolDefinition& d : definitions) words.push_back(d.name);
+  auto less = [](const std::string& a, const std::string& b) { return upperCase(a) < upperCase(b); };
+  std::stable_sort(words.begin(), words.end(), less);
+  words.erase(std::unique(words.begin(), words.end(),
+                          [](const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }),
+              words.end());
+  return words;
+}
+
+// --- ProgramIndexer ----------------------------------------------------------------
+
+ProgramIndexer::ProgramIndexer()
+    : assembler_(std::make_unique<TSynPicoBlaze>()), scanner_(std::make_unique<TPicoBlazeScanner>()) {}
+
+ProgramIndexer::~ProgramIndexer() = default;
+
+void ProgramIndexer::start(std::vector<std::string> lines, TPicoBlazeVariant variant) {
+  index_ = ProgramIndex{};
+  index_.variant = variant;
+  index_.lines = std::move(lines);
+  includeLine_.clear();
+  passText_.clear();
+  next_ = 0;
+  if (!isValidVariant(variant)) {
+    stage_ = Stage::Done;
+    return;
+  }
+  begin();
+}
+
+void ProgramIndexer::begin() {
+  const TPicoBlazeVariant variant = index_.variant;
+  if (!simulator_ || simulator_->Variant() != variant) simulator_ = CreateDebugger(variant);
+  assembler_->Log = nullptr;  // a block RAM's init file failure is not logged here
+  assembler_->SelectVariant(variant);
+  assembler_->BeginAssembly(*simulator_);
+  passText_.resize(index_.lines.size());
+  stage_ = Stage::Symbols;
+}
+
+void ProgramIndexer::addDiagnostic(int markLine, int file, int fileLine, const std::string& text) {
+  LineDiagnostic d;
+  d.place.line = markLine;
+  if (markLine >= 0 && static_cast<size_t>(markLine) < index_.lines.size()) {
+    size_t start = 0;
+    const std::string_view shown = trimmed(index_.lines[static_cast<size_t>(markLine)], start);
+    d.place.column = static_cast<int>(start);
+    d.place.length = static_cast<int>(shown.size());
+  }
+  d.file = file;
+  d.fileLine = fileLine;
+  d.word = isError(text) ? text.substr(1) : text;
+  index_.diagnostics.push_back(std::move(d));
+}
+
+// The names of one line as pass 1 finds them: an identifier before ":" is a
+// label, one before EQU or a map directive is that directive's name; every
+// identifier is a use.
+void ProgramIndexer::scanLine(int file, int line, std::string_view text) {
+  TPicoBlazeScanner& s = *scanner_;
+  s.SetLine(text, line);
+  while (s.GetTokenKind() != tkNull) {
+    if (s.GetTokenKind() != tkIdentifier) {
+      s.Next();
+      continue;
+    }
+    const SourcePlace place{file, line, s.GetTokenPos(), s.GetTokenLength()};
+    const std::string name(s.GetToken());
+    index_.uses.push_back({upperCase(name), place});
+    s.NextNonSpace();
+    if (s.GetTokenKind() == tkColon) {
+      index_.definitions.push_back({name, SymbolRole::Label, place, -1, false, 0});
+    } else if (s.GetTokenKind() == tkDirective) {
+      const int d = directiveOf(upperCase(s.GetToken()));
+      if (d == drEqu) index_.definitions.push_back({name, SymbolRole::Constant, place, d, false, 0});
+      else if (isMapDirective(d)) index_.definitions.push_back({name, SymbolRole::MapName, place, d, false, 0});
+    }
+  }
+}
+
+void ProgramIndexer::scanIncludeFile(size_t n) {
+  const std::string& path = index_.files[n];
+  const int file = static_cast<int>(n);
+  const int markLine = includeLine_[n];
+  std::vector<std::string> lines;
+  std::string error;
+  if (!readTextLines(path, lines, error)) {
+    addDiagnostic(markLine, file, -1, error);
+    return;
+  }
+  std::string text;
+  for (size_t j = 0; j < lines.size(); ++j) {
+    assembler_->ScanSymbols(lines[j], static_cast<int>(j), text, *simulator_);
+    // Include files have no pass 2 to report a NUL byte in.
+    if (!isError(text) && lines[j].find('\0') != std::string::npos) text = errorListing(kNulByteError);
+    if (isError(text)) addDiagnostic(markLine, file, static_cast<int>(j), text);
+    scanLine(file, static_cast<int>(j), lines[j]);
+  }
+}
+
+bool ProgramIndexer::step(int lineBudget) {
+  int budget = std::max(1, lineBudget);
+  const size_t count = index_.lines.size();
+  while (budget > 0 && running()) {
+    switch (stage_) {
+      case Stage::Symbols:
+        if (next_ >= count) {
+          stage_ = Stage::Includes;
+          next_ = 0;
+          break;
+        } else {
+          const size_t before = assembler_->Includes().size();
+          assembler_->ScanSymbols(index_.lines[next_], static_cast<int>(next_), passText_[next_], *simulator_);
+          // Each file is read once, marked at the line that first names it.
+          const std::vector<std::string>& includes = assembler_->Includes();
+          for (size_t i = before; i < includes.size(); ++i)
+            if (std::find(index_.files.begin(), index_.files.end(), includes[i]) == index_.files.end()) {
+              index_.files.push_back(includes[i]);
+              includeLine_.push_back(static_cast<int>(next_));
+            }
+          if (isError(passText_[next_])) addDiagnostic(static_cast<int>(next_), -1, 0, passText_[next_]);
+          scanLine(-1, static_cast<int>(next_), index_.lines[next_]);
+          ++next_;
+          --budget;
+        }
+        break;
+      case Stage::Includes: {
+        // Files named only inside include files joined the list but are not read.
+        const size_t named = includeLine_.size();
+        if (next_ >= named) {
+          if (simulator_) {
+            const TROMEntry empty{};
+            for (int a = 0; a < simulator_->ROMSize(); ++a) simulator_->SetROM(a, empty);
+          }
+          stage_ = Stage::Opcodes;
+          next_ = 0;
+          break;
+        }
+        scanIncludeFile(next_);
+        ++next_;
+        budget -= 50;
+        break;
+      }
+      case Stage::Opcodes:
+        if (next_ >= count) {
+          finish();
+          break;
+        } else {
+          std::string text;
+          bool error = false;
+          assembler_->AssembleLine(index_.lines[next_], static_cast<int>(next_), text, error, *simulator_);
+          if (error && text != passText_[next_]) addDiagnostic(static_cast<int>(next_), -1, 0, text);
+          ++next_;
+          --budget;
+        }
+        break;
+      case Stage::Idle:
+      case Stage::Done: break;
+    }
+  }
+  return done();
+}
+
+void ProgramIndexer::finish() {
+  const SymbolTable& symbols = assembler_->Symbols();
+  for (SymbolDefinition& d : index_.definitions) {
+    const std::optional<uint32_t> word = symbols.find(d.name);
+    if (!word) continue;
+    const uint32_t kind = UnpackKind(*word);
+    d.value = UnpackValue(*word);
+    switch (d.role) {
+      case SymbolRole::Label: d.known = kind == skLabel; break;
+      case SymbolRole::MapName: d.known = kind == skConstant; break;
+      case SymbolRole::Constant:
+      case SymbolRole::RegisterAlias:
+        d.role = kind == skRegister ? SymbolRole::RegisterAlias : SymbolRole::Constant;
+        d.known = kind != skMnemonic && kind != skDirective && kind <= skOption;
+        break;
+    }
+  }
+  std::stable_sort(index_.diagnostics.begin(), index_.diagnostics.end(),
+                   [](const LineDiagnostic& a, const LineDiagnostic& b) { return a.place.line < b.place.line; });
+  // The block RAMs of BROM lines and the symbols are not needed until the next run.
+  TMemMap map;
+  assembler_->EndAssembly(map);
+  stage_ = Stage::Done;
+}
+
+ProgramIndex ProgramIndexer::take() {
+  ProgramIndex out = std::move(index_);
+  index_ = ProgramIndex{};
+  stage_ = Stage::Idle;
+  return out;
+}
+
+ProgramIndex ProgramIndexer::build(std::vector<std::string> lines, TPicoBlazeVariant variant) {
+  start(std::move(lines), variant);
+  while (!step(1 << 20)) {
+  }
+  return take();
+}
+
+}  // namespace tarvik

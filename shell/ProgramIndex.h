@@ -1,0 +1,145 @@
+// What the editor knows about the program of a document: the line errors of
+// assembler phases 1 and 2, the names the program defines (where, and what
+// they stand for), every place a name is used, and the operand forms of the
+// mnemonics. Built with an assembler and a simulator of its own, so the
+// document's simulation stays untouched, and nothing is logged, written or
+// started (no outputs, no EXEC).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "processor/Variant.h"
+
+namespace tarvik {
+
+class TPicoBlazeDebugger;
+class TPicoBlazeScanner;
+class TSynPicoBlaze;
+
+/// One sentence on what an error word means, for the word as a line error
+/// shows it (the text after "?", cut to 10 characters): "Syntax",
+/// "Not allowe", " > $0FF", "'x' is not". Empty for a word it does not know.
+std::string_view errorExplanation(std::string_view word);
+
+/// The operand forms of a mnemonic on a variant, one per line ("LOAD sX, kk"
+/// with the variant's register and value ranges), or a sentence saying the
+/// variant lacks it. Empty when `mnemonic` (any case) is no mnemonic.
+std::string mnemonicHelp(std::string_view mnemonic, TPicoBlazeVariant variant);
+
+/// A place in the document (file -1) or in include file `file` of the index.
+struct SourcePlace {
+  int file = -1;
+  int line = 0;    // 0-based
+  int column = 0;  // byte offset in the line
+  int length = 0;  // bytes
+  bool operator==(const SourcePlace&) const = default;
+};
+
+/// A line error. `place.line` is where the editor marks it: the line itself,
+/// or for an error inside an include file the document's INCL line that
+/// names the file; `fileLine` is the 0-based line within that file.
+struct LineDiagnostic {
+  SourcePlace place;  // column/length: the line's text without leading blanks
+  int file = -1;      // include file of the error, -1 for the document
+  int fileLine = 0;
+  std::string word;   // as reported after "?", e.g. "Syntax"
+
+  /// "Syntax: <explanation>", prefixed by "In <file>, line N: " for an error
+  /// inside an include file.
+  std::string text(const std::vector<std::string>& files) const;
+};
+
+enum class SymbolRole : uint8_t {
+  Label,          // name:
+  Constant,       // name EQU value
+  RegisterAlias,  // name EQU register
+  MapName,        // name DSIN/DSOUT/DSIO/DS/DSRAM/DSROM/BROM port
+};
+
+struct SymbolDefinition {
+  std::string name;  // as written
+  SymbolRole role = SymbolRole::Label;
+  SourcePlace place;
+  int directive = -1;  // TDirective of an EQU or map directive, -1 for a label
+  bool known = false;  // the symbol table holds it with this role's kind
+  int32_t value = 0;   // address, EQU value, register number, port or start address
+};
+
+/// An identifier of the source: a use or the definition itself.
+struct SymbolUse {
+  std::string key;  // upper case
+  SourcePlace place;
+};
+
+/// The finished index of one document text.
+struct ProgramIndex {
+  TPicoBlazeVariant variant = TPicoBlazeVariant::none;
+  std::vector<std::string> lines;  // the text it was built from
+  std::vector<std::string> files;  // include files as listed, in reading order
+  std::vector<LineDiagnostic> diagnostics;       // by document line
+  std::vector<SymbolDefinition> definitions;     // document in source order, then include files
+  std::vector<SymbolUse> uses;                   // document, then include files
+
+  /// The first definition of `name` (any case), or null.
+  const SymbolDefinition* definition(std::string_view name) const;
+  /// Every identifier spelled `name` (any case), the definition included.
+  std::vector<SourcePlace> references(std::string_view name) const;
+  /// The text shown when the mouse rests on `word`: a symbol's value and
+  /// where it is defined, a register with its alias, a mnemonic's operand
+  /// forms. Empty for anything else.
+  std::string hoverText(std::string_view word) const;
+  /// The words completion offers: the variant's mnemonics and registers,
+  /// the directives and conditions, and the program's own names. Sorted
+  /// case-insensitively, without duplicates.
+  std::vector<std::string> completionWords() const;
+  /// Document lines that have at least one diagnostic.
+  int problemCount() const { return static_cast<int>(diagnostics.size()); }
+};
+
+/// Builds ProgramIndex values, in slices so that a caller on the user
+/// interface thread can go back to its event loop between them. Include
+/// files are read as the assembler driver reads them: the ones the document
+/// names, each once, by their names against the current directory.
+class ProgramIndexer {
+ public:
+  ProgramIndexer();
+  ~ProgramIndexer();
+  ProgramIndexer(const ProgramIndexer&) = delete;
+  ProgramIndexer& operator=(const ProgramIndexer&) = delete;
+
+  /// Starts over on `lines`; a run in progress is dropped. An invalid
+  /// variant gives an empty index.
+  void start(std::vector<std::string> lines, TPicoBlazeVariant variant);
+  /// Works through about `lineBudget` more lines (at least one step).
+  /// True once the index is complete.
+  bool step(int lineBudget);
+  bool running() const { return stage_ != Stage::Idle && stage_ != Stage::Done; }
+  bool done() const { return stage_ == Stage::Done; }
+  /// The complete index; afterwards the indexer is idle.
+  ProgramIndex take();
+  /// start, then step until done, then take.
+  ProgramIndex build(std::vector<std::string> lines, TPicoBlazeVariant variant);
+
+ private:
+  enum class Stage { Idle, Symbols, Includes, Opcodes, Done };
+  void begin();
+  void scanLine(int file, int line, std::string_view text);
+  void scanIncludeFile(size_t n);
+  void finish();
+  void addDiagnostic(int markLine, int file, int fileLine, const std::string& text);
+
+  std::unique_ptr<TSynPicoBlaze> assembler_;
+  std::unique_ptr<TPicoBlazeScanner> scanner_;
+  std::unique_ptr<TPicoBlazeDebugger> simulator_;
+  ProgramIndex index_;
+  Stage stage_ = Stage::Idle;
+  size_t next_ = 0;                  // next line (Symbols, Opcodes) or include file
+  std::vector<int> includeLine_;     // document line that first named each include file
+  std::vector<std::string> passText_;  // pass-1 text per document line
+};
+
+}  // namespace tarvik
