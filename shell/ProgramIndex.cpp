@@ -358,7 +358,8 @@ void ProgramIndexer::scanIncludeFile(size_t n) {
   const std::string& path = index_.files[n];
   const int file = static_cast<int>(n);
   const int markLine = includeLine_[n];
-  std::vector<std::string> lines;
+  index_.fileLines.resize(index_.files.size());
+  std::vector<std::string>& lines = index_.fileLines[n];
   std::string error;
   if (!readTextLines(path, lines, error)) {
     addDiagnostic(markLine, file, -1, error);

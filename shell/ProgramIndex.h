@@ -80,6 +80,7 @@ struct ProgramIndex {
   TPicoBlazeVariant variant = TPicoBlazeVariant::none;
   std::vector<std::string> lines;  // the text it was built from
   std::vector<std::string> files;  // include files as listed, in reading order
+  std::vector<std::vector<std::string>> fileLines;  // the lines read from each
   std::vector<LineDiagnostic> diagnostics;       // by document line
   std::vector<SymbolDefinition> definitions;     // document in source order, then include files
   std::vector<SymbolUse> uses;                   // document, then include files

@@ -16,6 +16,7 @@
 
 #include "shell/qt/Interfaces.h"
 
+class QMenu;
 class QTabWidget;
 class TEditorForm;
 struct THighlighter;
@@ -170,6 +171,8 @@ public:
     static std::function<void(TEditor&)> ExecutionStateHandler;
     // SetMode of the simulation side (assembly, read-only, gutter listing).
     static std::function<void(TEditor&, int mode)> SimulationModeHandler;
+    // Adds entries to the editor's context menu before it opens.
+    static std::function<void(TEditor&, QMenu&)> ContextMenuHandler;
 
     // Called by the form.
     void Activated();

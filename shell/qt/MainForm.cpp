@@ -24,6 +24,7 @@
 #include "shell/qt/AboutBox.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"
+#include "shell/qt/EditorInsight.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Log.h"
 #include "shell/qt/LogView.h"
@@ -525,6 +526,7 @@ TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& fi
     mnuFile->insertActions(before, {actImport, actExport});
 
     connect(SynEditLog, &TLogView::lineDoubleClicked, this, &TWorkbookMainForm::NavigateToLogLine);
+    Insight = new TEditorInsight(*this);
 
     for (const QString& file : files)
         OpenDocument(file);

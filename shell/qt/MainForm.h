@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
 class TCommandsDataModule;
+class TEditorInsight;
 class TLogView;
 class TSimulation;
 
@@ -103,6 +104,8 @@ public:
     QWidget* RAMDockPanel;
     // The simulation commands, the debug views and their handlers.
     TSimulation* Simulation;
+    // Diagnostics, hovers, go to definition, completion and outline.
+    TEditorInsight* Insight;
     QAction* actViewCaptions;
     QAction* actImport;
     QAction* actExport;

@@ -256,6 +256,30 @@ TEST_F(SettingsDialogTest, DefaultOnMiscResetsTheEditorAndKeepsTheFrequency)
     EXPECT_EQ(readFrequencyText(store), "33");
 }
 
+// The editor's program knowledge: on in a fresh store, shown as stored,
+// stored by OK on Misc, and back on with Default.
+TEST_F(SettingsDialogTest, MiscPageSwitchesTheEditorsProgramKnowledge)
+{
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        EXPECT_TRUE(child<QCheckBox>(&dlg, "CheckBoxCodeInsight")->isChecked());
+        click(&dlg, "CheckBoxCodeInsight");
+        close("ButtonOK");
+    }
+    EXPECT_FALSE(readCodeInsight(store));
+    EXPECT_EQ(readEditorSettings(store), EditorSettings{});
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        EXPECT_FALSE(child<QCheckBox>(&dlg, "CheckBoxCodeInsight")->isChecked());
+        click(&dlg, "ButtonDefault");
+        EXPECT_TRUE(child<QCheckBox>(&dlg, "CheckBoxCodeInsight")->isChecked());
+        close("ButtonOK");
+    }
+    EXPECT_TRUE(readCodeInsight(store));
+}
+
 TEST_F(SettingsDialogTest, MiscPageOffersEachInstalledFixedPitchFamilyOnceAndStoresWhatIsTyped)
 {
     TdlgSettings& dlg = open();

@@ -329,11 +329,13 @@ QWidget* TdlgSettings::buildMiscPage()
     m_tabDelete = box(tr("Smart tab delete"), QStringLiteral("CheckBoxSmartTabDelete"));
     m_tabIndent = box(tr("Tab indent"), QStringLiteral("CheckBoxTabIndent"));
     m_tabsToSpaces = box(tr("Tab to spaces"), QStringLiteral("CheckBoxTabToSpaces"));
+    m_codeInsight = box(tr("Live diagnostics and help"), QStringLiteral("CheckBoxCodeInsight"));
+    m_codeInsight->setToolTip(tr("Live diagnostics, symbol hovers, go to definition, completion and outline"));
     auto* fonts = new QFormLayout;
     fonts->addRow(tr("Font Type:"), m_fontType);
     fonts->addRow(tr("Font Size:"), m_fontSize);
     auto* options = new QVBoxLayout;
-    for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces})
+    for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces, m_codeInsight})
         options->addWidget(check);
     auto* editorLayout = new QHBoxLayout(editor);
     editorLayout->addLayout(fonts, 3);
@@ -387,6 +389,7 @@ void TdlgSettings::load()
     m_tabsToSpaces->setChecked(editor.TabsToSpaces);
     m_tabDelete->setChecked(editor.TabDelete);
     m_autoIndent->setChecked(editor.AutoIndent);
+    m_codeInsight->setChecked(readCodeInsight(m_store));
     // 5. The clock frequency as typed ("" when missing, "80" when unreadable).
     m_clockFreq->setText(qs(readFrequencyText(m_store)));
     // 6. The preview in the chosen font.
@@ -533,7 +536,7 @@ void TdlgSettings::setDefaults()
         const EditorSettings defaults;
         m_fontType->setEditText(qs(defaults.FontName));
         m_fontSize->setValue(defaults.FontSize);
-        for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces})
+        for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces, m_codeInsight})
             check->setChecked(true);
         break;
     }
@@ -569,6 +572,7 @@ void TdlgSettings::save()
             editor.TabDelete = m_tabDelete->isChecked();
             editor.AutoIndent = m_autoIndent->isChecked();
             writeEditorSettings(m_store, editor);
+            writeCodeInsight(m_store, m_codeInsight->isChecked());
             writeFrequencyText(m_store, m_clockFreq->text().toStdString());
         });
         break;

@@ -5,7 +5,7 @@
 //    column stops to "Columns";
 //  - Layout: MaxIOPanels and MaxRAMPanels (kept for the run, not stored);
 //  - JTAG: the chain keys;
-//  - Misc: "Editor" and "Time".
+//  - Misc: "Editor" (with "CodeInsight") and "Time".
 // Default resets the page that shows, in the dialog only. Cancel stores
 // nothing. Store failures are logged as "Failure: " lines and never keep the
 // dialog from opening or closing.
@@ -135,5 +135,6 @@ private:
     QCheckBox* m_tabDelete = nullptr;
     QCheckBox* m_tabIndent = nullptr;
     QCheckBox* m_tabsToSpaces = nullptr;
+    QCheckBox* m_codeInsight = nullptr;  // "CodeInsight", stored apart
     QLineEdit* m_clockFreq = nullptr;
 };

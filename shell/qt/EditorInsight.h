@@ -1,0 +1,52 @@
+// The main window's side of what the editors know about their programs:
+// the commands Go to Definition and Find References (F2, Shift+F2 and the
+// editor's context menu), the problem count in
+// the status bar, the switch from the settings, and the diagnostics of each
+// document page, attached as the pages appear.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QLabel;
+class TEditor;
+class TEditorDiagnostics;
+class TWorkbookMainForm;
+
+class TEditorInsight : public QObject {
+    Q_OBJECT
+public:
+    // Adds the commands to the editor's context menu and the panel to the
+    // status bar of `window`, and follows its documents. One per main window.
+    explicit TEditorInsight(TWorkbookMainForm& window);
+    ~TEditorInsight() override;
+
+    QAction* actGotoDefinition;
+    QAction* actFindReferences;
+    QLabel* ProblemsPanel;
+
+    // The "CodeInsight" setting, read at start and after the settings dialog.
+    bool Enabled() const { return Enabled_; }
+    void ReadSetting();
+
+    // The diagnostics of a document, attached on first use.
+    TEditorDiagnostics* DiagnosticsOf(TEditor& document);
+
+    // The definition of `name` as the active document knows it: the caret
+    // moves there, into the include file's own page when it lies in one.
+    // False (and a log line) when there is none.
+    bool GoToDefinition(const QString& name);
+    // Every use of `name` in the active document's program, as log lines:
+    // "line N: text" for the document, navigable by double-click.
+    void FindReferences(const QString& name);
+
+    // The idle pass: pages attached, switch applied, enabling, problem count.
+    void UpdateActions();
+
+    static QString ProblemText(int count);
+
+private:
+    TWorkbookMainForm& window_;
+    bool Enabled_ = true;
+};

@@ -1,0 +1,375 @@
+// What the editor knows about the program, used as a user uses it: typing
+// and pausing, resting the mouse on a name, Ctrl+click and F2, completion
+// while typing, the symbol drop-down, the log of references and the switch
+// in the settings.
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolTip>
+#include <Qsci/qsciscintilla.h>
+
+#include "IdeFixture.h"
+#include "shell/qt/EditorDiagnostics.h"
+#include "shell/qt/EditorInsight.h"
+
+namespace tarvik::testing {
+namespace {
+
+class EditorInsightTest : public IdeTest {
+protected:
+    TWorkbookMainForm& openSources(const std::vector<std::pair<std::string, std::string>>& sources)
+    {
+        QStringList files;
+        for (const auto& [name, text] : sources)
+            files << QString::fromStdString(dir.write(name, text));
+        return open(files);
+    }
+    TEditorDiagnostics& diagnostics()
+    {
+        TEditorDiagnostics* d = TEditorDiagnostics::of(&editor());
+        EXPECT_NE(d, nullptr);
+        return *d;
+    }
+    // Waits out the pause after typing until the index of the text as it is
+    // now is drawn, then runs the idle pass.
+    void waitForIndex()
+    {
+        TEditorDiagnostics& d = diagnostics();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.upToDate(); }, 5000)) << "no index after the pause";
+        idle();
+    }
+    long position(int line, int column) { return diagnostics().positionOf(line - 1, column - 1); }
+    QPoint pointOf(long position)
+    {
+        const int x = int(editor().SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+        const int y = int(editor().SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+        const int height = int(editor().SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+        return {x + 3, y + height / 2};
+    }
+    // The tooltip the editor shows when the mouse rests at (line, column).
+    QString hover(int line, int column)
+    {
+        // A tip still showing from before fades out first.
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QWidget* viewport = editor().viewport();
+        const QPoint at = pointOf(position(line, column));
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    bool marked(int line, int column)
+    {
+        return editor().SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TEditorDiagnostics::kIndicator,
+                                      position(line, column)) != 0;
+    }
+    QString problems() { return window->Insight->ProblemsPanel->text(); }
+    void caretTo(int line, int column)
+    {
+        editor().setFocus();
+        editor().SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position(line, column));
+        idle();
+    }
+    void newLine() { QTest::keyClick(&editor(), Qt::Key_Return); }
+    QString lineText(int line) { return editor().text(line - 1).remove(QLatin1Char('\n')); }
+};
+
+TEST_F(EditorInsightTest, AnErrorAppearsAfterTypingABadLineAndGoesAfterFixingIt)
+{
+    openSources({{"ok.psm", "start: LOAD s0, 1\n       JUMP start\n"}});
+    waitForIndex();
+    EXPECT_EQ(problems(), "No problems");
+    EXPECT_TRUE(window->Insight->ProblemsPanel->isVisible());
+
+    caretTo(2, 18);
+    QTest::keyClick(&editor(), Qt::Key_Return);
+    type("LOAD s1,");
+    ASSERT_EQ(lineText(3).trimmed(), "LOAD s1,");
+    // Nothing yet: the index waits for the pause.
+    EXPECT_FALSE(diagnostics().upToDate());
+    EXPECT_TRUE(diagnostics().debounceTimer().isActive());
+    waitForIndex();
+    const int column = lineText(3).indexOf(QLatin1Char('L')) + 1;
+    EXPECT_TRUE(marked(3, column));
+    EXPECT_FALSE(marked(2, 8));
+    EXPECT_EQ(problems(), "1 problem");
+    EXPECT_EQ(hover(3, column + 2), "Syntax: A token stands where the statement cannot take it.");
+
+    type(" 7");
+    waitForIndex();
+    EXPECT_FALSE(marked(3, column));
+    EXPECT_EQ(problems(), "No problems");
+    // The name under the mouse now shows what it is.
+    EXPECT_EQ(hover(2, 14), "start: label at $000\nDefined in line 1");
+}
+
+// A keystroke while an index runs outdates it: the half-done run is dropped
+// and the text as typed is indexed after the next pause.
+TEST_F(EditorInsightTest, TypingDuringARunDropsItsResult)
+{
+    std::string text;
+    for (int i = 0; i < 9000; ++i)
+        text += "c" + std::to_string(i) + " EQU " + std::to_string(i % 200) + "\n";
+    openSources({{"long.psm", text}});
+    waitForIndex();
+    TEditorDiagnostics& d = diagnostics();
+    QSignalSpy indexed(&d, &TEditorDiagnostics::indexed);
+    caretTo(1, 1);
+    type("x");
+    d.reindexNow();
+    ASSERT_TRUE(d.indexing()) << "one slice should not finish 9000 lines twice over";
+    type("y");
+    QTest::qWait(100);
+    EXPECT_EQ(indexed.count(), 0);
+    EXPECT_FALSE(d.upToDate());
+    waitForIndex();
+    EXPECT_EQ(indexed.count(), 1);
+    EXPECT_EQ(d.index().lines.front(), "xyc0 EQU 0");
+    EXPECT_EQ(problems(), "No problems");
+}
+
+TEST_F(EditorInsightTest, HoversShowValuesAndTheVariantsOperandForms)
+{
+    openSources({{"hover.psm", "count EQU $2A\nleds DSOUT $10\n  LOAD s0, count\n  OUT s0, leds\n  TEST s0, 1\n"}});
+    waitForIndex();
+    EXPECT_EQ(hover(3, 13), "count = $2A (42)\nDefined in line 1");
+    EXPECT_EQ(hover(4, 12), "leds: output port $10\nDefined in line 2");
+    EXPECT_EQ(hover(3, 4), "LOAD sX, kk\nLOAD sX, sY\nsX, sY: s0..sF; kk: constant $00..$FF (Picoblaze 3)");
+    EXPECT_EQ(hover(1, 8), "");  // EQU itself
+    EXPECT_EQ(problems(), "No problems");
+
+    // Another variant: its own forms, and TEST is no instruction there.
+    trigger(commands().actPicoblazeI);
+    waitForIndex();
+    EXPECT_EQ(hover(3, 4), "LOAD sX, kk\nLOAD sX, sY\nsX, sY: s0..sF; kk: constant $00..$FF (Picoblaze I)");
+    EXPECT_TRUE(marked(5, 3));
+    EXPECT_EQ(hover(5, 4),
+              "Opcode: This processor variant has no such instruction, or the value does not fit into an instruction "
+              "word.");
+    EXPECT_EQ(problems(), "1 problem");
+}
+
+TEST_F(EditorInsightTest, GoToDefinitionAcrossAnIncludeFile)
+{
+    const std::string inc = dir.write("defs.psm", "limit EQU $20\nhelper: RET\n  oops here\n");
+    openSources({{"main.psm", "  INCL \"" + inc + "\"\nstart: CALL helper\n  LOAD s0, limit\n  JUMP start\n"}});
+    std::shared_ptr<TEditor> main = active();
+    waitForIndex();
+    // The include file's error sits on its INCL line.
+    EXPECT_TRUE(marked(1, 3));
+    EXPECT_EQ(hover(1, 4), QString::fromStdString("In " + inc +
+                                                  ", line 3: Syntax: A token stands where the statement cannot take it."));
+    EXPECT_EQ(problems(), "1 problem");
+
+    // F2 on a label used in the same file.
+    caretTo(4, 9);
+    QTest::keyClick(&editor(), Qt::Key_F2);
+    idle();
+    EXPECT_EQ(active()->GetCaretPos().y(), 2);
+    EXPECT_EQ(editor().selectedText(), "start");
+
+    // Ctrl+click on a name of the include file opens it there.
+    QTest::mouseClick(editor().viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(position(2, 15)));
+    idle();
+    ASSERT_NE(active(), main);
+    EXPECT_EQ(active()->GetFileName(), QString::fromStdString(inc));
+    EXPECT_EQ(active()->GetCaretPos().y(), 2);
+    EXPECT_EQ(editor().selectedText(), "helper");
+
+    // Back in the main file, the menu command goes to the constant.
+    main->Activate();
+    idle();
+    caretTo(3, 13);
+    trigger(window->Insight->actGotoDefinition);
+    EXPECT_EQ(active()->GetFileName(), QString::fromStdString(inc));
+    EXPECT_EQ(active()->GetCaretPos().y(), 1);
+    EXPECT_EQ(editor().selectedText(), "limit");
+    EXPECT_EQ(tabTitles(), (QStringList{"main.psm", "defs.psm"}));
+
+    // A name nobody defines says so in the log.
+    main->Activate();
+    idle();
+    caretTo(2, 9);  // CALL
+    trigger(window->Insight->actGotoDefinition);
+    EXPECT_EQ(active(), main);
+    EXPECT_EQ(logLines().last(), "No definition of 'CALL' found");
+}
+
+// The two commands on the editor's context menu; their keys are taken by
+// no other command of the window.
+TEST_F(EditorInsightTest, TheContextMenuOffersTheCommandsAndTheirKeysAreFree)
+{
+    openSources({{"menu.psm", "here: JUMP here\n"}});
+    waitForIndex();
+    caretTo(1, 13);
+    QStringList texts;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("Go to Definition"))
+                menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint at = pointOf(position(1, 13));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor().viewport(), &event);
+    idle();
+    EXPECT_EQ(texts.mid(texts.size() - 3), (QStringList{"-", "Go to Definition", "Find References"}));
+    EXPECT_EQ(editor().selectedText(), "here");
+    EXPECT_EQ(active()->GetCaretPos().y(), 1);
+
+    QMap<QString, QString> taken;
+    for (QAction* a : window->findChildren<QAction*>())
+        for (const QKeySequence& key : a->shortcuts()) {
+            const QString name = key.toString();
+            EXPECT_FALSE(taken.contains(name)) << name.toStdString() << ": " << a->objectName().toStdString()
+                                               << " and " << taken.value(name).toStdString();
+            taken.insert(name, a->objectName());
+        }
+    EXPECT_EQ(taken.value("F2"), "actGotoDefinition");
+    EXPECT_EQ(taken.value("Shift+F2"), "actFindReferences");
+}
+
+TEST_F(EditorInsightTest, FindReferencesListsLinesTheLogNavigatesTo)
+{
+    openSources({{"refs.psm", "count EQU 3\n  LOAD s0, count\n; nothing here\n  ADD s0, count\n"}});
+    waitForIndex();
+    caretTo(4, 12);
+    QTest::keyClick(&editor(), Qt::Key_F2, Qt::ShiftModifier);
+    idle();
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(lines.size() - 4),
+              (QStringList{"References to 'count': 3", "line 1: count EQU 3", "line 2: LOAD s0, count",
+                           "line 4: ADD s0, count"}));
+    // A double-click on a reference goes there.
+    TLogView* log = window->SynEditLog;
+    const long at = log->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)(log->LineCount() - 2));
+    const QPoint point(int(log->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, at)) + 4,
+                       int(log->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, at)) + 4);
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, point);
+    idle();
+    EXPECT_EQ(active()->GetCaretPos().y(), 2);
+}
+
+TEST_F(EditorInsightTest, CompletionOffersALabelDefinedLaterInTheFile)
+{
+    openSources({{"complete.psm", "start: LOAD s0, 1\n\n       JUMP start\nfinish: RET\n"}});
+    waitForIndex();
+    EXPECT_TRUE(diagnostics().completions("fi").contains("finish"));
+    caretTo(2, 1);
+    type("  JUMP f");
+    EXPECT_FALSE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE)) << "one character is not enough";
+    type("i");
+    ASSERT_TRUE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClick(&editor(), Qt::Key_Return);
+    EXPECT_EQ(lineText(2), "  JUMP finish");
+
+    // The variant's mnemonics too, and nothing inside a comment.
+    newLine();
+    type("  lo");
+    ASSERT_TRUE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClick(&editor(), Qt::Key_Escape);
+    type(" ; st");
+    EXPECT_FALSE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+}
+
+TEST_F(EditorInsightTest, TheOutlineFollowsAnEditAndMovesTheCaret)
+{
+    openSources({{"outline.psm", "k EQU 1\nstart: LOAD s0, k\n       JUMP start\n"}});
+    waitForIndex();
+    QComboBox* outline = diagnostics().outline();
+    ASSERT_TRUE(outline->isVisible());
+    auto items = [outline] {
+        QStringList texts;
+        for (int i = 0; i < outline->count(); ++i)
+            texts << outline->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(), (QStringList{"k  EQU", "start:"}));
+
+    caretTo(3, 18);
+    newLine();
+    type("again: JUMP start");
+    newLine();
+    type("leds DSOUT 4");
+    waitForIndex();
+    EXPECT_EQ(items(), (QStringList{"k  EQU", "start:", "again:", "leds  DSOUT"}));
+
+    // Choosing an entry from the keyboard moves the caret to its name.
+    outline->setFocus();
+    QTest::keyClick(outline, Qt::Key_Down);
+    QTest::keyClick(outline, Qt::Key_Down);
+    QTest::keyClick(outline, Qt::Key_Down);
+    idle();
+    EXPECT_EQ(active()->GetCaretPos().y(), 4);
+    EXPECT_EQ(editor().selectedText(), "again");
+}
+
+TEST_F(EditorInsightTest, TheSettingSwitchesItAllOffAndOn)
+{
+    openSources({{"switch.psm", "  LAOD s0, 1\n"}});
+    waitForIndex();
+    EXPECT_TRUE(marked(1, 3));
+    EXPECT_TRUE(window->Insight->actGotoDefinition->isEnabled());
+
+    commands().RunSettingsDialog = [this](QWidget*) {
+        writeCodeInsight(store, false);
+        return true;
+    };
+    trigger(commands().actSettings);
+    EXPECT_FALSE(marked(1, 3));
+    EXPECT_FALSE(diagnostics().outline()->isVisible());
+    EXPECT_FALSE(window->Insight->ProblemsPanel->isVisible());
+    EXPECT_FALSE(window->Insight->actGotoDefinition->isEnabled());
+    EXPECT_EQ(hover(1, 4), "");
+    type("x");
+    QTest::qWait(TEditorDiagnostics::kDebounceMs + 100);
+    EXPECT_FALSE(marked(1, 4));
+
+    commands().RunSettingsDialog = [this](QWidget*) {
+        writeCodeInsight(store, true);
+        return true;
+    };
+    trigger(commands().actSettings);
+    waitForIndex();
+    EXPECT_TRUE(marked(1, 4));
+    EXPECT_EQ(problems(), "2 problems");
+}
+
+// The marks as drawn: red pixels under the faulty line only. The picture
+// goes to the build folder for a look.
+TEST_F(EditorInsightTest, TheUnderlineIsDrawnUnderTheFaultyLine)
+{
+    openSources({{"shot.psm", "; counter\nstart: LOAD s0, 0\n       ADD s0, 1\n       JUMP strat\n       OUT s0, $10\n"}});
+    waitForIndex();
+    const QImage image = editor().viewport()->grab().toImage();
+    window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/editor_insight.png"));
+    const int height = int(editor().SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+    auto redPixelsOnLine = [&](int line) {
+        int red = 0;
+        const int top = int(editor().SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                                   position(line, 1)));
+        for (int y = top; y < top + height && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    ++red;
+            }
+        return red;
+    };
+    EXPECT_GT(redPixelsOnLine(4), 10);
+    EXPECT_EQ(redPixelsOnLine(3), 0);
+    EXPECT_EQ(redPixelsOnLine(5), 0);
+}
+
+} // namespace
+} // namespace tarvik::testing
