@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cstdio>
 
 #include "assembler/Evaluator.h"
@@ -275,11 +276,16 @@ std::vector<std::string> ProgramIndex::completionWords() const {
   for (const NamedValue& c : ConditionSymbols) words.emplace_back(c.name);
   for (const NamedValue& o : OptionSymbols) words.emplace_back(o.name);
   for (const SymbolDefinition& d : definitions) words.push_back(d.name);
-  auto less = [](const std::string& a, const std::string& b) { return upperCase(a) < upperCase(b); };
-  std::stable_sort(words.begin(), words.end(), less);
-  words.erase(std::unique(words.begin(), words.end(),
-                          [](const std::string& a, const std::string& b) { return upperCase(a) == upperCase(b); }),
-              words.end());
+  // Sorted by the upper-case spelling, computed once per word.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(words.size());
+  for (size_t i = 0; i < words.size(); ++i) keys.emplace_back(upperCase(words[i]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> sorted;
+  sorted.reserve(words.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || keys[i].first != keys[i - 1].first) sorted.push_back(std::move(words[keys[i].second]));
+  words = std::move(sorted);
   return words;
 }
 

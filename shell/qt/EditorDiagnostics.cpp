@@ -112,6 +112,7 @@ void TEditorDiagnostics::setActive(bool on)
     Applied_ = 0;
     IndexedVariant_ = TPicoBlazeVariant::none;
     Words_.clear();
+    HaveWords_ = false;
     clearMarks();
     OutlineEntries_.clear();
     if (Outline_) {
@@ -176,8 +177,7 @@ void TEditorDiagnostics::apply(ProgramIndex index)
     Index_ = std::move(index);
     Applied_ = Running_;
     Words_.clear();
-    for (const std::string& word : Index_.completionWords())
-        Words_ << fromBytes(word);
+    HaveWords_ = false;
     paintMarks();
     refillOutline();
     emit indexed();
@@ -311,6 +311,11 @@ QString TEditorDiagnostics::toolTipAt(const QPoint& at) const
 
 QStringList TEditorDiagnostics::completions(const QString& prefix) const
 {
+    if (!HaveWords_) {
+        for (const std::string& word : Index_.completionWords())
+            Words_ << fromBytes(word);
+        HaveWords_ = true;
+    }
     QStringList out;
     for (const QString& word : Words_)
         if (word.size() > prefix.size() && word.startsWith(prefix, Qt::CaseInsensitive))

@@ -102,7 +102,8 @@ private:
     QTimer Slice_;
     tarvik::ProgramIndexer Indexer_;
     tarvik::ProgramIndex Index_;
-    QStringList Words_;       // completion words of Index_
+    mutable QStringList Words_;  // completion words of Index_, made on first use
+    mutable bool HaveWords_ = false;
     QStringList MarkTexts_;   // tooltip of each marked line, by indicator value - 1
     struct OutlineEntry {
         QString text;
