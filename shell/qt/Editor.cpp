@@ -731,7 +731,6 @@ std::function<QString(int)> TEditor::SimulationStatusTexts;
 std::function<void(TEditor&, int)> TEditor::RepaintLineHandler;
 std::function<void(TEditor&)> TEditor::ExecutionStateHandler;
 std::function<void(TEditor&, int)> TEditor::SimulationModeHandler;
-std::function<void(TEditor&, QMenu&)> TEditor::ContextMenuHandler;
 
 // --- TEditorForm ---------------------------------------------------------------
 
@@ -798,8 +797,6 @@ TEditorForm::TEditorForm(QWidget* parent)
         menu.addActions({m.actEditCut, m.actEditCopy, m.actEditPaste, m.actEditDelete});
         menu.addSeparator();
         menu.addAction(m.actEditSelectAll);
-        if (TEditor::ContextMenuHandler && Editor)
-            TEditor::ContextMenuHandler(*Editor, menu);
         menu.exec(SynEditor->mapToGlobal(at));
     });
 }

@@ -16,7 +16,6 @@
 
 #include "shell/qt/Interfaces.h"
 
-class QMenu;
 class QTabWidget;
 class TEditorForm;
 struct THighlighter;
@@ -171,8 +170,6 @@ public:
     static std::function<void(TEditor&)> ExecutionStateHandler;
     // SetMode of the simulation side (assembly, read-only, gutter listing).
     static std::function<void(TEditor&, int mode)> SimulationModeHandler;
-    // Adds entries to the editor's context menu before it opens.
-    static std::function<void(TEditor&, QMenu&)> ContextMenuHandler;
 
     // Called by the form.
     void Activated();

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QStatusBar>
 #include <memory>
 
@@ -55,16 +54,9 @@ TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), wi
             if (TEditorDiagnostics* d = DiagnosticsOf(*document))
                 FindReferences(d->wordAtCaret());
     });
-    // The window's menus are as they always were; the commands live on the
-    // editor's context menu and their keys.
+    // The window's menus and the editor's context menu keep their fixed
+    // entries; these commands are reached by their keys (and Ctrl+click).
     window.addActions({actGotoDefinition, actFindReferences});
-    TEditor::ContextMenuHandler = [self = QPointer<TEditorInsight>(this)](TEditor&, QMenu& menu) {
-        if (!self || !self->Enabled_)
-            return;
-        self->UpdateActions();
-        menu.addSeparator();
-        menu.addActions({self->actGotoDefinition, self->actFindReferences});
-    };
 
     ProblemsPanel = new QLabel(window.StatusBar);
     ProblemsPanel->setObjectName(QStringLiteral("PanelProblems"));
@@ -81,7 +73,7 @@ TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), wi
     });
 }
 
-TEditorInsight::~TEditorInsight() { TEditor::ContextMenuHandler = nullptr; }
+TEditorInsight::~TEditorInsight() = default;
 
 void TEditorInsight::ReadSetting() { Enabled_ = readCodeInsight(window_.Commands()->Store()); }
 

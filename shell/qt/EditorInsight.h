@@ -1,6 +1,6 @@
 // The main window's side of what the editors know about their programs:
-// the commands Go to Definition and Find References (F2, Shift+F2 and the
-// editor's context menu), the problem count in
+// the commands Go to Definition and Find References (F2 and Shift+F2), the
+// problem count in
 // the status bar, the switch from the settings, and the diagnostics of each
 // document page, attached as the pages appear.
 #pragma once
@@ -17,8 +17,8 @@ class TWorkbookMainForm;
 class TEditorInsight : public QObject {
     Q_OBJECT
 public:
-    // Adds the commands to the editor's context menu and the panel to the
-    // status bar of `window`, and follows its documents. One per main window.
+    // Adds the commands (with their keys) and the panel in the status bar to
+    // `window`, and follows its documents. One per main window.
     explicit TEditorInsight(TWorkbookMainForm& window);
     ~TEditorInsight() override;
 

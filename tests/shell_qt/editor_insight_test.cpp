@@ -6,8 +6,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMap>
-#include <QMenu>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolTip>
@@ -181,7 +179,7 @@ TEST_F(EditorInsightTest, GoToDefinitionAcrossAnIncludeFile)
     EXPECT_EQ(active()->GetCaretPos().y(), 2);
     EXPECT_EQ(editor().selectedText(), "helper");
 
-    // Back in the main file, the menu command goes to the constant.
+    // Back in the main file, the command goes to the constant.
     main->Activate();
     idle();
     caretTo(3, 13);
@@ -200,32 +198,10 @@ TEST_F(EditorInsightTest, GoToDefinitionAcrossAnIncludeFile)
     EXPECT_EQ(logLines().last(), "No definition of 'CALL' found");
 }
 
-// The two commands on the editor's context menu; their keys are taken by
-// no other command of the window.
-TEST_F(EditorInsightTest, TheContextMenuOffersTheCommandsAndTheirKeysAreFree)
+// The keys of the two commands are taken by no other command of the window.
+TEST_F(EditorInsightTest, TheCommandsKeysAreTakenByNoOtherCommand)
 {
-    openSources({{"menu.psm", "here: JUMP here\n"}});
-    waitForIndex();
-    caretTo(1, 13);
-    QStringList texts;
-    QTimer::singleShot(0, window.get(), [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* a : menu->actions())
-            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        for (QAction* a : menu->actions())
-            if (a->text() == QLatin1String("Go to Definition"))
-                menu->setActiveAction(a);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    const QPoint at = pointOf(position(1, 13));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor().viewport()->mapToGlobal(at));
-    QApplication::sendEvent(editor().viewport(), &event);
-    idle();
-    EXPECT_EQ(texts.mid(texts.size() - 3), (QStringList{"-", "Go to Definition", "Find References"}));
-    EXPECT_EQ(editor().selectedText(), "here");
-    EXPECT_EQ(active()->GetCaretPos().y(), 1);
-
+    open();
     QMap<QString, QString> taken;
     for (QAction* a : window->findChildren<QAction*>())
         for (const QKeySequence& key : a->shortcuts()) {
