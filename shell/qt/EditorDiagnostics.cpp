@@ -57,7 +57,8 @@ TEditorDiagnostics::TEditorDiagnostics(TEditorForm& form)
     connect(&Slice_, &QTimer::timeout, this, &TEditorDiagnostics::runSlice);
     connect(Editor_, &QsciScintilla::textChanged, this, &TEditorDiagnostics::textChanged);
     connect(Editor_, &QsciScintillaBase::SCN_CHARADDED, this, &TEditorDiagnostics::charAdded);
-    Editor_->viewport()->installEventFilter(this);
+    Viewport_ = Editor_->viewport();
+    Viewport_->installEventFilter(this);
 
     Editor_->indicatorDefine(QsciScintilla::SquigglePixmapIndicator, kIndicator);
     Editor_->setIndicatorForegroundColor(QColor(0xE0, 0x20, 0x20), kIndicator);
@@ -358,7 +359,10 @@ void TEditorDiagnostics::charAdded(int ch)
 
 bool TEditorDiagnostics::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != Editor_->viewport() || !Active_)
+    // The viewport is compared, not asked for: its events go on while the
+    // editor control is being destroyed around it.
+    if (watched != Viewport_ || !Active_ ||
+        (event->type() != QEvent::ToolTip && event->type() != QEvent::MouseButtonPress))
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -367,7 +371,7 @@ bool TEditorDiagnostics::eventFilter(QObject* watched, QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), text, Editor_->viewport());
+            QToolTip::showText(help->globalPos(), text, Viewport_);
         }
         return true;
     }

@@ -97,6 +97,7 @@ private:
 
     QPointer<TEditorForm> Form_;
     TSynEditor* Editor_;
+    QWidget* Viewport_ = nullptr;  // the editor's viewport
     QPointer<QComboBox> Outline_;
     QTimer Debounce_;
     QTimer Slice_;
