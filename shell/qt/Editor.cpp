@@ -256,7 +256,10 @@ void TEditor::FormClosed()
             CommandsDataModule->ReleaseUntitledNumber(UntitledNumber);
         UntitledNumber = -1;
     }
-    if (ActiveDocument) {
+    // Only this document's own activity ends: a page closed behind the one
+    // in front (Close All) leaves that one active, as no focus change would
+    // make it active again.
+    if (ActiveDocument.get() == static_cast<IDocument*>(this)) {
         if (ActiveSimulation && (ActiveSimulation->GetMode() == 1 || ActiveSimulation->GetMode() == 2))
             ActiveSimulation->SetMode(0);
         setActiveGlobals(false);

@@ -183,6 +183,26 @@ TEST_F(IdeTest, CancellingACloseKeepsTheUntitledNumber)
     EXPECT_EQ(tabTitles(), (QStringList{"Untitled1", "Untitled2"}));
 }
 
+// Close All closes the later pages first; when the page in front refuses,
+// it must still be the document the commands and the caption work on.
+TEST_F(IdeTest, ClosingAPageBehindTheActiveOneLeavesItActive)
+{
+    const std::string a = dir.write("a.psm", "LOAD s0, 1\n");
+    open({QString::fromStdString(a)});
+    trigger(window->actFileNew);
+    window->PageControlEdit->setCurrentIndex(0);
+    type("x");
+    idle();
+    ASSERT_EQ(active(), document(0));
+    prompter.answers.push_back(Answer::Cancel);
+    trigger(window->actFileCloseAll);
+    ASSERT_EQ(tabTitles(), (QStringList{"a.psm"}));
+    EXPECT_EQ(active(), document(0));
+    EXPECT_TRUE(commands().actFileSave->isEnabled());
+    EXPECT_EQ(window->windowTitle(), "  Tarvik IDE  " + QString::fromStdString(a));
+    editor().setModified(false);
+}
+
 // Runs `body` as an unprivileged user when the tests run as root, for whom
 // no folder is read-only.
 template <class Body> void asUnprivileged(Body body)
