@@ -338,6 +338,9 @@ Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Re
       case Step::Copy:
         if (step.source == ide && !fs::is_regular_file(systemDir / ide, ec)) break;
         fs::copy_file(systemDir / step.source, target, fs::copy_options::overwrite_existing, ec);
+        // A copy keeps the template's mode; from a read-only installation
+        // the project must still be the user's to edit and to generate again.
+        if (!ec) fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
         if (ec) return {false, "Cannot write " + target.string() + ": " + ec.message()};
         break;
       case Step::Write:

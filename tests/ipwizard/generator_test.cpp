@@ -280,6 +280,21 @@ TEST(GenerateEdges, AMissingProjectFolderIsCreatedAndTheIdeProgramCopiedWhenTher
   EXPECT_EQ(slurp(nested / ideProgramName()), "the IDE");
 }
 
+// Templates installed read-only (a system-wide or read-only installation):
+// the project's files are still the user's to edit, and a second run can
+// replace them.
+TEST(GenerateEdges, ReadOnlyTemplatesGiveAWritableProject) {
+  ProjectDir dir("ipw_readonly");
+  for (const auto& entry : fs::directory_iterator(dir.system()))
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(15)).ok);
+  for (const std::string& name : dir.projectNames())
+    EXPECT_NE(fs::status(dir.project() / name).permissions() & fs::perms::owner_write, fs::perms::none) << name;
+  const Outcome again = generate(dir.system(), dir.project(), combination(2));
+  EXPECT_TRUE(again.ok) << again.message;
+  expectProjectMatches(dir, combination(2));
+}
+
 TEST(GenerateEdges, FieldsOfPeripheralsNotTickedAreNotChecked) {
   Request r = combination(1);
   r.lcdData = "zz";
