@@ -56,6 +56,33 @@ INSTANTIATE_TEST_SUITE_P(All, StatusPanelVariants,
                                            VariantRegisters{TPicoBlazeVariant::pbt3, 16},
                                            VariantRegisters{TPicoBlazeVariant::pbtC, 8}));
 
+// The one panel serves simulations of every variant in turn: it keeps its
+// width, and the interval edit stays in view, also with only s0-s7 shown.
+TEST(StatusPanelWidth, IsTheSameForEveryVariantAndShowsTheTimerWhole)
+{
+    QMainWindow window;
+    auto* panel = new TFrameStatus;
+    window.setCentralWidget(panel);
+    window.resize(400, 900);
+    window.show();
+    std::vector<std::unique_ptr<TPicoBlazeDebugger>> sims;
+    int firstWidth = -1;
+    for (TPicoBlazeVariant v : {TPicoBlazeVariant::pbtII, TPicoBlazeVariant::pbtC, TPicoBlazeVariant::pbtI,
+                                TPicoBlazeVariant::pbt3, TPicoBlazeVariant::pbtC}) {
+        sims.push_back(CreateDebugger(v));
+        panel->SetDebugger(sims.back().get());
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(int(v));
+        if (firstWidth < 0)
+            firstWidth = panel->width();
+        EXPECT_EQ(panel->width(), firstWidth);
+        QWidget* timer = panel->TimerUpDown;
+        QRect shown(timer->mapTo(panel->viewport(), QPoint(0, 0)), timer->size());
+        EXPECT_TRUE(panel->viewport()->rect().contains(shown))
+            << "timer edit at " << shown.x() << "+" << shown.width() << ", view " << panel->viewport()->width();
+    }
+}
+
 class StatusPanel : public ::testing::Test {
 protected:
     void SetUp() override

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "simulator/Debugger.h"
 #include "views/qt/PanelSupport.h"
@@ -139,6 +140,11 @@ TFrameStatus::TFrameStatus(QWidget* parent) : QScrollArea(parent)
     grid->setVerticalSpacing(1);
     QFont font = registerFont();
     int fieldWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("0000")) + 8;
+    // Label columns as wide as the widest label, whichever are shown.
+    int labelWidth = 0;
+    for (int tag = 0; tag < 32; ++tag)
+        labelWidth = std::max(labelWidth, GroupBoxRegisters->fontMetrics().horizontalAdvance(
+                                              QString::number(tag, 16).toUpper() + u' '));
     for (int tag = 0; tag < 32; ++tag) {
         auto* field = new QLineEdit(QStringLiteral("00"), GroupBoxRegisters);
         field->setObjectName(QStringLiteral("Register%1").arg(tag));
@@ -146,6 +152,7 @@ TFrameStatus::TFrameStatus(QWidget* parent) : QScrollArea(parent)
         field->setFixedWidth(fieldWidth);
         field->setMaxLength(8);
         auto* label = new QLabel(QString::number(tag, 16).toUpper() + u' ', GroupBoxRegisters);
+        label->setMinimumWidth(labelWidth);
         label->setObjectName(QStringLiteral("RegisterLabel%1").arg(tag));
         fields_[tag] = field;
         labels_[tag] = label;
@@ -153,6 +160,14 @@ TFrameStatus::TFrameStatus(QWidget* parent) : QScrollArea(parent)
         // stand left of their field, right labels right of theirs.
         int row = (tag & 7) + (tag >= 16 ? 8 : 0);
         bool right = tag & 8;
+        // The right column keeps its place while hidden (s0-s7 only): the
+        // panel is as wide for every variant, and the timer stays whole.
+        if (right && tag < 16)
+            for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(label)}) {
+                QSizePolicy policy = w->sizePolicy();
+                policy.setRetainSizeWhenHidden(true);
+                w->setSizePolicy(policy);
+            }
         if (right) {
             grid->addWidget(field, row, 2);
             grid->addWidget(label, row, 3);
