@@ -71,6 +71,24 @@ TEST_F(SimulationTest, AFailedAssemblyShowsTheListingAndTheCaretOnTheFirstError)
     EXPECT_EQ(active()->GetMode(), 2);
 }
 
+TEST_F(SimulationTest, EditingAfterAFailedAssemblyKeepsTheListingWide)
+{
+    openSources({{"bad.psm", "start: LOAD s0, 0\n       LOAD s1, 1\n       BOGUS s0\n"}});
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 2);
+    const int width = editor().marginWidth(TDebugSupportPlugin::kTextMargin);
+    const int text = editor().fontMetrics().horizontalAdvance(QString::fromStdString(active()->Form->Listing[0]));
+    ASSERT_GE(width, text);
+    caretTo(2);
+    key(Qt::Key_End);
+    key(Qt::Key_Return);  // a line more, and the editor fits its margins to the line count
+    type("LOAD s2, 2");
+    idle();
+    EXPECT_EQ(active()->GetMode(), 2);
+    EXPECT_EQ(editor().marginType(TDebugSupportPlugin::kTextMargin), QsciScintilla::TextMargin);
+    EXPECT_EQ(editor().marginWidth(TDebugSupportPlugin::kTextMargin), width);
+}
+
 TEST_F(SimulationTest, ActivatingAnotherDocumentLeavesSimulation)
 {
     openSources({{"a.psm", kGood}, {"b.psm", kGood}});

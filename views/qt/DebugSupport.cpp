@@ -132,6 +132,12 @@ TDebugSupportPlugin::TDebugSupportPlugin(QsciScintilla* editor) : QObject(editor
                                  editor_->font());
     errorStyle_ = new QsciStyle(-1, QStringLiteral("Listing error"), Qt::black, QColor(255, 255, 0), editor_->font());
 
+    // The editor fits the margin to its line numbers when lines come or go;
+    // after a failed assembly the listing stays while the text is edited.
+    connect(editor_, &QsciScintilla::linesChanged, this, [this] {
+        if (listing_)
+            editor_->setMarginWidth(kTextMargin, listingWidth_);
+    });
     connect(editor_, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) { SynEditorGutterClick(margin, line); });
     // Lines scrolled into view get their marks as the editor paints them.
@@ -173,7 +179,8 @@ void TDebugSupportPlugin::showListing(const std::vector<std::string>* listing)
     size_t longest = 10;
     for (const std::string& s : *listing_)
         longest = std::max(longest, s.size());
-    editor_->setMarginWidth(kTextMargin, QString(int(std::min<size_t>(longest, 40)) + 1, u'0'));
+    listingWidth_ = QString(int(std::min<size_t>(longest, 40)) + 1, u'0');
+    editor_->setMarginWidth(kTextMargin, listingWidth_);
     editor_->clearMarginText();
     int lines = lineCount();
     for (int i = 0; i < lines && size_t(i) < listing_->size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPixmap>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,6 +81,7 @@ private:
     QsciScintilla* editor_;
     std::function<TDebugger*()> simulator_;
     const std::vector<std::string>* listing_ = nullptr;
+    QString listingWidth_;  // sample text as wide as the listing margin
     QsciStyle* normalStyle_;
     QsciStyle* errorStyle_;
     int glyphMarker_[8] = {};
