@@ -39,6 +39,8 @@ Prompter::Answer WidgetPrompter::question(QWidget* parent, const QString& title,
                     : icon == Icon::Error   ? QMessageBox::Critical
                                             : QMessageBox::Information,
                     title, text, QMessageBox::NoButton, parent);
+    // Texts carry file names and messages, never markup.
+    box.setTextFormat(Qt::PlainText);
     for (const auto& row : table)
         if (buttons & row.bit)
             box.addButton(row.button);
@@ -51,11 +53,12 @@ Prompter::Answer WidgetPrompter::question(QWidget* parent, const QString& title,
 
 void WidgetPrompter::message(QWidget* parent, const QString& title, const QString& text, Icon icon)
 {
-    switch (icon) {
-    case Icon::Error: QMessageBox::critical(parent, title, text); break;
-    case Icon::Warning: QMessageBox::warning(parent, title, text); break;
-    default: QMessageBox::information(parent, title, text); break;
-    }
+    QMessageBox box(icon == Icon::Error     ? QMessageBox::Critical
+                    : icon == Icon::Warning ? QMessageBox::Warning
+                                            : QMessageBox::Information,
+                    title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QStringList WidgetPrompter::openFileNames(QWidget* parent, const QString& caption, const QString& dir,
