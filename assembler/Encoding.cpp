@@ -25,6 +25,12 @@ uint32_t conditionField(const EncodingRules& rules, int32_t condition) {
   return (static_cast<uint32_t>(condition) & 0x7) << rules.conditionShift;
 }
 
+uint32_t returnWord(const EncodingRules& rules, uint32_t base, int32_t condition) {
+  if (rules.variant == TPicoBlazeVariant::pbt6 && condition != kConditionNone)
+    return kPbt6ConditionalReturnBase | conditionField(rules, condition);
+  return base | conditionField(rules, condition);
+}
+
 uint32_t optionField(const EncodingRules& rules, int32_t option) {
   // Only the option bit is taken. ENABLE and DISABLE are 1 and 0, but an EQU
   // value wide enough to spill into the kind bits of the symbol word reads
@@ -57,7 +63,7 @@ uint32_t registerFlag(const EncodingRules& rules, TOperandForm form) {
 
 uint32_t constantFormBase(const EncodingRules& rules, uint32_t base) {
   if (rules.variant == TPicoBlazeVariant::pbtI) return (base & 0xF) * 0x1000;
-  return base;
+  return base | rules.constantFlag;
 }
 
 uint32_t checkedInstWord(const EncodingRules& rules, int32_t word) {
@@ -75,7 +81,7 @@ uint32_t composeInstruction(const EncodingRules& rules, uint32_t base, TOperandF
     case ofCall:
       return base | conditionField(rules, op.condition) | checkedCodeAddress(rules, op.address);
     case ofReturn:
-      return base | conditionField(rules, op.condition);
+      return returnWord(rules, base, op.condition);
     case ofReturnI:
       return base | optionField(rules, op.option);
     case ofLogical:
@@ -87,8 +93,18 @@ uint32_t composeInstruction(const EncodingRules& rules, uint32_t base, TOperandF
       uint32_t kk = static_cast<uint32_t>(op.constant) & 0xFF;
       // Only the ALU forms of pbtI move to another base for a constant; the
       // port instructions keep theirs and mark the register form by a flag.
-      return (form == ofPort ? base : constantFormBase(rules, base)) | sX | kk;
+      return (form == ofPort ? base | rules.constantFlag : constantFormBase(rules, base)) | sX | kk;
     }
+    case ofBank:
+      return base | (static_cast<uint32_t>(op.bank) & 1);
+    case ofLoadReturn:
+      return base | firstRegisterField(rules, op.sX) | (static_cast<uint32_t>(op.constant) & 0xFF);
+    case ofConstantPort:
+      if (op.port < 0 || op.port > 15) throw EConvertError(kMsgPort);
+      return base | kConstantPortValue.place(static_cast<uint32_t>(op.constant)) |
+             kConstantPortNumber.place(static_cast<uint32_t>(op.port));
+    case ofRegisterPair:
+      return base | firstRegisterField(rules, op.sX) | secondRegisterField(rules, op.sY);
     case ofShift:
       return base | firstRegisterField(rules, op.sX);
     case ofInterrupt:

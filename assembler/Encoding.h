@@ -22,6 +22,7 @@ struct EncodingRules {
   int secondRegisterMultiplier = 0;  // 16 (pbtI, pbt3), 8 (pbtII), 32 (pbtC)
   uint32_t aluRegisterFlag = 0;   // forms 5, 6: second operand is a register (0 on pbtI)
   uint32_t portRegisterFlag = 0;  // form 8: the same
+  uint32_t constantFlag = 0;      // forms 5, 6, 8: second operand is a constant (pbt6)
   int operandRegisterCount = 0;   // registers accepted in sX and sY fields
 
   /// The rules of a valid variant. Precondition: isValidVariant(v).
@@ -37,6 +38,7 @@ struct EncodingRules {
     r.secondRegisterMultiplier = 1 << f.sY.shift;
     r.aluRegisterFlag = f.registerFlag;
     r.portRegisterFlag = f.portRegisterFlag;
+    r.constantFlag = f.constantFlag;
     r.operandRegisterCount = info.operandRegisterCount;
     return r;
   }
@@ -56,6 +58,8 @@ inline constexpr const char* kMsgInUse = errorWord(ewInUse);
 /// A negative code address or INST word: as a word it would set bits far
 /// outside its field, so it is refused instead of being masked.
 inline constexpr const char* kMsgNegative = errorWord(ewNegative);
+/// OUTK to a port above 15: the port field has four bits.
+inline constexpr const char* kMsgPort = errorWord(ewPort);
 
 /// Raises "Opcode" when `base` is the variant's word for a missing instruction.
 void checkInstructionPresent(const EncodingRules& rules, uint32_t base);
@@ -66,6 +70,10 @@ uint32_t checkedCodeAddress(const EncodingRules& rules, int32_t address);
 
 /// Condition value (4..7, or 0 for none) moved into its field.
 uint32_t conditionField(const EncodingRules& rules, int32_t condition);
+
+/// The word of RET with a condition (0 for none): base | field, except on
+/// pbt6, whose conditional returns start from another base.
+uint32_t returnWord(const EncodingRules& rules, uint32_t base, int32_t condition);
 
 /// RETI option (ENABLE 1, DISABLE 0) placed as the variant wants it:
 /// pbtI option × $20, pbtC option XOR 1, otherwise the option itself.
@@ -97,6 +105,8 @@ struct InstructionOperands {
   int32_t sY = 0;           // register number (forms 5, 6, 8 when secondIsRegister)
   int32_t constant = 0;     // kk or pp: its low 8 bits are used
   int32_t word = 0;         // form 10
+  int32_t bank = 0;         // REGBANK: 0 A, 1 B (form 11)
+  int32_t port = 0;         // OUTK: port 0..15 (form 13); the value is `constant`
 };
 
 /// Composes the word of a slot's instruction from its base opcode, its
@@ -116,5 +126,7 @@ static_assert(EncodingRules::of(TPicoBlazeVariant::pbt3).secondRegisterMultiplie
 static_assert(EncodingRules::of(TPicoBlazeVariant::pbtC).secondRegisterMultiplier == 32);
 static_assert(EncodingRules::of(TPicoBlazeVariant::pbtC).conditionShift == 8);
 static_assert(EncodingRules::of(TPicoBlazeVariant::pbt3).conditionShift == 10);
+static_assert(EncodingRules::of(TPicoBlazeVariant::pbt6).conditionShift == 14);
+static_assert(EncodingRules::of(TPicoBlazeVariant::pbt6).highestAddress == 0xFFF);
 
 }  // namespace tarvik

@@ -15,7 +15,7 @@ enum TErrorWord : uint8_t {
   ewUnexpected, ewDivision, ewOverflow, ewEquate, ewRegName, ewNotFound, ewDuplicate, ewPhasing,
   ewDouble, ewAddress, ewColon, ewTooFar, ewOption, ewValue, ewOperand2, ewRegister2, ewInUse,
   ewNegative, ewMap, ewIOMap, ewROMStart, ewRAMStart, ewSize, ewNotAllowed, ewCOENotAllowed,
-  ewWidth, ewNulByte, ewBeyondEnd, ewNotInteger,
+  ewWidth, ewNulByte, ewBeyondEnd, ewNotInteger, ewPort,
   ewCount,
 };
 
@@ -67,10 +67,13 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "an address is a register, a condition or an interrupt option"},
     {ewColon, "Colon", "statements",
      "a name at the start of a statement without a colon or a directive after it (a misspelt mnemonic)"},
-    {ewTooFar, "Too Far", "JUMP, CALL", "the address lies beyond program memory ($0FF or $3FF)"},
+    {ewTooFar, "Too Far", "JUMP, CALL, VECTOR",
+     "the address lies beyond program memory ($0FF or $3FF; on Picoblaze 6 its size less one)"},
     {ewOption, "Option", "RET, RETI",
      "RET followed by a name that is not a condition; RETI without ENABLE or DISABLE"},
-    {ewValue, "Value", "instructions", "a condition or an interrupt option as a constant or port"},
+    {ewValue, "Value", "instructions, BUILD",
+     "a condition or an interrupt option as a constant or port; a register as the constant of LDRET or OUTK; a "
+     "BUILD value outside 0 to 255"},
     {ewOperand2, "Operand2", "JUMP, CALL", "a condition or an interrupt option as the address after a condition"},
     {ewRegister2, "Register2", "JUMP, CALL", "a register as the address after a condition"},
     {ewInUse, "In Use", "instructions", "the address already holds an instruction (an ORG back over code)"},
@@ -82,7 +85,9 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "partner already declared"},
     {ewROMStart, "ROM Start", "DSROM", "the start is not a multiple of 16"},
     {ewRAMStart, "RAM Start", "DSRAM", "the start is not a multiple of 16"},
-    {ewSize, "Size", "BROM", "the size is a register or a condition"},
+    {ewSize, "Size", "BROM, ROMSIZE, PADSIZE",
+     "the size is a register or a condition; a Picoblaze 6 memory other than 1024, 2048 or 4096 words, or a "
+     "scratch pad other than 64, 128 or 256 bytes"},
     {ewNotAllowed, "Not allowed", "EXEC, MEM, HEX, SVF, VHDL", "the directive occurs a second time"},
     {ewCOENotAllowed, "Not Allowed", "COE", "the directive occurs a second time"},
     {ewWidth, "Width", "COE", "a width other than 8 or 16"},
@@ -93,6 +98,7 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
     {ewNotInteger, "'%s' is not a valid integer value", "operands",
      "a number that does not convert: \"$\" alone, or beyond 32 bits (decimal beyond 2147483647, hex beyond "
      "$FFFFFFFF); %s is the number as written"},
+    {ewPort, "Port", "OUTK", "the port of OUTK lies outside 0 to 15 (Picoblaze 6)"},
 }};
 
 /// The message of an error word.

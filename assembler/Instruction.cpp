@@ -65,9 +65,10 @@ void TSynPicoBlaze::assembleInstruction(TLine& line) {
     case ofLogical:
     case ofArithmetic:
     case ofPort: {
-      if (form == ofPort && line.Variant == TPicoBlazeVariant::pbt3 &&
-          (mnemonic.opcode == baseOpcode(TPicoBlazeVariant::pbt3, slFetch) ||
-           mnemonic.opcode == baseOpcode(TPicoBlazeVariant::pbt3, slStore)))
+      if (form == ofPort &&
+          (line.Variant == TPicoBlazeVariant::pbt3 || line.Variant == TPicoBlazeVariant::pbt6) &&
+          (mnemonic.opcode == baseOpcode(line.Variant, slFetch) ||
+           mnemonic.opcode == baseOpcode(line.Variant, slStore)))
         debugger.SetScratchPadUsed(true);
       op.sX = ReadRegister(*this, s.Symbols, line.Variant) >> 8;
       firstKind = skRegister;
@@ -96,6 +97,47 @@ void TSynPicoBlaze::assembleInstruction(TLine& line) {
       if (word.kind == skRegister || word.kind == skCondition || word.kind == skOption) fail(kMsgSyntax);
       checkedInstWord(rules, word.value);
       op.word = word.value;
+      break;
+    }
+    case ofBank: {
+      // The bank is named by its letter, which is no symbol: a label "A"
+      // elsewhere in the program does not change it.
+      const std::string_view bank = GetTokenKind() == tkIdentifier ? GetToken() : std::string_view();
+      if (bank == "A" || bank == "a") op.bank = 0;
+      else if (bank == "B" || bank == "b") op.bank = 1;
+      else fail(kMsgOption);
+      break;
+    }
+    case ofLoadReturn: {
+      op.sX = ReadRegister(*this, s.Symbols, line.Variant) >> 8;
+      firstKind = skRegister;
+      NextNonSpace();
+      ExpectComma(*this);
+      TValue value = Evaluate(*this, s.Symbols);
+      if (value.kind == skRegister || value.kind == skCondition || value.kind == skOption) fail(kMsgValue);
+      op.constant = value.value;
+      break;
+    }
+    case ofConstantPort: {
+      TValue value = Evaluate(*this, s.Symbols);
+      if (value.kind == skRegister || value.kind == skCondition || value.kind == skOption) fail(kMsgValue);
+      // A value expression ends on the token after it.
+      if (GetTokenKind() == tkSpace) NextNonSpace();
+      ExpectComma(*this);
+      TValue port = Evaluate(*this, s.Symbols);
+      if (port.kind == skRegister || port.kind == skCondition || port.kind == skOption) fail(kMsgValue);
+      if (port.value < 0 || port.value > 15) fail(kMsgPort);
+      op.constant = value.value;
+      op.port = port.value;
+      break;
+    }
+    case ofRegisterPair: {
+      op.sX = ReadRegister(*this, s.Symbols, line.Variant) >> 8;
+      firstKind = skRegister;
+      NextNonSpace();
+      ExpectComma(*this);
+      op.sY = ReadRegister(*this, s.Symbols, line.Variant) >> 8;
+      secondKind = skRegister;
       break;
     }
     case ofNone:

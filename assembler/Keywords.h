@@ -15,7 +15,9 @@ inline constexpr std::string_view kPicoBlazeLanguageName = "Tarvik assembly lang
 /// Appends the PicoBlaze keywords to the scanner's table, in this order:
 /// the upper-case form of each of the 32 mnemonic slot names (tkKey), their
 /// lower-case forms (tkKey), the upper-case form of each of the 19 directive
-/// names (tkDirective), their lower-case forms (tkDirective). Does not empty
+/// names (tkDirective), their lower-case forms (tkDirective); then the same
+/// for the slots and directives only Picoblaze 6 has, as extension keywords
+/// (matched only while the scanner's extension set is on). Does not empty
 /// the table first: an InitKeywords override calls the base InitKeywords,
 /// then this. Mixed-case spellings ("Load") stay identifiers.
 void addPicoBlazeKeywords(TSynHighLighterIDE& scanner);

@@ -113,6 +113,7 @@ bool TSynHighLighterIDE::AddKeyword(std::string_view name, TTokenKind kind) {
   THashListEntry& entry = Entries_[index];
   entry.Next = -1;
   entry.TokenKind = kind;
+  entry.Extension = false;
   entry.Keyword.assign(name);
   int16_t* link = &Buckets_[KeywordHash(name)];
   while (*link >= 0) link = &Entries_[*link].Next;
@@ -120,10 +121,17 @@ bool TSynHighLighterIDE::AddKeyword(std::string_view name, TTokenKind kind) {
   return true;
 }
 
+bool TSynHighLighterIDE::AddExtensionKeyword(std::string_view name, TTokenKind kind) {
+  if (!AddKeyword(name, kind)) return false;
+  Entries_[KeywordCount_ - 1].Extension = true;
+  return true;
+}
+
 TTokenKind TSynHighLighterIDE::LookupKeyword(std::string_view run) const {
   TTokenKind kind = tkIdentifier;
   for (int i = Buckets_[KeywordHash(run)]; i >= 0; i = Entries_[i].Next) {
     const THashListEntry& e = Entries_[i];
+    if (e.Extension && !ExtensionKeywords_) continue;
     if (e.Keyword.size() == run.size() && std::memcmp(e.Keyword.data(), run.data(), run.size()) == 0)
       kind = e.TokenKind;  // the last match of the chain decides
   }

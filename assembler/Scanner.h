@@ -102,6 +102,7 @@ int attributeOfKind(TTokenKind kind);
 struct THashListEntry {
   int16_t Next = -1;  // index of the next entry of the bucket's chain, -1 at the end
   TTokenKind TokenKind = tkIdentifier;
+  bool Extension = false;  // counts only while the extension keywords are on
   std::string Keyword;
 };
 
@@ -115,8 +116,9 @@ struct THashListEntry {
 /// calling its InitKeywords. See Keywords.h for the PicoBlaze keyword set.
 class TSynHighLighterIDE {
  public:
-  /// Room for the upper- and lower-case form of every mnemonic slot and directive.
-  static constexpr int kKeywordCapacity = 2 * (32 + 19);
+  /// Room for the upper- and lower-case form of every mnemonic slot and
+  /// directive, those of Picoblaze 6 included.
+  static constexpr int kKeywordCapacity = 2 * (41 + 19 + 4);
   static constexpr int kBucketCount = 256;
 
   TSynHighLighterIDE();
@@ -157,6 +159,12 @@ class TSynHighLighterIDE {
   /// several entries match, the last one decides. Returns false when the
   /// table is full (nothing is added then).
   bool AddKeyword(std::string_view name, TTokenKind kind);
+  /// The same for a keyword of the extension set (the instructions and
+  /// directives only Picoblaze 6 has): it is matched only while that set is
+  /// switched on, so that the other variants' sources scan as before.
+  bool AddExtensionKeyword(std::string_view name, TTokenKind kind);
+  void SetExtensionKeywords(bool on) { ExtensionKeywords_ = on; }
+  bool ExtensionKeywords() const { return ExtensionKeywords_; }
   /// The kind an identifier run scans as: the last matching entry of its
   /// bucket, tkIdentifier when none matches. Case-sensitive.
   TTokenKind LookupKeyword(std::string_view run) const;
@@ -204,6 +212,7 @@ class TSynHighLighterIDE {
   std::array<int16_t, kBucketCount> Buckets_;  // first entry of each chain, -1 when empty
   std::array<THashListEntry, kKeywordCapacity> Entries_;
   int KeywordCount_ = 0;
+  bool ExtensionKeywords_ = false;
 
   std::array<TSynHighlighterAttribute, kAttributeCount> Attributes_ = kDefaultAttributes;
   std::string DefaultFilter_{kDefaultFilter};

@@ -15,7 +15,7 @@ namespace stmt {
 
 int directiveOf(std::string_view token) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (int i = 0; i < kDirectiveCount; ++i) {
+  for (int i = 0; i < kAllDirectiveCount; ++i) {
     std::string_view keyword = directiveKeyword(i);
     if (keyword.size() != token.size()) continue;
     size_t k = 0;
@@ -67,9 +67,10 @@ void TSynPicoBlaze::SelectVariant(TPicoBlazeVariant variant) {
   if (!isValidVariant(variant)) return;
   const VariantInfo& info = variantInfo(variant);
   State_.Variant = variant;
-  State_.Opcodes = OpcodeTables[static_cast<int>(variant) - 1];
+  State_.Opcodes = opcodeTable(variant);
   State_.HighestAddress = info.highestAddress();
   State_.AddressDigits = info.addressDigits;
+  SetExtensionKeywords(variant == TPicoBlazeVariant::pbt6);
 }
 
 const std::string& TSynPicoBlaze::GetRegisterAlias(int registerNumber) const {
@@ -177,15 +178,27 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   for (int r = 0; r < registerSymbols; ++r)
     s.Symbols.tryAdd("S" + hex(static_cast<uint32_t>(r), twoDigits ? 2 : 1), PackSymbol(r, skRegister));
   s.RegisterAlias.fill(std::string());
-  for (int slot = 0; slot < kSlotCount; ++slot)
-    s.Symbols.tryAdd(upperCase(slotKeyword(slot)),
-                     PackSymbol(static_cast<int32_t>(s.Opcodes[slot]), skMnemonic, OperandForms[slot]));
-  for (int d = 0; d < kDirectiveCount; ++d) s.Symbols.tryAdd(upperCase(directiveKeyword(d)), PackSymbol(0, skDirective));
+  // The slots and directives after the common ones are names only where the
+  // variant has them, so that they stay free for labels elsewhere.
+  const bool pbt6 = variant == TPicoBlazeVariant::pbt6;
+  for (int slot = 0; slot < kAllSlotCount; ++slot)
+    if (slot < kSlotCount || (pbt6 && variantHasSlot(variant, slot)))
+      s.Symbols.tryAdd(upperCase(slotKeyword(slot)),
+                       PackSymbol(static_cast<int32_t>(s.Opcodes[slot]), skMnemonic, OperandForms[slot]));
+  for (int d = 0; d < (pbt6 ? kAllDirectiveCount : kDirectiveCount); ++d)
+    s.Symbols.tryAdd(upperCase(directiveKeyword(d)), PackSymbol(0, skDirective));
   for (const NamedValue& option : OptionSymbols) s.Symbols.tryAdd(option.name, PackSymbol(option.value, skOption));
   for (const NamedValue& condition : ConditionSymbols)
     s.Symbols.tryAdd(condition.name, PackSymbol(condition.value, skCondition));
   // A new program has not used the scratch pad yet; FETCH and STORE set it.
-  if (variant == TPicoBlazeVariant::pbt3) debugger.SetScratchPadUsed(false);
+  if (variant == TPicoBlazeVariant::pbt3 || pbt6) debugger.SetScratchPadUsed(false);
+  // A Picoblaze 6 core starts from the chosen defaults; the source's core
+  // directives change them in pass 1.
+  s.CoreDirectives = 0;
+  if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(&debugger)) {
+    core->SetCoreOptions(core->DefaultOptions);
+    s.HighestAddress = core->ROMSize() - 1;
+  }
 }
 
 namespace {
@@ -225,6 +238,8 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
           NextNonSpace();
           TValue v = Evaluate(*this, s.Symbols);
           s.Symbols.add(line.Name, PackSymbol(v.value, skConstant));
+        } else if (d >= drRomSize && d <= drVector) {
+          coreDirective(d, line, true);
         } else if (d == drIncl) {
           do {
             NextNonSpace();
@@ -344,9 +359,64 @@ void TSynPicoBlaze::assembleDirective(int d, TLine& line) {
     case drCoe:
       outputDirective(d, line);
       return;
+    case drRomSize:
+    case drPadSize:
+    case drBuild:
+    case drVector:
+      coreDirective(d, line, false);
+      return;
     default:
       return;  // INC, MACRO, END: reserved, without an effect
   }
+}
+
+// ROMSIZE, PADSIZE, BUILD and VECTOR of a Picoblaze 6 core. Pass 1 (define)
+// sets the option, so that every line of pass 2 (and the ORG checks that
+// follow) sees it; pass 2 lists the value. A second directive of a kind
+// must give the same value.
+void TSynPicoBlaze::coreDirective(int d, TLine& line, bool define) {
+  TAssemblyState& s = State_;
+  auto* core = dynamic_cast<TPicoBlaze6Debugger*>(line.Debugger);
+  if (!core) fail(kNotAllowed);
+  NextNonSpace();
+  TValue v = Evaluate(*this, s.Symbols);
+  if (v.kind == skRegister || v.kind == skCondition || v.kind == skOption) fail(kMsgValue);
+  TCoreOptions options = core->CoreOptions();
+  int* field = nullptr;
+  switch (d) {
+    case drRomSize:
+      if (!TCoreOptions::validRomSize(v.value)) fail(kSize);
+      field = &options.RomSize;
+      break;
+    case drPadSize:
+      if (!TCoreOptions::validScratchPadSize(v.value)) fail(kSize);
+      field = &options.ScratchPadSize;
+      break;
+    case drBuild:
+      if (v.value < 0 || v.value > 0xFF) fail(kMsgValue);
+      field = &options.HwBuild;
+      break;
+    default:
+      if (v.value < 0) fail(kMsgNegative);
+      field = &options.InterruptVector;
+      break;
+  }
+  const unsigned bit = 1u << (d - drRomSize);
+  if (define) {
+    if ((s.CoreDirectives & bit) && *field != v.value) fail(kDouble);
+    s.CoreDirectives |= bit;
+    *field = v.value;
+    if (d == drVector && v.value >= options.RomSize) return;  // "Too Far" in pass 2
+    // A vector beyond a smaller memory moves to its last word; one that the
+    // source gave is reported on its own line.
+    if (options.InterruptVector >= options.RomSize) options.InterruptVector = options.RomSize - 1;
+    core->SetCoreOptions(options);
+    s.HighestAddress = core->ROMSize() - 1;
+    return;
+  }
+  if (d == drVector && v.value > s.HighestAddress) fail(kMsgTooFar);
+  if (*field != v.value) fail(kDouble);
+  line.Result = "$" + hex(v.value, d == drRomSize || d == drVector ? s.AddressDigits : 2);
 }
 
 }  // namespace tarvik

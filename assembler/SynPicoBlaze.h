@@ -32,8 +32,8 @@ class TPicoBlazeDebugger;
 struct TAssemblyState {
   // The selection made by SelectVariant.
   TPicoBlazeVariant Variant = TPicoBlazeVariant::none;
-  std::array<uint32_t, kSlotCount> Opcodes{};  // the current opcode table
-  int HighestAddress = 0;                      // 255 or 1023
+  std::array<uint32_t, kAllSlotCount> Opcodes{};  // the current opcode table
+  int HighestAddress = 0;                      // 255, 1023, or pbt6's memory size - 1
   int AddressDigits = 0;                       // 2 or 3
 
   int LocationCounter = 0;  // code address of the current line
@@ -52,6 +52,9 @@ struct TAssemblyState {
   std::string SvfFile;
   TVHDLFile VHDL;
   TCOEFile COE;
+  // Picoblaze 6 core directives seen in pass 1 (bit per directive), so that
+  // a second one with another value is refused.
+  unsigned CoreDirectives = 0;
 };
 
 /// Pass numbers of ProcessLine.
@@ -75,7 +78,8 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void InitKeywords() override;
 
   /// Selects the opcode table, HighestAddress and AddressDigits of a
-  /// variant. Any value but pbtI..pbtC leaves the previous selection.
+  /// variant, and the keyword set it reads (Picoblaze 6 has more). Any
+  /// value but pbtI..pbt6 leaves the previous selection.
   void SelectVariant(TPicoBlazeVariant variant);
 
   /// Pass 0: clears the map entries, the include list, the block RAMs, the
@@ -134,6 +138,7 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void assembleDirective(int directive, TLine& line);
   void mapDirective(int directive, TLine& line);
   void outputDirective(int directive, TLine& line);
+  void coreDirective(int directive, TLine& line, bool define);
 
   TAssemblyState State_;
 };

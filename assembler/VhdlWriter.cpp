@@ -11,14 +11,18 @@ namespace tarvik {
 
 namespace {
 
-constexpr int kInitKeys = 64;     // {INIT_00}..{INIT_3F}: 16 words each
-constexpr int kParityKeys = 8;    // {INITP_00}..{INITP_07}: 128 words each
+// Picoblaze 6 has keys for 4K words: {INIT_00}..{INIT_FF}, {INITP_00}..{INITP_1F}.
+constexpr int kInitKeys = 256;    // {INIT_hh}: 16 words each
+constexpr int kParityKeys = 32;   // {INITP_hh}: 128 words each
+constexpr int kClassicInitKeys = 64, kClassicParityKeys = 8;
 constexpr int kSlices = 5;        // {INIT1_d}..{INIT5_d}: one nibble of each word
 constexpr int kSliceKeys = 16;    // d = 0..F: 64 words each
 constexpr size_t kDigits = 64;    // every key is replaced by 64 hex digits
 
 // The 152 key values, computed once per image.
 struct InitValues {
+  int initKeys = kClassicInitKeys;      // keys the variant fills in
+  int parityKeys = kClassicParityKeys;
   std::array<std::string, kInitKeys> init;
   std::array<std::string, kParityKeys> parity;
   std::array<std::array<std::string, kSliceKeys>, kSlices> slice;
@@ -30,13 +34,17 @@ char hexDigit(uint32_t v) { return "0123456789ABCDEF"[v & 0xF]; }
 
 InitValues computeValues(TPicoBlazeVariant variant, ProgramImage image) {
   InitValues values;
+  if (variant == TPicoBlazeVariant::pbt6) {
+    values.initKeys = kInitKeys;
+    values.parityKeys = kParityKeys;
+  }
   // The highest address stands leftmost in every initialisation string.
-  for (int n = 0; n < kInitKeys; ++n) {
+  for (int n = 0; n < values.initKeys; ++n) {
     std::string& s = values.init[n];
     for (int w = 15; w >= 0; --w) appendHex(s, wordAt(image, 16 * n + w) & 0xFFFF, 4);
   }
   const bool parityBits = variantInfo(variant).wordBits > 16;
-  for (int i = 0; i < kParityKeys; ++i) {
+  for (int i = 0; i < values.parityKeys; ++i) {
     std::string& s = values.parity[i];
     for (int j = 63; j >= 0; --j) {
       uint32_t even = 0, odd = 0;
@@ -71,13 +79,13 @@ const std::string* matchKey(std::string_view text, size_t pos, const InitValues&
   auto charAt = [&](size_t i) { return i < rest.size() ? rest[i] : '\0'; };
   if (charAt(5) == '_' && charAt(8) == '}') {  // {INIT_hh}
     int hi = digitAt(6), lo = digitAt(7);
-    if (hi < 0 || lo < 0 || hi * 16 + lo >= kInitKeys) return nullptr;
+    if (hi < 0 || lo < 0 || hi * 16 + lo >= values.initKeys) return nullptr;
     length = 9;
     return &values.init[hi * 16 + lo];
   }
   if (charAt(5) == 'P' && charAt(6) == '_' && charAt(9) == '}') {  // {INITP_hh}
     int hi = digitAt(7), lo = digitAt(8);
-    if (hi < 0 || lo < 0 || hi * 16 + lo >= kParityKeys) return nullptr;
+    if (hi < 0 || lo < 0 || hi * 16 + lo >= values.parityKeys) return nullptr;
     length = 10;
     return &values.parity[hi * 16 + lo];
   }

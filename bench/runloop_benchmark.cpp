@@ -36,7 +36,7 @@ struct Encoder {
   uint32_t aluConst(int slot, int x, int kk) const {
     uint32_t base = baseOpcode(v, slot);
     if (v == TPicoBlazeVariant::pbtI) base = (base & 0xF) * 0x1000;
-    return base | f().sX.place(x) | f().constant.place(kk);
+    return base | f().constantFlag | f().sX.place(x) | f().constant.place(kk);
   }
   uint32_t flow(int slot, int condition, int address) const {
     return baseOpcode(v, slot) | f().condition.place(condition) | f().address.place(address);
@@ -44,7 +44,7 @@ struct Encoder {
   uint32_t ret() const { return baseOpcode(v, slRet); }
   // IN, OUT, FETCH, STORE with a constant port or cell.
   uint32_t access(int slot, int x, int port) const {
-    return baseOpcode(v, slot) | f().sX.place(x) | f().constant.place(port);
+    return baseOpcode(v, slot) | f().constantFlag | f().sX.place(x) | f().constant.place(port);
   }
 };
 
@@ -203,9 +203,9 @@ void BM_RunLoopPortInput(benchmark::State& state) {
   runWithBanks(state, accessLoop(v, {Encoder{v}.access(slIn, 3, kPort)}), v, {{kPort, mapped(mkInput)}});
 }
 
-// ADD/ADDC/ADDC/STORE/FETCH/JUMP on the scratch pad (Picoblaze 3).
+// ADD/ADDC/ADDC/STORE/FETCH/JUMP on the scratch pad (Picoblaze 3 and 6).
 void BM_RunLoopScratchPad(benchmark::State& state) {
-  constexpr auto v = TPicoBlazeVariant::pbt3;
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
   Encoder e{v};
   runWithBanks(state, accessLoop(v, {e.access(slStore, 0, 5), e.access(slFetch, 3, 5)}), v, {}, true);
 }
@@ -232,13 +232,13 @@ void BM_RunLoopBlockRam(benchmark::State& state) {
   runWithBanks(state, accessLoop(v, {e.access(slOut, 0, kPort), e.access(slIn, 3, kPort)}), v, {{kPort, item}});
 }
 
-BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopPortInput)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopScratchPad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopRam)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoopBlockRam)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortInput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopScratchPad)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopRam)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopBlockRam)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -111,6 +111,7 @@ std::unique_ptr<Sim> makeSim(TPicoBlazeVariant v) {
     case TPicoBlazeVariant::pbtI: return std::make_unique<SimOf<TPicoBlazeIDebugger>>();
     case TPicoBlazeVariant::pbtII: return std::make_unique<SimOf<TPicoBlazeIIDebugger>>();
     case TPicoBlazeVariant::pbt3: return std::make_unique<SimOf<TPicoBlaze3Debugger>>();
+    case TPicoBlazeVariant::pbt6: return std::make_unique<SimOf<TPicoBlaze6Debugger>>();
     default: return std::make_unique<SimOf<TPicoBlazeCDebugger>>();
   }
 }
@@ -118,7 +119,7 @@ std::unique_ptr<Sim> makeSim(TPicoBlazeVariant v) {
 /// Two simulators of a variant, made on first use and renewed for every
 /// input.
 Sim& renewed(TPicoBlazeVariant v, int which) {
-  static std::unique_ptr<Sim> sims[4][2];
+  static std::unique_ptr<Sim> sims[kVariantCount][2];
   std::unique_ptr<Sim>& sim = sims[static_cast<int>(v) - 1][which];
   if (!sim) sim = makeSim(v);
   sim->renew();
@@ -128,7 +129,8 @@ Sim& renewed(TPicoBlazeVariant v, int which) {
 bool sameProcessor(const TPicoBlazeDebugger& a, const TPicoBlazeDebugger& b) {
   return a.State == b.State && a.PC == b.PC && a.SP == b.SP && a.Flags == b.Flags &&
          a.InstructionCount == b.InstructionCount && a.RunToAddress == b.RunToAddress &&
-         a.Registers == b.Registers && a.Stack == b.Stack && (a.State != dsHalted || a.Status == b.Status);
+         a.Registers == b.Registers && a.Bank == b.Bank && a.SavedBank == b.SavedBank && a.Stack == b.Stack &&
+         (a.State != dsHalted || a.Status == b.Status);
 }
 
 // The marks and the memory cells only ever gain what a step puts there, so
@@ -213,11 +215,22 @@ class FuzzBus final : public TDataBus {
 
 void runBothWays(const uint8_t* data, size_t size) {
   Bytes in{data, size};
-  const TPicoBlazeVariant v = variantFromNumber(in.u8() % 4 + 1);
+  const TPicoBlazeVariant v = variantFromNumber(in.u8() % kVariantCount + 1);
   Sim& fast = renewed(v, 0);
   Sim& slow = renewed(v, 1);
   TPicoBlazeDebugger& a = fast.sim();
   TPicoBlazeDebugger& b = slow.sim();
+  if (v == TPicoBlazeVariant::pbt6) {
+    // Each memory size has its own decoded run loop; the scratch pad and the
+    // build value come along.
+    const uint8_t choice = in.u8();
+    TCoreOptions options;
+    options.RomSize = 1024 << (choice % 3);
+    options.ScratchPadSize = 64 << ((choice / 3) % 3);
+    options.HwBuild = in.u8();
+    static_cast<TPicoBlaze6Debugger&>(a).SetCoreOptions(options);
+    static_cast<TPicoBlaze6Debugger&>(b).SetCoreOptions(options);
+  }
   const int romSize = a.ROMSize();
   const uint32_t mask = variantInfo(v).wordMask();
 
@@ -292,7 +305,7 @@ void runBothWays(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runBothWays(data, size);
   Bytes in{data, size};
-  Sim& bounded = renewed(variantFromNumber(in.u8() % 4 + 1), 0);
+  Sim& bounded = renewed(variantFromNumber(in.u8() % kVariantCount + 1), 0);
   TPicoBlazeDebugger* d = &bounded.sim();
   TBRAM bram;
   bram.SetSize(in.u8());

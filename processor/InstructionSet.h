@@ -23,9 +23,20 @@ enum TOperandForm : uint8_t {
   ofPort = 8,        // sX, pp | sX, sY
   ofInterrupt = 9,   // nothing
   ofInst = 10,       // one expression: the whole word
+  // Forms of the instructions only Picoblaze 6 has.
+  ofBank = 11,          // A | B
+  ofLoadReturn = 12,    // sX, kk
+  ofConstantPort = 13,  // kk, p (p 0..15)
+  ofRegisterPair = 14,  // sX, sY: the code address sX[3:0] : sY
 };
 
+/// The slots every variant's table holds. Slot 31 is the empty one.
 inline constexpr int kSlotCount = 32;
+/// Slots after the empty one, for instructions only Picoblaze 6 has. The
+/// other variants lack them; their symbols and keywords exist only where a
+/// variant has them, so sources of the other variants read as before.
+inline constexpr int kExtensionSlotCount = 9;
+inline constexpr int kAllSlotCount = kSlotCount + kExtensionSlotCount;
 
 /// Slot numbers, for code that needs a particular instruction.
 enum TSlot : uint8_t {
@@ -33,20 +44,30 @@ enum TSlot : uint8_t {
   slSR0, slSR1, slSRX, slSRA, slRR, slSL0, slSL1, slSLX, slSLA, slRL,
   slLoad, slAnd, slOr, slXor, slTest, slAdd, slAddC, slSub, slSubC, slComp,
   slIn, slOut, slFetch, slStore, slInst, slEmpty,
+  // Picoblaze 6 only
+  slTestC, slCompC, slStar, slRegBank, slHwBuild, slLdRet, slOutK, slJumpR, slCallR,
 };
+static_assert(slCallR + 1 == kAllSlotCount);
 
 /// Stored names; a trailing "_" marks a mnemonic that takes operands.
-inline constexpr std::array<std::string_view, kSlotCount> MnemonicNames = {
+/// TESTC and COMPC chain carry and zero over the bytes of a wider value, as
+/// ADDC and SUBC do; STAR writes the other bank; LDRET loads and returns;
+/// OUTK writes a constant to one of the ports 0..15; JUMPR and CALLR take
+/// their target from a register pair.
+inline constexpr std::array<std::string_view, kAllSlotCount> MnemonicNames = {
     "JUMP_", "CALL_", "RET_",  "RETI_", "EINT",  "DINT",  "SR0_",   "SR1_",
     "SRX_",  "SRA_",  "RR_",   "SL0_",  "SL1_",  "SLX_",  "SLA_",   "RL_",
     "LOAD_", "AND_",  "OR_",   "XOR_",  "TEST_", "ADD_",  "ADDC_",  "SUB_",
-    "SUBC_", "COMP_", "IN_",   "OUT_",  "FETCH_", "STORE_", "INST_", ""};
+    "SUBC_", "COMP_", "IN_",   "OUT_",  "FETCH_", "STORE_", "INST_", "",
+    "TESTC_", "COMPC_", "STAR_", "REGBANK_", "HWBUILD_", "LDRET_", "OUTK_", "JUMPR_", "CALLR_"};
 
-inline constexpr std::array<TOperandForm, kSlotCount> OperandForms = {
+inline constexpr std::array<TOperandForm, kAllSlotCount> OperandForms = {
     ofJump,  ofCall,  ofReturn, ofReturnI, ofInterrupt, ofInterrupt, ofShift, ofShift,
     ofShift, ofShift, ofShift,  ofShift,   ofShift,     ofShift,     ofShift, ofShift,
     ofLogical, ofLogical, ofLogical, ofLogical, ofLogical, ofArithmetic, ofArithmetic, ofArithmetic,
-    ofArithmetic, ofArithmetic, ofPort, ofPort, ofPort, ofPort, ofInst, ofNone};
+    ofArithmetic, ofArithmetic, ofPort, ofPort, ofPort, ofPort, ofInst, ofNone,
+    ofLogical, ofArithmetic, ofLogical, ofBank, ofShift, ofLoadReturn, ofConstantPort, ofRegisterPair,
+    ofRegisterPair};
 
 /// What an instruction does to the zero or the carry flag.
 enum TFlagEffect : uint8_t {
@@ -75,10 +96,11 @@ inline constexpr std::array<FlagEffects, kSlotCount> SlotFlags = {
     kKeeps,  kLogic,  kLogic,  kLogic,  FlagEffects{feResult, feParity}, kArith, kArith, kArith,
     kArith,  kArith,  kKeeps,  kKeeps,  kKeeps,  kKeeps,  FlagEffects{feOfWord, feOfWord}, kKeeps};
 
-/// Base opcodes, one table per variant (index variant - 1). A slot that holds
-/// the variant's missing-instruction word is an instruction the variant lacks.
+/// Base opcodes of the four variants before Picoblaze 6 (index variant - 1),
+/// exactly as their cores decode them. A slot that holds the variant's
+/// missing-instruction word is an instruction the variant lacks.
 inline constexpr uint32_t kNo16 = 0xFFFF, kNo18 = 0x3FFFF;
-inline constexpr std::array<std::array<uint32_t, kSlotCount>, kVariantCount> OpcodeTables = {{
+inline constexpr std::array<std::array<uint32_t, kSlotCount>, 4> OpcodeTables = {{
     // pbtI
     {0x8100, 0x8300, 0x8080, 0x80D0, 0x8030, 0x8010, 0xD00E, 0xD00F,
      0xD00A, 0xD008, 0xD00C, 0xD006, 0xD007, 0xD004, 0xD000, 0xD002,
@@ -101,6 +123,19 @@ inline constexpr std::array<std::array<uint32_t, kSlotCount>, kVariantCount> Opc
      0x3800, kNo16,  0x8000, 0x8800, kNo16,  kNo16,  0x0000, kNo16},
 }};
 
+/// Base opcodes of Picoblaze 6, every slot. The opcode sits in bits 17..12.
+/// The two-operand instructions hold their register form here (even
+/// opcode); the constant form is the next opcode (FieldLayout::constantFlag).
+/// Conditional JUMP and CALL add the condition in bits 16..14; conditional
+/// RET starts from kPbt6ConditionalReturnBase instead (31, 35, 39, 3D).
+inline constexpr std::array<uint32_t, kAllSlotCount> Pbt6Opcodes = {
+    0x22000, 0x20000, 0x25000, 0x29000, 0x28001, 0x28000, 0x1400E, 0x1400F,
+    0x1400A, 0x14008, 0x1400C, 0x14006, 0x14007, 0x14004, 0x14000, 0x14002,
+    0x00000, 0x02000, 0x04000, 0x06000, 0x0C000, 0x10000, 0x12000, 0x18000,
+    0x1A000, 0x1C000, 0x08000, 0x2C000, 0x0A000, 0x2E000, 0x00000, kNo18,
+    0x0E000, 0x1E000, 0x16000, 0x37000, 0x14080, 0x21000, 0x2B000, 0x26000, 0x24000};
+inline constexpr uint32_t kPbt6ConditionalReturnBase = 0x21000;
+
 /// The keyword of a slot: the stored name without its trailing "_".
 constexpr std::string_view slotKeyword(int slot) {
   std::string_view name = MnemonicNames[slot];
@@ -113,9 +148,18 @@ constexpr bool slotTakesOperands(int slot) {
   return !name.empty() && name.back() == '_';
 }
 
-/// Base opcode of a slot for a valid variant.
+/// Base opcode of a slot (0..kAllSlotCount - 1) for a valid variant; the
+/// slots after the empty one hold the missing word on all but Picoblaze 6.
 constexpr uint32_t baseOpcode(TPicoBlazeVariant v, int slot) {
-  return OpcodeTables[static_cast<int>(v) - 1][slot];
+  if (v == TPicoBlazeVariant::pbt6) return Pbt6Opcodes[slot];
+  return slot < kSlotCount ? OpcodeTables[static_cast<int>(v) - 1][slot] : variantInfo(v).missingWord;
+}
+
+/// The opcode table of a variant over every slot.
+constexpr std::array<uint32_t, kAllSlotCount> opcodeTable(TPicoBlazeVariant v) {
+  std::array<uint32_t, kAllSlotCount> table{};
+  for (int slot = 0; slot < kAllSlotCount; ++slot) table[slot] = baseOpcode(v, slot);
+  return table;
 }
 
 /// True when the variant has the instruction of the slot.
@@ -140,6 +184,7 @@ struct FieldLayout {
   BitField condition;   // cc, condition value 4..7
   uint32_t registerFlag;      // second operand is a register (forms 5, 6)
   uint32_t portRegisterFlag;  // the same for form 8
+  uint32_t constantFlag = 0;  // second operand is a constant (forms 5, 6, 8; pbt6)
 };
 
 inline constexpr std::array<FieldLayout, kVariantCount> FieldLayouts = {{
@@ -151,7 +196,13 @@ inline constexpr std::array<FieldLayout, kVariantCount> FieldLayouts = {{
     {{8, 0xF}, {4, 0xF}, {0, 0xFF}, {0, 0x3FF}, {10, 0x7}, 0x1000, 0x1000},
     // pbtC
     {{8, 0x7}, {5, 0x7}, {0, 0xFF}, {0, 0xFF}, {8, 0x7}, 0x4000, 0x4000},
+    // pbt6: 12-bit addresses; the condition goes into bits 16..14 of the opcode.
+    {{8, 0xF}, {4, 0xF}, {0, 0xFF}, {0, 0xFFF}, {14, 0x7}, 0, 0, 0x1000},
 }};
+
+/// OUTK: the constant in bits 11..4, the port (0..15) in bits 3..0.
+inline constexpr BitField kConstantPortValue{4, 0xFF};
+inline constexpr BitField kConstantPortNumber{0, 0xF};
 
 constexpr const FieldLayout& fieldLayout(TPicoBlazeVariant v) {
   return FieldLayouts[static_cast<int>(v) - 1];
@@ -167,17 +218,24 @@ inline constexpr std::array<NamedValue, 4> ConditionSymbols = {{{"Z", 4}, {"NZ",
 /// Predefined interrupt options of RETI.
 inline constexpr std::array<NamedValue, 2> OptionSymbols = {{{"ENABLE", 1}, {"DISABLE", 0}}};
 
-/// Directive names with the same "_" convention as the mnemonics.
+/// Directive names with the same "_" convention as the mnemonics. The first
+/// kDirectiveCount belong to every variant; the rest set up a Picoblaze 6
+/// core (program memory, scratch pad, the HWBUILD value, the interrupt
+/// vector) and exist only there.
 inline constexpr int kDirectiveCount = 19;
-inline constexpr std::array<std::string_view, kDirectiveCount> DirectiveNames = {
+inline constexpr int kAllDirectiveCount = 23;
+inline constexpr std::array<std::string_view, kAllDirectiveCount> DirectiveNames = {
     "equ_", "org_", "dsrom_", "dsram_", "dsin_", "dsout_", "dsio_", "ds_", "brom_", "vhdl_",
-    "coe_", "inc_", "svf_", "hex_", "mem_", "exec_", "incl_", "macro_", "end"};
+    "coe_", "inc_", "svf_", "hex_", "mem_", "exec_", "incl_", "macro_", "end",
+    "romsize_", "padsize_", "build_", "vector_"};
 
 /// Directive numbers, in table order.
 enum TDirective : uint8_t {
   drEqu, drOrg, drDsRom, drDsRam, drDsIn, drDsOut, drDsIo, drDs, drBRom, drVhdl,
   drCoe, drInc, drSvf, drHex, drMem, drExec, drIncl, drMacro, drEnd,
+  drRomSize, drPadSize, drBuild, drVector,
 };
+static_assert(drVector + 1 == kAllDirectiveCount);
 
 /// The keyword of a directive, without its trailing "_".
 constexpr std::string_view directiveKeyword(int index) {
@@ -187,13 +245,14 @@ constexpr std::string_view directiveKeyword(int index) {
 
 // Invariants that hold by construction.
 static_assert(MnemonicNames[kSlotCount - 1].empty() && OperandForms[kSlotCount - 1] == ofNone);
+static_assert(slotKeyword(slRegBank) == "REGBANK" && slotKeyword(slCallR) == "CALLR");
 static_assert(slotKeyword(slRetI) == "RETI" && slotKeyword(slEInt) == "EINT");
 static_assert(!slotTakesOperands(slEInt) && slotTakesOperands(slRet));
 static_assert(directiveKeyword(drEnd) == "end" && directiveKeyword(drIncl) == "incl");
 static_assert([] {
   for (int v = 0; v < kVariantCount; ++v)
-    for (uint32_t word : OpcodeTables[v])
-      if (word > kVariants[v].wordMask()) return false;
+    for (int slot = 0; slot < kAllSlotCount; ++slot)
+      if (baseOpcode(kVariants[v].variant, slot) > kVariants[v].wordMask()) return false;
   return true;
 }(), "every base opcode fits its word width");
 static_assert([] {
@@ -201,7 +260,7 @@ static_assert([] {
     const FieldLayout& f = FieldLayouts[v];
     uint32_t mask = kVariants[v].wordMask();
     if ((f.sX.place(~0u) | f.sY.place(~0u) | f.address.place(~0u) | f.condition.place(~0u) |
-         f.registerFlag | f.portRegisterFlag) & ~mask)
+         f.registerFlag | f.portRegisterFlag | f.constantFlag) & ~mask)
       return false;
     if (f.sX.mask + 1 < static_cast<uint32_t>(kVariants[v].operandRegisterCount)) return false;
   }

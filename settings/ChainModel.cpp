@@ -121,6 +121,7 @@ std::optional<ChipEntry> defaultTargetChip(TPicoBlazeVariant variant) {
     case TPicoBlazeVariant::pbtII: name = "Vitex-II", irLength = "6"; break;
     case TPicoBlazeVariant::pbt3: name = "Spartan-3", irLength = "6"; break;
     case TPicoBlazeVariant::pbtC: name = "CoolRunner-II", irLength = "8"; break;
+    case TPicoBlazeVariant::pbt6: name = "Spartan-6", irLength = "6"; break;
     default: return std::nullopt;
   }
   return ChipEntry{name, irLength, "80234093", "0009", "0011"};

@@ -104,7 +104,7 @@ void saveChain(SettingsStore& store, const JtagChain& chain);
 /// saveChain that logs "Failure: REASON" instead of throwing.
 bool saveChain(SettingsStore& store, const JtagChain& chain, const LogFn& log);
 
-/// The default target chip of a variant; nullopt outside pbtI..pbtC.
+/// The default target chip of a variant; nullopt outside pbtI..pbt6.
 std::optional<ChipEntry> defaultTargetChip(TPicoBlazeVariant variant);
 /// Adds the default target chip of `variant` when the target list is empty.
 void addDefaultTargetChip(JtagChain& chain, TPicoBlazeVariant variant);

@@ -25,6 +25,7 @@ std::optional<TPicoBlazeVariant> parseVariant(const std::string& text) {
   if (v == "II" || v == "2") return TPicoBlazeVariant::pbtII;
   if (v == "3") return TPicoBlazeVariant::pbt3;
   if (v == "CR" || v == "4") return TPicoBlazeVariant::pbtC;
+  if (v == "6" || v == "5") return TPicoBlazeVariant::pbt6;
   return std::nullopt;
 }
 
@@ -85,7 +86,7 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
       request.outputFile = *value;
     } else if (name == "--variant") {
       std::optional<TPicoBlazeVariant> variant = parseVariant(*value);
-      if (!variant) return "unknown variant '" + *value + "' (use I, II, 3, CR or 1-4)";
+      if (!variant) return "unknown variant '" + *value + "' (use I, II, 3, CR, 6 or 1-5)";
       request.variant = *variant;
     } else {
       std::optional<ColumnStops> columns = parseColumns(*value);

@@ -42,7 +42,7 @@ inline __attribute__((always_inline)) int read(TPicoBlazeDebugger& d, int addres
   int value = 0;
   if (address >= kScratchBase) {
     const int cell = address & 0xFF;
-    if (cell >= kScratchPadCells) return 0;
+    if (cell >= d.ScratchPadCells()) return 0;
     if (!readEvent(d, cell, mkScratch, value)) failScratchRead(address);
     return value;
   }
@@ -69,7 +69,7 @@ inline __attribute__((always_inline)) int read(TPicoBlazeDebugger& d, int addres
 inline __attribute__((always_inline)) void write(TPicoBlazeDebugger& d, int address, int value) {
   if (address >= kScratchBase) {
     const int cell = address & 0xFF;
-    if (cell >= kScratchPadCells) return;
+    if (cell >= d.ScratchPadCells()) return;
     if (!writeEvent(d, cell, value, mkScratch)) failScratchWrite(address);
     return;
   }
@@ -110,7 +110,7 @@ enum class Outcome : uint8_t {
 
 /// An access of a run-loop handler as far as it calls out to nothing.
 /// Declined, it has changed nothing. `address` is a port (0-255), or for
-/// `scratch` $100 + a cell below 64.
+/// `scratch` $100 + a cell below ScratchPadCells().
 template <bool scratch>
 inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int address, int& value, TMapKind& kind) {
   kind = mkScratch;

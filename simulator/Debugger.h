@@ -222,9 +222,18 @@ class TPicoBlazeDebugger : public TDebugger {
   virtual bool ScratchPadUsed() const;
   virtual void SetScratchPadUsed(bool value);
 
-  /// Register 0..31, unmasked; other indexes read 0 and are not stored.
+  /// Register 0..31, unmasked; other indexes read 0 and are not stored. On
+  /// Picoblaze 6, 0..15 are bank A and 16..31 bank B, whichever is active.
   int GetRegister(int index) const;
   void SetRegister(int index, int value);
+
+  /// Picoblaze 6: makes bank 0 (A) or 1 (B) the active one. The active bank
+  /// always sits in Registers[0..15] and the other in Registers[16..31], so
+  /// instructions reach their registers as on every other variant; a switch
+  /// exchanges the two halves.
+  void SelectBank(int bank);
+  /// Registers per bank of Picoblaze 6.
+  static constexpr int kBankSize = 16;
 
   bool Zero() const { return Flags & kFlagZero; }
   bool SavedZero() const { return Flags & kFlagSavedZero; }
@@ -257,12 +266,18 @@ class TPicoBlazeDebugger : public TDebugger {
   std::array<int32_t, 32> Stack{};  // Stack[0] is the oldest return address
   int32_t SP = 0;                   // occupied entries; -1 after a return from an empty stack
   uint8_t Flags = 0;
+  uint8_t Bank = 0;       // Picoblaze 6: active register bank, 0 A or 1 B; 0 elsewhere
+  uint8_t SavedBank = 0;  // the bank an interrupt found, restored by RETI
   TStepStatus Status = ssOk;
 
   /// Goes up with every processor reset and every clear of the program, so
   /// that a step can tell whether an event handler did one during its data
   /// access.
   uint32_t resetCount() const { return resetCount_; }
+
+  /// Cells of the scratch pad that FETCH and STORE reach (64 for the
+  /// variants without options); the data space reads 0 beyond them.
+  int ScratchPadCells() const { return scratchCells_; }
 
  protected:
   explicit TPicoBlazeDebugger(int romSize);
@@ -304,6 +319,7 @@ class TPicoBlazeDebugger : public TDebugger {
   }
 
   bool scratchPadFlag_ = false;
+  int scratchCells_ = kScratchPadCells;  // cells a scratch-pad access reaches
   std::array<TDecodedWord, kMaxRomSize> decoded_{};
 
  private:
@@ -363,6 +379,47 @@ class TPicoBlazeCDebugger : public TPicoBlazeDebugger {
 
  protected:
   int RunSteps(int budget) override;
+};
+
+/// How a Picoblaze 6 core is built: its program memory, its scratch pad, the
+/// value HWBUILD reads and the interrupt vector.
+struct TCoreOptions {
+  int RomSize = 4096;          // 1024, 2048 or 4096 words
+  int ScratchPadSize = 256;    // 64, 128 or 256 bytes
+  int HwBuild = 0;             // 0..255
+  int InterruptVector = 0x3FF;  // below RomSize
+
+  bool operator==(const TCoreOptions&) const = default;
+  static bool validRomSize(int n) { return n == 1024 || n == 2048 || n == 4096; }
+  static bool validScratchPadSize(int n) { return n == 64 || n == 128 || n == 256; }
+  bool valid() const {
+    return validRomSize(RomSize) && validScratchPadSize(ScratchPadSize) && HwBuild >= 0 && HwBuild <= 255 &&
+           InterruptVector >= 0 && InterruptVector < RomSize;
+  }
+};
+
+class TPicoBlaze6Debugger : public TPicoBlazeDebugger {
+ public:
+  TPicoBlaze6Debugger();
+  int ROMSize() const override;
+  bool Step() override;
+  TPicoBlazeVariant Variant() const override;
+  bool ScratchPadUsed() const override;
+  void SetScratchPadUsed(bool value) override;
+
+  /// What the core is built with now. Program words beyond a smaller memory
+  /// are cleared; an invalid set is ignored (returns false).
+  const TCoreOptions& CoreOptions() const { return options_; }
+  bool SetCoreOptions(const TCoreOptions& options);
+  /// What every assembly starts from (the command line's choice); the
+  /// source's directives change CoreOptions from there.
+  TCoreOptions DefaultOptions;
+
+ protected:
+  int RunSteps(int budget) override;
+
+ private:
+  TCoreOptions options_;
 };
 
 /// The simulator of a variant; nullptr for `none` or an unknown value.

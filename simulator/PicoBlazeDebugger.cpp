@@ -86,6 +86,8 @@ void TPicoBlazeDebugger::ResetProcessor() {
   ++resetCount_;
   PC = 0;
   Registers.fill(0);
+  Bank = 0;
+  SavedBank = 0;
   SP = 0;
   InstructionCount = 0;
   Flags &= ~(kFlagZero | kFlagCarry | kFlagInterruptEnable | kFlagInterruptLevel);
@@ -125,12 +127,21 @@ bool TPicoBlazeDebugger::ScratchPadUsed() const { return false; }
 
 void TPicoBlazeDebugger::SetScratchPadUsed(bool) {}
 
+// Bank is 0 on every variant but Picoblaze 6, where bank B's registers sit
+// in the low half while it is active.
 int TPicoBlazeDebugger::GetRegister(int index) const {
-  return index >= 0 && index < kMaxRegisters ? Registers[index] : 0;
+  return index >= 0 && index < kMaxRegisters ? Registers[index ^ (Bank ? kBankSize : 0)] : 0;
 }
 
 void TPicoBlazeDebugger::SetRegister(int index, int value) {
-  if (index >= 0 && index < kMaxRegisters) Registers[index] = value;
+  if (index >= 0 && index < kMaxRegisters) Registers[index ^ (Bank ? kBankSize : 0)] = value;
+}
+
+void TPicoBlazeDebugger::SelectBank(int bank) {
+  const uint8_t wanted = bank ? 1 : 0;
+  if (wanted == Bank) return;
+  std::swap_ranges(Registers.begin(), Registers.begin() + kBankSize, Registers.begin() + kBankSize);
+  Bank = wanted;
 }
 
 void TPicoBlazeDebugger::GetMapItem(int index, TMemMapItem& item) const {
@@ -151,6 +162,7 @@ std::unique_ptr<TPicoBlazeDebugger> CreateDebugger(TPicoBlazeVariant variant) {
     case TPicoBlazeVariant::pbtII: return std::make_unique<TPicoBlazeIIDebugger>();
     case TPicoBlazeVariant::pbt3: return std::make_unique<TPicoBlaze3Debugger>();
     case TPicoBlazeVariant::pbtC: return std::make_unique<TPicoBlazeCDebugger>();
+    case TPicoBlazeVariant::pbt6: return std::make_unique<TPicoBlaze6Debugger>();
     default: return nullptr;
   }
 }

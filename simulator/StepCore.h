@@ -24,7 +24,10 @@
 
 namespace tarvik::step {
 
-enum class Alu { Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp };
+/// The ALU operations. AddCZ, SubCZ, TestC and CompC are those of Picoblaze 6
+/// that chain over the bytes of a wider value: zero stays set only while
+/// every byte so far was zero, and TestC's carry is the parity of all bits.
+enum class Alu { Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp, AddCZ, SubCZ, TestC, CompC };
 
 /// What every variant's decoder needs of its variant, taken from the one
 /// processor table: sizes, stack depth, vector and the operand fields, so the
@@ -43,12 +46,20 @@ struct VariantTraits {
   static constexpr unsigned condition(uint32_t w) { return kFields.condition.extract(w); }
   static constexpr int64_t kk(uint32_t w) { return kFields.constant.extract(w); }
   static constexpr int32_t target(uint32_t w) { return static_cast<int32_t>(kFields.address.extract(w)); }
+
+  /// Two register banks, switched and saved with the flags (Picoblaze 6).
+  static constexpr bool kBanks = false;
+  /// The interrupt vector, and the scratch-pad address of a cell: the cell
+  /// number has six bits, so a cell of 64 or more wraps as in the hardware.
+  static int32_t vector(const TPicoBlazeDebugger&) { return kVector; }
+  static int scratchAddress(const TPicoBlazeDebugger&, int32_t cell) { return 0x100 | (cell & 0x3F); }
+  static int32_t hwBuild(const TPicoBlazeDebugger&) { return 0; }
 };
 
 // Lists behind the decoded handlers, in handler order. The ALU list follows
 // the order of Alu.
 #define TARVIK_ALU_OPERATIONS(X) \
-  X(Load) X(And) X(Or) X(Xor) X(Add) X(AddC) X(Sub) X(SubC) X(Test) X(Comp)
+  X(Load) X(And) X(Or) X(Xor) X(Add) X(AddC) X(Sub) X(SubC) X(Test) X(Comp) X(AddCZ) X(SubCZ) X(TestC) X(CompC)
 // Shift and rotate: name and function bits 3..0.
 #define TARVIK_SHIFT_FUNCTIONS(X)                                                         \
   X(Sla, 0x0) X(Rl, 0x2) X(Slx, 0x4) X(Sl0, 0x6) X(Sl1, 0x7) X(Sra, 0x8) X(Srx, 0xA) \
@@ -69,7 +80,7 @@ struct VariantTraits {
 enum Op : uint8_t {
   opFullStep = 0,
   opAluConstant = 1,  // + 2 * Alu; the register form follows each
-  opShift = opAluConstant + 20,  // + index in TARVIK_SHIFT_FUNCTIONS
+  opShift = opAluConstant + 28,  // + index in TARVIK_SHIFT_FUNCTIONS
   opJump = opShift + 10,         // + index in TARVIK_CONDITIONS
   opCall = opJump + 5,
   opReturn = opCall + 5,
@@ -79,10 +90,9 @@ enum Op : uint8_t {
 };
 
 /// Where an access reaches the data space: a port by its low 8 bits (the
-/// port bus is 8 bits wide), a scratch-pad cell as $100 + cell. The cell
-/// number has six bits, so a cell of 64 or more wraps as in the hardware.
+/// port bus is 8 bits wide), a scratch-pad cell as $100 + cell (see
+/// VariantTraits::scratchAddress).
 constexpr int portAddress(int32_t port) { return port & 0xFF; }
-constexpr int scratchAddress(int32_t cell) { return 0x100 | (cell & 0x3F); }
 
 /// The instruction count goes on past 2^31 - 1 by wrapping around.
 constexpr int32_t wrapped(int32_t count, int32_t steps) {
@@ -170,9 +180,23 @@ class Core {
       case Alu::Sub: r = value - v; break;
       case Alu::SubC: r = value - v - carry(); break;
       case Alu::Comp: r = value - v; break;
+      case Alu::TestC: {
+        r = value & v & 0xFF;
+        const int64_t parity = (std::popcount(static_cast<uint32_t>(r)) & 1) ^ carry();
+        zc = (r != 0 || !zero() ? 1 : 0) | parity << 8;
+        return kDone;
+      }
+      case Alu::AddCZ: r = value + v + carry(); break;
+      case Alu::SubCZ:
+      case Alu::CompC: r = value - v - carry(); break;
     }
-    zc = r;
-    if (op != Alu::Comp) d_.Registers[x] = static_cast<int32_t>(r & 0xFF);
+    // A chained zero: a low bit keeps the low byte from reading zero (and
+    // leaves the carry as it is) unless zero was set before.
+    if constexpr (op == Alu::AddCZ || op == Alu::SubCZ || op == Alu::CompC)
+      zc = zero() ? r : (r | 1);
+    else
+      zc = r;
+    if (op != Alu::Comp && op != Alu::CompC) d_.Registers[x] = static_cast<int32_t>(r & 0xFF);
     return kDone;
   }
 
@@ -275,6 +299,7 @@ class Core {
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
     flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
     setZeroCarry(flags & kFlagSavedZero, flags & kFlagSavedCarry);
+    if constexpr (V::kBanks) d_.SelectBank(d_.SavedBank);
     if (sp <= 0) {
       sp = -1;
       return fail(ssStackUnderflow);
@@ -292,13 +317,54 @@ class Core {
   /// IN, FETCH: register x := the byte at a port or a scratch-pad cell.
   TARVIK_INLINE int portInput(unsigned x, int port) { return input(x, portAddress(port)); }
   TARVIK_INLINE int portInputIndirect(unsigned x, unsigned y) { return input(x, portAddress(reg(y))); }
-  TARVIK_INLINE int scratchFetch(unsigned x, int cell) { return input(x, scratchAddress(cell)); }
-  TARVIK_INLINE int scratchFetchIndirect(unsigned x, unsigned y) { return input(x, scratchAddress(reg(y))); }
+  TARVIK_INLINE int scratchFetch(unsigned x, int cell) { return input(x, V::scratchAddress(d_, cell)); }
+  TARVIK_INLINE int scratchFetchIndirect(unsigned x, unsigned y) { return input(x, V::scratchAddress(d_, reg(y))); }
   /// OUT, STORE: register x to a port or a scratch-pad cell.
   TARVIK_INLINE int portOutput(unsigned x, int port) { return output(x, portAddress(port)); }
   TARVIK_INLINE int portOutputIndirect(unsigned x, unsigned y) { return output(x, portAddress(reg(y))); }
-  TARVIK_INLINE int scratchStore(unsigned x, int cell) { return output(x, scratchAddress(cell)); }
-  TARVIK_INLINE int scratchStoreIndirect(unsigned x, unsigned y) { return output(x, scratchAddress(reg(y))); }
+  TARVIK_INLINE int scratchStore(unsigned x, int cell) { return output(x, V::scratchAddress(d_, cell)); }
+  TARVIK_INLINE int scratchStoreIndirect(unsigned x, unsigned y) { return output(x, V::scratchAddress(d_, reg(y))); }
+
+  // --- Picoblaze 6 ---
+
+  /// STAR: register x of the inactive bank := v.
+  TARVIK_INLINE int star(unsigned x, int64_t v) {
+    d_.Registers[TPicoBlazeDebugger::kBankSize + x] = static_cast<int32_t>(v & 0xFF);
+    return kDone;
+  }
+  TARVIK_INLINE int regBank(unsigned bank) {
+    d_.SelectBank(static_cast<int>(bank & 1));
+    return kDone;
+  }
+  /// HWBUILD: the core's build value; carry always set.
+  TARVIK_INLINE int hwBuild(unsigned x) {
+    const int32_t value = V::hwBuild(d_) & 0xFF;
+    d_.Registers[x] = value;
+    zc = value | 0x100;
+    return kDone;
+  }
+  /// LDRET: returns, and loads the register only when the return can.
+  TARVIK_INLINE int loadReturn(unsigned x, int64_t v, int32_t& next) {
+    const int result = retIf(true, next);
+    if (result == kDone) d_.Registers[x] = static_cast<int32_t>(v & 0xFF);
+    return result;
+  }
+  /// JUMPR, CALLR: the target is sX[3:0] : sY.
+  TARVIK_INLINE int32_t pairTarget(unsigned x, unsigned y) const {
+    return ((reg(x) & 0xF) << 8) | (reg(y) & 0xFF);
+  }
+  TARVIK_INLINE int jumpPair(unsigned x, unsigned y, int32_t& next) {
+    next = pairTarget(x, y);
+    return kDone;
+  }
+  TARVIK_INLINE int callPair(unsigned x, unsigned y, int32_t& next) { return callIf(true, pairTarget(x, y), next); }
+  /// OUTK: a constant to one of the ports 0..15.
+  TARVIK_INLINE int outputConstant(int32_t value, int port) {
+    store();
+    const int result = writeValue(d_, portAddress(port), value & 0xFF);
+    load();
+    return result;
+  }
 
   /// The locals go back into the object around the access, where event
   /// handlers may look at the processor and change it.
@@ -346,9 +412,13 @@ class Core {
   }
 
   [[gnu::noinline]] static int writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
+    return writeValue(d, address, d.Registers[x]);
+  }
+
+  [[gnu::noinline]] static int writeValue(TPicoBlazeDebugger& d, int address, int32_t value) {
     const uint32_t resets = d.resetCount();
     try {
-      data::write(d, address, d.Registers[x]);
+      data::write(d, address, value);
     } catch (const EIO& e) {
       return ioFault(d, e);
     }
@@ -405,11 +475,13 @@ class Core {
                          kFlagSavedZero | kFlagSavedCarry};
       if (zero()) flags |= kFlagSavedZero;
       if (carry()) flags |= kFlagSavedCarry;
+      // The bank is saved with the flags; the handler runs in the same bank.
+      if constexpr (V::kBanks) d_.SavedBank = d_.Bank;
       // With a full stack the interrupt is dropped.
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
         ++sp;
-        pc = V::kVector;
+        pc = V::vector(d_);
       }
       return true;
     }
@@ -491,6 +563,15 @@ class Decoder {
   int ret(unsigned condition, int32_t&) { return flow(opReturn, condition, 0); }
   int reti(bool, int32_t&) { return kDone; }
   int interruptEnable(bool) { return kDone; }
+  // Picoblaze 6 instructions that change the bank, return or jump through
+  // registers are rare; they stay with the generic handler.
+  int star(unsigned, int64_t) { return kDone; }
+  int regBank(unsigned) { return kDone; }
+  int hwBuild(unsigned) { return kDone; }
+  int loadReturn(unsigned, int64_t, int32_t&) { return kDone; }
+  int jumpPair(unsigned, unsigned, int32_t&) { return kDone; }
+  int callPair(unsigned, unsigned, int32_t&) { return kDone; }
+  int outputConstant(int32_t, int) { return kDone; }
   // A data access keeps its register in X and in Y the port, the cell, or
   // the register that holds them.
 #define TARVIK_ACCESS_DECODE(name, reads, scratch, indirect)                                            \
@@ -513,7 +594,8 @@ class Decoder {
     if (indirect) {
       if (operand >= 0 && operand < kMaxRegisters) note(op, x, static_cast<unsigned>(operand));
     } else {
-      note(op, x, static_cast<unsigned>(scratch ? scratchAddress(operand) & 0x3F : portAddress(operand)));
+      // A cell is kept whole; the handler wraps it as the variant does.
+      note(op, x, static_cast<unsigned>(scratch ? operand & 0xFF : portAddress(operand)));
     }
   }
   int flow(int base, unsigned condition, int32_t target) {
@@ -753,7 +835,7 @@ dispatch:
   TARVIK_HANDLER(access##name, step::opAccess + step::accessIndex(#name))                                \
   {                                                                                                      \
     const int32_t operand = (indirect) ? core.reg(word->Y) : word->Y;                                    \
-    accessAddress = (scratch) ? step::scratchAddress(operand) : step::portAddress(operand);              \
+    accessAddress = (scratch) ? Traits::scratchAddress(*this, operand) : step::portAddress(operand);      \
   }                                                                                                      \
   outcome = (reads) ? data::tryRead<(scratch)>(*this, accessAddress, accessValue, accessKind)            \
                     : data::tryWrite<(scratch)>(*this, accessAddress, Registers[word->X], accessKind);   \

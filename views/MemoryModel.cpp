@@ -4,7 +4,7 @@
 namespace tarvik {
 
 bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TStore& store,
-                             int panelsPerRow) {
+                             int panelsPerRow, int scratchPadSize) {
   FreePanels();
   if (panelsPerRow < 1) panelsPerRow = 1;
   constexpr int kBlocks = kPortCount / kMemBlockSize;
@@ -23,7 +23,8 @@ bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TSto
   if (scratchPadUsed) {
     if (maxRow_ < 1) maxRow_ = 1;
     scratch_ = std::make_unique<ScratchPad>();
-    for (int i = 0; i < kScratchPadCells; ++i) scratch_->values[i] = store[i].Value;
+    scratch_->size = scratchPadSize < 1 ? 1 : scratchPadSize > kMaxScratchPadCells ? kMaxScratchPadCells : scratchPadSize;
+    for (int i = 0; i < kScratchPadCells && i < scratch_->size; ++i) scratch_->values[i] = store[i].Value;
     placements_.push_back({MemoryPlacement::scratchPad, 0, 0, 0});
     if (maxRow_ > 1) {
       row = 2;

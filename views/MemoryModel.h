@@ -20,9 +20,10 @@ struct MemoryBlock {
   std::array<int, kMemBlockSize> values{};
 };
 
-/// The 64 cells of the Picoblaze 3 scratch pad.
+/// The cells of the scratch pad: 64 on Picoblaze 3, 64 to 256 on Picoblaze 6.
 struct ScratchPad {
-  std::array<int, kScratchPadCells> values{};
+  int size = kScratchPadCells;
+  std::array<int, kMaxScratchPadCells> values{};
 };
 
 /// Where the GUI puts one sub-panel: block panels take one cell of a column,
@@ -41,10 +42,11 @@ class MemoryBank {
 
   /// Builds one block per 16 addresses whose first entry is mkRAM or mkROM,
   /// filled from the map's values, and the scratch pad (filled from `store`)
-  /// when `scratchPadUsed`. `panelsPerRow` is the setting above (2-16).
-  /// Returns true when anything was built.
+  /// when `scratchPadUsed`. `panelsPerRow` is the setting above (2-16);
+  /// `scratchPadSize` the cells of the scratch pad (cells beyond the store's
+  /// 64 start at 0). Returns true when anything was built.
   bool BuildPanels(const TMemMap& map, bool scratchPadUsed, const TStore& store,
-                   int panelsPerRow = kDefaultPanelsPerRow);
+                   int panelsPerRow = kDefaultPanelsPerRow, int scratchPadSize = kScratchPadCells);
 
   /// For OnRead: mkRAM/mkROM: cell (address AND $F) of block address / 16;
   /// mkScratch: cell `address` of the scratch pad; 0 when it does not exist.
@@ -79,7 +81,7 @@ class MemoryBank {
         return b ? &b->values[address & (kMemBlockSize - 1)] : nullptr;
       }
       case mkScratch:
-        if (!scratch_ || address < 0 || address >= kScratchPadCells) return nullptr;
+        if (!scratch_ || address < 0 || address >= scratch_->size) return nullptr;
         return &scratch_->values[address];
       default:
         return nullptr;

@@ -12,6 +12,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/TextFile.h"
+#include "cli/common/CoreOptions.h"
 #include "cli/common/Diagnostics.h"
 #include "cli/tarvik-asm/SourceTools.h"
 #include "settings/qt/QtSettingsStore.h"
@@ -34,10 +35,11 @@ constexpr const char* kUsage =
     "starts its EXEC command.\n"
     "\n"
     "Options:\n"
-    "  --variant V       processor: I, II, 3 or CR (also 1 to 4); default 3\n"
+    "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default 3\n"
     "  --listing FILE    write the listing: per source line the listing text,\n"
     "                    a tab and the source line\n"
     "  --no-exec         do not start the EXEC command\n"
+    "%CORE%"
     "  --format FILE     re-format a source file into columns\n"
     "  --import-kcpsm IN -o OUT\n"
     "                    convert a KCPSM source into this assembler's syntax\n"
@@ -55,6 +57,8 @@ constexpr const char* kUsage =
 
 struct Options {
   TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  TCoreOptions core;
+  bool coreGiven = false;
   std::string file;
   std::string listing;
   bool exec = true;
@@ -68,7 +72,7 @@ TPicoBlazeVariant parseVariant(std::string_view text) {
   static constexpr Name kNames[] = {
       {"I", TPicoBlazeVariant::pbtI},  {"1", TPicoBlazeVariant::pbtI},  {"II", TPicoBlazeVariant::pbtII},
       {"2", TPicoBlazeVariant::pbtII}, {"3", TPicoBlazeVariant::pbt3},  {"CR", TPicoBlazeVariant::pbtC},
-      {"4", TPicoBlazeVariant::pbtC},
+      {"4", TPicoBlazeVariant::pbtC},  {"6", TPicoBlazeVariant::pbt6},  {"5", TPicoBlazeVariant::pbt6},
   };
   for (const Name& n : kNames) {
     if (text.size() == std::strlen(n.name) && ::strncasecmp(text.data(), n.name, text.size()) == 0) return n.variant;
@@ -103,8 +107,15 @@ int parseArguments(int argc, char** argv, Options& options) {
       return true;
     };
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::string usage = kUsage;
+      usage.replace(usage.find("%CORE%"), 6, cli::kCoreOptionsUsage);
+      std::cout << usage;
       return kExitOk;
+    }
+    std::string coreError;
+    if (int taken = cli::parseCoreOption(i, argc, argv, options.core, options.coreGiven, coreError); taken != 0) {
+      if (taken < 0) return usageError(coreError);
+      continue;
     }
     if (arg == "--version") {
       std::cout << "tarvik-asm " << TARVIK_VERSION << "\n";
@@ -137,6 +148,10 @@ int parseArguments(int argc, char** argv, Options& options) {
     }
   }
   if (!haveFile) return usageError("no source file given");
+  if (options.coreGiven) {
+    if (options.variant != TPicoBlazeVariant::pbt6) return usageError("the core options need --variant 6");
+    if (std::string error; !cli::checkCoreOptions(options.core, error)) return usageError(error);
+  }
   return -1;
 }
 
@@ -162,6 +177,7 @@ int run(int argc, char** argv) {
   }
 
   std::unique_ptr<TPicoBlazeDebugger> debugger = CreateDebugger(options.variant);
+  if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(debugger.get())) core->DefaultOptions = options.core;
   std::unique_ptr<QtSettingsStore> settings = QtSettingsStore::openUserStore();
   TSynPicoBlaze assembler;
   AssembleOptions assembleOptions;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/common/CoreOptions.h"
+
 namespace tarvik::sim {
 namespace {
 
@@ -52,6 +54,7 @@ TPicoBlazeVariant parseVariant(std::string_view text) {
   if (t == "II" || t == "2") return TPicoBlazeVariant::pbtII;
   if (t == "3") return TPicoBlazeVariant::pbt3;
   if (t == "CR" || t == "4") return TPicoBlazeVariant::pbtC;
+  if (t == "6" || t == "5") return TPicoBlazeVariant::pbt6;
   return TPicoBlazeVariant::none;
 }
 
@@ -73,6 +76,10 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       continue;
     }
     if (arg[1] != '-') return "unknown option '" + std::string(arg) + "'";
+    if (std::string coreError; int taken = cli::parseCoreOption(i, argc, argv, options.core, options.coreGiven, coreError)) {
+      if (taken < 0) return coreError;
+      continue;
+    }
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
     if (size_t eq = arg.find('='); eq != std::string_view::npos) {
@@ -164,7 +171,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       if (error.empty()) {
         options.variant = parseVariant(text);
         if (options.variant == TPicoBlazeVariant::none)
-          error = "unknown variant '" + std::string(text) + "' (use I, II, 3, CR or 1-4)";
+          error = "unknown variant '" + std::string(text) + "' (use I, II, 3, CR, 6 or 1-5)";
       }
     } else {
       error = "unknown option '" + std::string(name) + "'";
@@ -173,7 +180,12 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
   }
   if (options.help || options.version) return {};
   if (options.file.empty()) return "no source file given";
-  const int romSize = variantInfo(options.variant).romSize;
+  if (options.coreGiven) {
+    if (options.variant != TPicoBlazeVariant::pbt6) return "the core options need --variant 6";
+    if (std::string error; !cli::checkCoreOptions(options.core, error)) return error;
+  }
+  const int romSize = options.variant == TPicoBlazeVariant::pbt6 ? options.core.RomSize
+                                                                  : variantInfo(options.variant).romSize;
   for (uint64_t a : breaks) {
     if (a >= static_cast<uint64_t>(romSize)) {
       char range[16];
@@ -192,7 +204,7 @@ std::string usageText() {
          "memory and block RAMs that the source declares.\n"
          "\n"
          "Options:\n"
-         "  --variant V        processor: I, II, 3 or CR (or 1-4); default 3\n"
+         "  --variant V        processor: I, II, 3, CR or 6 (or 1-5); default 3\n"
          "  --max-steps N      stop after N steps (interrupt steps count); default 1000000\n"
          "  --break ADDR       stop when the program counter reaches ADDR after a step\n"
          "                     ($hex or decimal; may be repeated)\n"
@@ -202,6 +214,7 @@ std::string usageText() {
          "  --quiet            print no OUT lines and no assembler progress lines\n"
          "  --json             print the final state as one JSON object; OUT and\n"
          "                     trace lines then go to stderr\n"
+         + std::string(cli::kCoreOptionsUsage) +
          "  --write-outputs    write the files the source's directives request\n"
          "                     (COE, MEM, VHDL, HEX, SVF); EXEC is never started\n"
          "  --help             show this text\n"

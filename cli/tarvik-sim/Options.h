@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "processor/Variant.h"
+#include "simulator/Debugger.h"
 
 namespace tarvik::sim {
 
@@ -22,6 +23,8 @@ struct PortOption {
 struct Options {
   std::string file;
   TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  TCoreOptions core;       // Picoblaze 6: what the assembly starts from
+  bool coreGiven = false;
   uint64_t maxSteps = kDefaultMaxSteps;  // calls of Step, interrupt steps included
   std::vector<int> breakpoints;          // code addresses
   uint64_t irqEvery = 0;                 // 0: no periodic edge request

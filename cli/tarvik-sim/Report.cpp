@@ -36,7 +36,9 @@ int occupiedStack(const TPicoBlazeDebugger& d) {
   return d.SP < static_cast<int>(d.Stack.size()) ? d.SP : static_cast<int>(d.Stack.size());
 }
 
-bool hasScratchPad(const TPicoBlazeDebugger& d) { return d.Variant() == TPicoBlazeVariant::pbt3; }
+bool hasScratchPad(const TPicoBlazeDebugger& d) {
+  return d.Variant() == TPicoBlazeVariant::pbt3 || d.Variant() == TPicoBlazeVariant::pbt6;
+}
 
 int scratchValue(const MemoryBank& memory, int cell) {
   return memory.scratchPad() ? memory.scratchPad()->values[cell] : 0;
@@ -69,16 +71,22 @@ std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory
   out += std::string("carry: ") + (d.Carry() ? "1" : "0") + "\n";
   out += std::string("interrupt_enable: ") + (d.InterruptEnable() ? "1" : "0") + "\n";
   out += "registers:";
+  const bool banks = d.Variant() == TPicoBlazeVariant::pbt6;
   for (int i = 0; i < RegisterCount(d.Variant()); ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, " s%0*X=", info.registerSymbolDigits, static_cast<unsigned>(i));
-    out += name + hex(d.Registers[i], 2);
+    char name[16];
+    if (banks)
+      std::snprintf(name, sizeof name, " %c.s%X=", i < TPicoBlazeDebugger::kBankSize ? 'A' : 'B',
+                    static_cast<unsigned>(i % TPicoBlazeDebugger::kBankSize));
+    else
+      std::snprintf(name, sizeof name, " s%0*X=", info.registerSymbolDigits, static_cast<unsigned>(i));
+    out += name + hex(d.GetRegister(i), 2);
   }
   out += "\n";
+  if (banks) out += std::string("bank: ") + (d.Bank ? "B" : "A") + "\n";
   out += "instructions: " + std::to_string(d.InstructionCount) + "\n";
   out += "outputs: " + std::to_string(result.outputCount) + "\n";
   if (hasScratchPad(d)) {
-    for (int row = 0; row < kScratchPadCells; row += 16) {
+    for (int row = 0; row < d.ScratchPadCells(); row += 16) {
       out += "scratchpad " + hex(row, 2) + ":";
       for (int i = row; i < row + 16; ++i) {
         char cell[16];
@@ -106,8 +114,11 @@ std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory
   out += ",\"interrupt_enable\":";
   out += boolean(d.InterruptEnable());
   out += ",\"registers\":[";
-  for (int i = 0; i < RegisterCount(d.Variant()); ++i) out += (i ? "," : "") + std::to_string(d.Registers[i]);
-  out += "],\"instructions\":" + std::to_string(d.InstructionCount);
+  // By number: on Picoblaze 6 bank A, then bank B.
+  for (int i = 0; i < RegisterCount(d.Variant()); ++i) out += (i ? "," : "") + std::to_string(d.GetRegister(i));
+  out += "]";
+  if (d.Variant() == TPicoBlazeVariant::pbt6) out += std::string(",\"bank\":\"") + (d.Bank ? "B" : "A") + "\"";
+  out += ",\"instructions\":" + std::to_string(d.InstructionCount);
   out += ",\"outputs\":[";
   for (size_t i = 0; i < result.outputs.size(); ++i) {
     const PortWrite& w = result.outputs[i];
@@ -116,7 +127,7 @@ std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory
   out += "]";
   if (hasScratchPad(d)) {
     out += ",\"scratchpad\":[";
-    for (int i = 0; i < kScratchPadCells; ++i) out += (i ? "," : "") + std::to_string(scratchValue(memory, i));
+    for (int i = 0; i < d.ScratchPadCells(); ++i) out += (i ? "," : "") + std::to_string(scratchValue(memory, i));
     out += "]";
   }
   out += "}\n";

@@ -20,9 +20,14 @@ struct Snapshot {
   int32_t pc;
   int32_t sp;
   uint8_t flags;
-  std::array<int32_t, kMaxRegisters> registers;
+  uint8_t bank;
+  std::array<int32_t, kMaxRegisters> registers;  // by number: on Picoblaze 6 bank A, then bank B
 
-  static Snapshot of(const TPicoBlazeDebugger& d) { return {d.PC, d.SP, d.Flags, d.Registers}; }
+  static Snapshot of(const TPicoBlazeDebugger& d) {
+    Snapshot s{d.PC, d.SP, d.Flags, d.Bank, {}};
+    for (int i = 0; i < kMaxRegisters; ++i) s.registers[static_cast<size_t>(i)] = d.GetRegister(i);
+    return s;
+  }
 };
 
 void appendHex(std::string& out, unsigned value, int digits) {
@@ -59,13 +64,19 @@ class TraceWriter {
       out.append(static_cast<size_t>(info_.opcodeDigits), '-');
     }
     if (latchStep) out += " latched";
+    const bool banks = d.Variant() == TPicoBlazeVariant::pbt6;
     for (int i = 0; i < registers_; ++i) {
-      if (before.registers[i] == d.Registers[i]) continue;
-      char name[8];
-      std::snprintf(name, sizeof name, " s%0*X=", info_.registerSymbolDigits, static_cast<unsigned>(i));
+      if (before.registers[i] == d.GetRegister(i)) continue;
+      char name[16];
+      if (banks)
+        std::snprintf(name, sizeof name, " %c.s%X=", i < TPicoBlazeDebugger::kBankSize ? 'A' : 'B',
+                      static_cast<unsigned>(i % TPicoBlazeDebugger::kBankSize));
+      else
+        std::snprintf(name, sizeof name, " s%0*X=", info_.registerSymbolDigits, static_cast<unsigned>(i));
       out += name;
-      appendHex(out, static_cast<unsigned>(d.Registers[i]), 2);
+      appendHex(out, static_cast<unsigned>(d.GetRegister(i)), 2);
     }
+    if (before.bank != d.Bank) out += d.Bank ? " bank=B" : " bank=A";
     appendFlag(out, "Z", before.flags, d.Flags, kFlagZero);
     appendFlag(out, "C", before.flags, d.Flags, kFlagCarry);
     appendFlag(out, "IE", before.flags, d.Flags, kFlagInterruptEnable);
@@ -139,6 +150,7 @@ std::unique_ptr<HeadlessSimulator> createHeadlessSimulator(TPicoBlazeVariant var
     case TPicoBlazeVariant::pbtII: return std::make_unique<HeadlessOf<TPicoBlazeIIDebugger>>();
     case TPicoBlazeVariant::pbt3: return std::make_unique<HeadlessOf<TPicoBlaze3Debugger>>();
     case TPicoBlazeVariant::pbtC: return std::make_unique<HeadlessOf<TPicoBlazeCDebugger>>();
+    case TPicoBlazeVariant::pbt6: return std::make_unique<HeadlessOf<TPicoBlaze6Debugger>>();
     default: return nullptr;
   }
 }

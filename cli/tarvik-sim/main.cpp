@@ -130,6 +130,7 @@ int run(int argc, char** argv) {
 
   std::unique_ptr<HeadlessSimulator> headless = createHeadlessSimulator(options.variant);
   TPicoBlazeDebugger* simulator = &headless->simulator();
+  if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(simulator)) core->DefaultOptions = options.core;
   std::unique_ptr<SettingsStore> settings;
   if (options.writeOutputs) {
     settings = QtSettingsStore::openUserStore();  // SVF reads the JTAG chain from here
@@ -161,7 +162,8 @@ int run(int argc, char** argv) {
   PortBank ports(reports);
   MemoryBank memory;
   ports.BuildPanels(simulator->Map);
-  memory.BuildPanels(simulator->Map, simulator->ScratchPadUsed(), simulator->Store);
+  memory.BuildPanels(simulator->Map, simulator->ScratchPadUsed(), simulator->Store, MemoryBank::kDefaultPanelsPerRow,
+                     simulator->ScratchPadCells());
 
   // A format that cannot be applied would drop every value of its log.
   bool badFormat = false;

@@ -1,5 +1,7 @@
 #include "shell/qt/CommandsDataModule.h"
 
+#include <iterator>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -97,8 +99,10 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
     actClearBreakpoints = makeAction("actClearBreakpoints", "Simulate", "Clear", QKeySequence(Qt::SHIFT | Qt::Key_F5),
                                      "Clear All Breakpoints", "clear");
 
-    QAction** variants[] = {&actPicoblazeI, &actPicoblazeII, &actPicoblaze3, &actPicoblazeC};
-    static const char* const variantNames[] = {"actPicoblazeI", "actPicoblazeII", "actPicoblaze3", "actPicoblazeC"};
+    QAction** variants[] = {&actPicoblazeI, &actPicoblazeII, &actPicoblaze3, &actPicoblazeC, &actPicoblaze6};
+    static const char* const variantNames[] = {"actPicoblazeI", "actPicoblazeII", "actPicoblaze3", "actPicoblazeC",
+                                               "actPicoblaze6"};
+    static_assert(std::size(variantNames) == kVariantCount);
     for (int i = 0; i < kVariantCount; ++i) {
         const VariantInfo& info = kVariants[i];
         QAction* action = makeAction(variantNames[i], "Picoblaze", QString::fromUtf8(info.caption.data(),
@@ -226,7 +230,7 @@ void TCommandsDataModule::UpdateActions()
         actSettings->setEnabled(mode0);
 
     const bool variantsEnabled = !ActiveSimulation || ActiveSimulation->GetMode() == 0;
-    QAction* variants[] = {actPicoblazeI, actPicoblazeII, actPicoblaze3, actPicoblazeC};
+    QAction* variants[] = {actPicoblazeI, actPicoblazeII, actPicoblaze3, actPicoblazeC, actPicoblaze6};
     for (int i = 0; i < kVariantCount; ++i) {
         variants[i]->setEnabled(variantsEnabled);
         variants[i]->setChecked(static_cast<int>(Processor) == i + 1);

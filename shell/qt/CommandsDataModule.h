@@ -91,6 +91,7 @@ public:
     QAction* actPicoblazeII;
     QAction* actPicoblaze3;
     QAction* actPicoblazeC;
+    QAction* actPicoblaze6;
 
     // Every action of the module, in creation order.
     QList<QAction*> Actions;

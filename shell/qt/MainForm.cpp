@@ -1,5 +1,7 @@
 #include "shell/qt/MainForm.h"
 
+#include <iterator>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,7 +99,8 @@ private:
 };
 
 const char* const kModeTexts[] = {"Mode: Picoblaze-I", "Mode: Picoblaze-II", "Mode: Picoblaze-3",
-                                  "Mode: Picoblaze-CR"};
+                                  "Mode: Picoblaze-CR", "Mode: Picoblaze-6"};
+static_assert(std::size(kModeTexts) == kVariantCount);
 
 } // namespace
 
@@ -249,7 +252,7 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     mnuSettings = menuBar()->addMenu(QStringLiteral("Settings"));
     mnuSettings->addAction(m.actSettings);
     mnuSettings->addSeparator();
-    mnuSettings->addActions({m.actPicoblazeI, m.actPicoblazeII, m.actPicoblaze3, m.actPicoblazeC});
+    mnuSettings->addActions({m.actPicoblazeI, m.actPicoblazeII, m.actPicoblaze3, m.actPicoblazeC, m.actPicoblaze6});
 
     mnuSimulate = menuBar()->addMenu(QStringLiteral("Simulate"));
     mnuSimulate->addAction(m.actSimulate);

@@ -453,6 +453,6 @@ void TSimulation::UpdateActions()
     c.actClearBreakpoints->setEnabled(ActiveSimulation && simulator && simulator->HasBreakpoints() && noPreview);
     // No other simulator while one runs: a run on the stack must keep its own.
     if (runDepth_ > 0)
-        for (QAction* a : {c.actPicoblazeI, c.actPicoblazeII, c.actPicoblaze3, c.actPicoblazeC})
+        for (QAction* a : {c.actPicoblazeI, c.actPicoblazeII, c.actPicoblaze3, c.actPicoblazeC, c.actPicoblaze6})
             a->setEnabled(false);
 }

@@ -231,11 +231,107 @@ constexpr char kPbtC[] = R"(
         TEST s0, 1        ;= ?Opcode
 )";
 
+// --- Picoblaze 6: opcode in bits 17-12, register form even, constant odd; 12-bit
+// addresses; conditions in bits 16-14; sX = s1, sY = s2, kk = $5A, aaa = $123 --
+constexpr char kPbt6[] = R"(
+        LOAD s1, s2       ;= 00120
+        LOAD s1, $5A      ;= 0115A
+        STAR s1, s2       ;= 16120
+        STAR s1, $5A      ;= 1715A
+        AND s1, s2        ;= 02120
+        AND s1, $5A       ;= 0315A
+        OR s1, s2         ;= 04120
+        OR s1, $5A        ;= 0515A
+        XOR s1, s2        ;= 06120
+        XOR s1, $5A       ;= 0715A
+        IN s1, s2         ;= 08120
+        IN s1, $5A        ;= 0915A
+        FETCH s1, s2      ;= 0A120
+        FETCH s1, $5A     ;= 0B15A
+        OUTK $5A, 3       ;= 2B5A3
+        OUT s1, s2        ;= 2C120
+        OUT s1, $5A       ;= 2D15A
+        STORE s1, s2      ;= 2E120
+        STORE s1, $5A     ;= 2F15A
+        TEST s1, s2       ;= 0C120
+        TEST s1, $5A      ;= 0D15A
+        TESTC s1, s2      ;= 0E120
+        TESTC s1, $5A     ;= 0F15A
+        ADD s1, s2        ;= 10120
+        ADD s1, $5A       ;= 1115A
+        ADDC s1, s2       ;= 12120
+        ADDC s1, $5A      ;= 1315A
+        SUB s1, s2        ;= 18120
+        SUB s1, $5A       ;= 1915A
+        SUBC s1, s2       ;= 1A120
+        SUBC s1, $5A      ;= 1B15A
+        COMP s1, s2       ;= 1C120
+        COMP s1, $5A      ;= 1D15A
+        COMPC s1, s2      ;= 1E120
+        COMPC s1, $5A     ;= 1F15A
+        SLA s1            ;= 14100
+        RL s1             ;= 14102
+        SLX s1            ;= 14104
+        SL0 s1            ;= 14106
+        SL1 s1            ;= 14107
+        SRA s1            ;= 14108
+        SRX s1            ;= 1410A
+        RR s1             ;= 1410C
+        SR0 s1            ;= 1410E
+        SR1 s1            ;= 1410F
+        HWBUILD s1        ;= 14180
+        JUMP $123         ;= 22123
+        JUMP Z, $123      ;= 32123
+        JUMP NZ, $123     ;= 36123
+        JUMP C, $123      ;= 3A123
+        JUMP NC, $123     ;= 3E123
+        JUMPR s1, s2      ;= 26120
+        CALL $123         ;= 20123
+        CALL Z, $123      ;= 30123
+        CALL NZ, $123     ;= 34123
+        CALL C, $123      ;= 38123
+        CALL NC, $123     ;= 3C123
+        CALLR s1, s2      ;= 24120
+        RET               ;= 25000
+        RET Z             ;= 31000
+        RET NZ            ;= 35000
+        RET C             ;= 39000
+        RET NC            ;= 3D000
+        LDRET s1, $5A     ;= 2115A
+        RETI DISABLE      ;= 29000
+        RETI ENABLE       ;= 29001
+        DINT              ;= 28000
+        EINT              ;= 28001
+        REGBANK A         ;= 37000
+        REGBANK B         ;= 37001
+        regbank b         ;= 37001
+        INST $3FFFF       ;= 3FFFF
+        JUMP $FFF         ;= 22FFF
+        CALL C, $FFF      ;= 38FFF
+        LOAD sF, sE       ;= 00FE0
+        OUTK 0, 15        ;= 2B00F
+        OUTK $1FF, 0      ;= 2BFF0
+        JUMP $1000        ;= ?Too Far
+        OUTK 1, 16        ;= ?Port
+        OUTK s1, 3        ;= ?Value
+        OUTK 1, s3        ;= ?Value
+        REGBANK C         ;= ?Option
+        REGBANK 1         ;= ?Option
+        JUMPR s1, 5       ;= ?Register
+        CALLR 5, s1       ;= ?Register
+        LDRET s1, s2      ;= ?Value
+        LDRET 1, 2        ;= ?Register
+        HWBUILD 3         ;= ?Register
+        LOAD s00, 1       ;= ?Register
+        INST $40000       ;= ?Opcode
+)";
+
 constexpr Golden kGoldens[] = {
     {TPicoBlazeVariant::pbtI, kPbtI},
     {TPicoBlazeVariant::pbtII, kPbtII},
     {TPicoBlazeVariant::pbt3, kPbt3},
     {TPicoBlazeVariant::pbtC, kPbtC},
+    {TPicoBlazeVariant::pbt6, kPbt6},
 };
 
 std::vector<std::string> linesOf(const char* text) {

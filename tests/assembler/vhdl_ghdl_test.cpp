@@ -67,6 +67,10 @@ TEST(VhdlGhdl, GeneratedRomsAnalyseAndHoldTheProgram) {
       {"rom_1024.vhd", TPicoBlazeVariant::pbt3, 10, 18,
        {{0, 0x10000}, {1, 0x30000}, {2, 0x2ABCD}, {127, 0x3FFFF}, {128, 0x00001}, {300, 0x1C0DE}, {1023, 0x34000}}},
       {"rom_1024.vhd", TPicoBlazeVariant::pbtII, 10, 18, {{0, 0x3FFFF}, {511, 0x2F0F0}, {1022, 0x10001}}},
+      // Keys up to {INIT_FF} and {INITP_1F}: the words of the last string and the last parity pair.
+      {"rom_4096.vhd", TPicoBlazeVariant::pbt6, 12, 18,
+       {{0, 0x22FFF}, {1023, 0x3FFFF}, {1024, 0x1D0A5}, {2047, 0x20400}, {2048, 0x2B123}, {4094, 0x10001},
+        {4095, 0x37001}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.templ) + " " + std::string(variantInfo(row.variant).memberName));

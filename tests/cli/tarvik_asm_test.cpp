@@ -88,7 +88,7 @@ TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
   } rows[] = {
       {{}, "no source file"},
       {{"--variant"}, "--variant needs a value"},
-      {{"--variant", "5", "ok.psm"}, "unknown variant"},
+      {{"--variant", "7", "ok.psm"}, "unknown variant"},
       {{"--variant", "IV", "ok.psm"}, "unknown variant"},
       {{"--bogus", "ok.psm"}, "unknown option"},
       {{"ok.psm", "ok.psm"}, "only one source file"},

@@ -455,7 +455,7 @@ TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
       {"missing source", nullptr, {"missing.psm"}, "missing.psm"},
       {"source is a folder", nullptr, {"folder"}, "folder"},
       {"two sources", kCounter, {"other.psm"}, "only one source file"},
-      {"unknown variant", kCounter, {"--variant", "5"}, "unknown variant '5'"},
+      {"unknown variant", kCounter, {"--variant", "7"}, "unknown variant '7'"},
       {"missing value", nullptr, {"--max-steps"}, "'--max-steps' needs a value"},
       {"step limit not a number", kCounter, {"--max-steps", "many"}, "not 'many'"},
       {"negative step limit", kCounter, {"--max-steps", "-1"}, "not '-1'"},

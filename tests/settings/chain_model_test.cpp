@@ -163,13 +163,14 @@ TEST(ChainDefaults, DefaultTargetChipPerVariant) {
   } rows[] = {{TPicoBlazeVariant::pbtI, "Spartan-II", "5"},
               {TPicoBlazeVariant::pbtII, "Vitex-II", "6"},
               {TPicoBlazeVariant::pbt3, "Spartan-3", "6"},
-              {TPicoBlazeVariant::pbtC, "CoolRunner-II", "8"}};
+              {TPicoBlazeVariant::pbtC, "CoolRunner-II", "8"},
+              {TPicoBlazeVariant::pbt6, "Spartan-6", "6"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.chip);
     EXPECT_EQ(defaultTargetChip(row.variant), (ChipEntry{row.chip, row.irLength, "80234093", "0009", "0011"}));
   }
   EXPECT_FALSE(defaultTargetChip(TPicoBlazeVariant::none));
-  EXPECT_FALSE(defaultTargetChip(static_cast<TPicoBlazeVariant>(5)));
+  EXPECT_FALSE(defaultTargetChip(static_cast<TPicoBlazeVariant>(6)));
   JtagChain chain;
   addDefaultTargetChip(chain, TPicoBlazeVariant::none);
   EXPECT_TRUE(chain.target.empty());

@@ -89,7 +89,7 @@ TEST_F(SourceToolTest, BadArgumentsGiveStatus2AndUsage) {
       {"--format", path("a.psm"), "-o", path("b.psm")},
       {"--import-kcpsm", path("a.psm")},
       {"--import-kcpsm", path("a.psm"), "-o", path("b.psm"), "-o", path("c.psm")},
-      {"--format", path("a.psm"), "--variant", "5"},
+      {"--format", path("a.psm"), "--variant", "7"},
       {"--format", path("a.psm"), "--variant", "III"},
       {"--format", path("a.psm"), "--variant"},
       {"--format", path("a.psm"), "--columns", "1,2"},

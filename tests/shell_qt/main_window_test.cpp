@@ -176,7 +176,8 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                            "&Find...", "Find &Fwd", "Find &Back", "&Replace"}));
     EXPECT_EQ(texts(window->mnuView->actions()), (QStringList{"Show Status Bar", "Show Log Pane", "Show Captions"}));
     EXPECT_EQ(texts(window->mnuSettings->actions()),
-              (QStringList{"Settings", "-", "Picoblaze I", "Picoblaze II", "Picoblaze 3", "Picoblaze CR"}));
+              (QStringList{"Settings", "-", "Picoblaze I", "Picoblaze II", "Picoblaze 3", "Picoblaze CR",
+                           "Picoblaze 6"}));
     EXPECT_EQ(texts(window->mnuSimulate->actions()),
               (QStringList{"Simulate", "-", "Reset", "Run", "Step One", "Step Over", "To Cursor", "Pause", "Toggle",
                            "Clear"}));

@@ -22,7 +22,7 @@ struct Words {
     uint32_t b = base(slot);
     // Picoblaze I: the constant form's operation is the top hex digit.
     if (v == TPicoBlazeVariant::pbtI) b = (b & 0xF) * 0x1000;
-    return b | f().sX.place(x) | f().constant.place(kk);
+    return b | f().constantFlag | f().sX.place(x) | f().constant.place(kk);
   }
   uint32_t aluR(int slot, int x, int y) const {
     return base(slot) | f().registerFlag | f().sX.place(x) | f().sY.place(y);
@@ -30,7 +30,11 @@ struct Words {
   uint32_t shift(int slot, int x) const { return base(slot) | f().sX.place(x); }
   uint32_t jump(int condition, int address) const { return flow(slJump, condition, address); }
   uint32_t call(int condition, int address) const { return flow(slCall, condition, address); }
-  uint32_t ret(int condition = 0) const { return base(slRet) | f().condition.place(condition); }
+  uint32_t ret(int condition = 0) const {
+    // Picoblaze 6: conditional returns start from their own base (31, 35, 39, 3D).
+    if (v == TPicoBlazeVariant::pbt6 && condition) return kPbt6ConditionalReturnBase | f().condition.place(condition);
+    return base(slRet) | f().condition.place(condition);
+  }
   uint32_t reti(bool enable) const {
     int option = enable ? 1 : 0;
     switch (v) {
@@ -39,7 +43,9 @@ struct Words {
       default: return base(slRetI) | option;
     }
   }
-  uint32_t portK(int slot, int x, int pp) const { return base(slot) | f().sX.place(x) | f().constant.place(pp); }
+  uint32_t portK(int slot, int x, int pp) const {
+    return base(slot) | f().constantFlag | f().sX.place(x) | f().constant.place(pp);
+  }
   uint32_t portR(int slot, int x, int y) const {
     return base(slot) | f().portRegisterFlag | f().sX.place(x) | f().sY.place(y);
   }
@@ -55,7 +61,8 @@ inline void loadWords(TPicoBlazeDebugger& d, const std::vector<uint32_t>& words,
 }
 
 inline const TPicoBlazeVariant kAllVariants[] = {TPicoBlazeVariant::pbtI, TPicoBlazeVariant::pbtII,
-                                                 TPicoBlazeVariant::pbt3, TPicoBlazeVariant::pbtC};
+                                                 TPicoBlazeVariant::pbt3, TPicoBlazeVariant::pbtC,
+                                                 TPicoBlazeVariant::pbt6};
 
 inline const char* variantName(TPicoBlazeVariant v) { return variantInfo(v).memberName.data(); }
 

@@ -1,4 +1,4 @@
-// Test helper: a deliberately plain interpreter of the four PicoBlaze cores,
+// Test helper: a deliberately plain interpreter of the five PicoBlaze cores,
 // written from the instruction rules alone, and a recording port/scratch-pad
 // fake that both it and the real simulator talk to. It decodes each word
 // from scratch on every step and keeps every flag as its own boolean, so that
@@ -126,6 +126,11 @@ class Machine {
   const int romSize;
   const int depth;
   const int vector;
+  // Picoblaze 6 with the core's default options: both banks kept apart, by
+  // register number (bank A 0-15, bank B 16-31), the active one named here.
+  const bool six = v == TPicoBlazeVariant::pbt6;
+  const int scratchCells = six ? variantInfo(v).scratchPadSize : 64;
+  int Bank = 0, SavedBank = 0;
 
   std::array<Word, kMaxRomSize> ROM{};
   std::array<Port, kPortCount> Map{};
@@ -178,6 +183,7 @@ class Machine {
       InterruptLatched = false;
       SavedZero = Zero;
       SavedCarry = Carry;
+      SavedBank = Bank;
       // A full stack drops the interrupt; so does a stack left at -1.
       if (SP >= 0 && SP < depth) {
         Stack[SP] = PC;
@@ -222,6 +228,7 @@ class Machine {
     ++Resets;
     PC = 0;
     Registers.fill(0);
+    Bank = SavedBank = 0;
     SP = 0;
     InstructionCount = 0;
     Zero = Carry = InterruptEnable = InterruptLevel = false;
@@ -318,6 +325,8 @@ class Machine {
   enum class Kind {
     Unsupported, Load, And, Or, Xor, Add, AddC, Sub, SubC, Test, Comp,
     Shift, Jump, Call, Ret, RetI, EInt, DInt, In, Out, Fetch, Store,
+    // Picoblaze 6
+    TestC, CompC, Star, RegBank, HwBuild, LoadReturn, OutK, JumpPair, CallPair,
   };
   struct Instr {
     Kind kind = Kind::Unsupported;
@@ -348,6 +357,7 @@ class Machine {
       case TPicoBlazeVariant::pbtI: return decodeI(w);
       case TPicoBlazeVariant::pbtII: return decodeII(w);
       case TPicoBlazeVariant::pbt3: return decode3(w);
+      case TPicoBlazeVariant::pbt6: return decode6(w);
       default: return decodeC(w);
     }
   }
@@ -545,6 +555,107 @@ class Machine {
     }
   }
 
+  // Picoblaze 6, from its opcode map: the opcode is bits 17-12; a register
+  // operand at the even opcode, a constant at the odd one.
+  Instr decode6(uint32_t w) const {
+    Instr i;
+    i.x = (w >> 8) & 0xF;
+    i.y = (w >> 4) & 0xF;
+    i.constant = w & 0xFF;
+    i.target = w & 0xFFF;
+    i.function = w & 0xFF;
+    const uint32_t op = (w >> 12) & 0x3F;
+    struct Pair { uint32_t op; Kind kind; };
+    static const Pair pairs[] = {
+        {0x00, Kind::Load}, {0x02, Kind::And},  {0x04, Kind::Or},    {0x06, Kind::Xor},   {0x08, Kind::In},
+        {0x0A, Kind::Fetch}, {0x0C, Kind::Test}, {0x0E, Kind::TestC}, {0x10, Kind::Add},  {0x12, Kind::AddC},
+        {0x16, Kind::Star}, {0x18, Kind::Sub},  {0x1A, Kind::SubC},  {0x1C, Kind::Comp},  {0x1E, Kind::CompC},
+        {0x2C, Kind::Out},  {0x2E, Kind::Store},
+    };
+    for (const Pair& p : pairs) {
+      if (op == p.op || op == p.op + 1) {
+        i.kind = p.kind;
+        i.fromRegister = op == p.op;
+        return i;
+      }
+    }
+    auto flow = [&](Kind k, int condition) {
+      i.kind = k;
+      i.condition = condition;
+      return i;
+    };
+    switch (op) {
+      case 0x14:
+        if (i.function == 0x80) return flow(Kind::HwBuild, 0);
+        if (i.function > 0xF) return make(Kind::Unsupported);
+        return flow(Kind::Shift, 0);
+      case 0x22: return flow(Kind::Jump, 0);
+      case 0x32: return flow(Kind::Jump, 4);
+      case 0x36: return flow(Kind::Jump, 5);
+      case 0x3A: return flow(Kind::Jump, 6);
+      case 0x3E: return flow(Kind::Jump, 7);
+      case 0x20: return flow(Kind::Call, 0);
+      case 0x30: return flow(Kind::Call, 4);
+      case 0x34: return flow(Kind::Call, 5);
+      case 0x38: return flow(Kind::Call, 6);
+      case 0x3C: return flow(Kind::Call, 7);
+      case 0x25: return flow(Kind::Ret, 0);
+      case 0x31: return flow(Kind::Ret, 4);
+      case 0x35: return flow(Kind::Ret, 5);
+      case 0x39: return flow(Kind::Ret, 6);
+      case 0x3D: return flow(Kind::Ret, 7);
+      case 0x21: return flow(Kind::LoadReturn, 0);
+      case 0x24: return flow(Kind::CallPair, 0);
+      case 0x26: return flow(Kind::JumpPair, 0);
+      case 0x2B: return flow(Kind::OutK, 0);
+      case 0x28:
+        if ((w & 0xFFF) > 1) return make(Kind::Unsupported);
+        return make((w & 1) ? Kind::EInt : Kind::DInt);
+      case 0x29:
+        if ((w & 0xFFF) > 1) return make(Kind::Unsupported);
+        i.kind = Kind::RetI;
+        i.enable = (w & 1) != 0;
+        return i;
+      case 0x37:
+        if ((w & 0xFFF) > 1) return make(Kind::Unsupported);
+        i.kind = Kind::RegBank;
+        i.constant = static_cast<int>(w & 1);
+        return i;
+      default: return make(Kind::Unsupported);
+    }
+  }
+
+ public:
+  /// Register r as an instruction names it: of the active bank on Picoblaze 6.
+  int32_t& reg(int r) { return Registers[six ? Bank * 16 + r : r]; }
+  /// The registers in the simulator's storage order: the active bank first.
+  std::array<int32_t, 32> storageOrder() const {
+    std::array<int32_t, 32> out = Registers;
+    if (six && Bank == 1)
+      for (int r = 0; r < 16; ++r) std::swap(out[r], out[r + 16]);
+    return out;
+  }
+
+ private:
+  bool popInto(int32_t& next) {
+    if (SP > depth) return fail(ssStackOverflow);
+    SP = SP - 1;
+    if (SP < 0) {
+      SP = -1;
+      return fail(ssStackUnderflow);
+    }
+    next = Stack[SP];
+    return true;
+  }
+  bool push(int target, int32_t& next) {
+    if (SP >= depth) return fail(ssStackOverflow);
+    if (SP < 0) return fail(ssStackUnderflow);
+    Stack[SP] = PC + 1;
+    SP = SP + 1;
+    next = target;
+    return true;
+  }
+
   // ---- execution ----
 
   /// Condition field: 0 always, 4 Z, 5 NZ, 6 C, 7 NC; false in `exists` for 1..3.
@@ -563,24 +674,65 @@ class Machine {
   static bool outside(int64_t r) { return r < 0 || r > 255; }
 
   bool execute(const Instr& in, int32_t& next) {
-    const int64_t x = Registers[in.x];
-    const int64_t operand = in.fromRegister ? Registers[in.y] : in.constant;
+    const int64_t x = reg(in.x);
+    const int64_t operand = in.fromRegister ? reg(in.y) : in.constant;
     const int64_t oldCarry = Carry ? 1 : 0;
+    const bool oldZero = Zero;
     auto setResult = [&](int64_t r) {
       Carry = outside(r);
       Zero = (r & 0xFF) == 0;
-      Registers[in.x] = static_cast<int32_t>(r & 0xFF);
+      reg(in.x) = static_cast<int32_t>(r & 0xFF);
     };
     switch (in.kind) {
       case Kind::Unsupported: return fail(ssUnsupported);
-      case Kind::Load: Registers[in.x] = static_cast<int32_t>(operand & 0xFF); return true;
+      case Kind::Load: reg(in.x) = static_cast<int32_t>(operand & 0xFF); return true;
       case Kind::And: setResult(x & operand); return true;
       case Kind::Or: setResult(x | operand); return true;
       case Kind::Xor: setResult(x ^ operand); return true;
       case Kind::Add: setResult(x + operand); return true;
-      case Kind::AddC: setResult(x + operand + oldCarry); return true;
+      case Kind::AddC:
+        setResult(x + operand + oldCarry);
+        if (six) Zero = Zero && oldZero;  // zero over every byte of the sum
+        return true;
       case Kind::Sub: setResult(x - operand); return true;
-      case Kind::SubC: setResult(x - operand - oldCarry); return true;
+      case Kind::SubC:
+        setResult(x - operand - oldCarry);
+        if (six) Zero = Zero && oldZero;
+        return true;
+      case Kind::TestC: {
+        const int64_t r = (x & operand) & 0xFF;
+        int ones = oldCarry ? 1 : 0;
+        for (int b = 0; b < 8; ++b) ones += (r >> b) & 1;
+        Carry = ones % 2 == 1;
+        Zero = oldZero && r == 0;
+        return true;
+      }
+      case Kind::CompC: {
+        const int64_t r = x - operand - oldCarry;
+        Carry = outside(r);
+        Zero = oldZero && (r & 0xFF) == 0;
+        return true;
+      }
+      case Kind::Star:
+        Registers[(1 - Bank) * 16 + in.x] = static_cast<int32_t>(operand & 0xFF);
+        return true;
+      case Kind::RegBank: Bank = in.constant; return true;
+      case Kind::HwBuild:
+        reg(in.x) = 0;  // the default build value
+        Carry = true;
+        Zero = true;
+        return true;
+      case Kind::LoadReturn:
+        if (!popInto(next)) return false;
+        reg(in.x) = in.constant;
+        return true;
+      case Kind::JumpPair: next = (reg(in.x) & 0xF) * 256 + (reg(in.y) & 0xFF); return true;
+      case Kind::CallPair: return push((reg(in.x) & 0xF) * 256 + (reg(in.y) & 0xFF), next);
+      case Kind::OutK: {
+        std::string error;
+        if (!writeData(in.function & 0xF, (in.target >> 4) & 0xFF, error)) return ioFault(error);
+        return true;
+      }
       case Kind::Test: {
         const int64_t r = (x & operand) & 0xFF;
         int ones = 0;
@@ -635,6 +787,7 @@ class Machine {
         InterruptEnable = in.enable;
         Zero = SavedZero;
         Carry = SavedCarry;
+        if (six) Bank = SavedBank;
         if (SP < 0) {
           SP = -1;
           return fail(ssStackUnderflow);
@@ -646,23 +799,23 @@ class Machine {
       case Kind::DInt: InterruptEnable = false; return true;
       case Kind::In:
       case Kind::Fetch: {
-        int p = in.fromRegister ? Registers[in.y] : in.constant;
-        // The port bus has 8 bits; the scratch pad's cell number 6.
-        const int address = in.kind == Kind::In ? (p & 0xFF) : (0x100 | (p & 0x3F));
+        int p = in.fromRegister ? reg(in.y) : in.constant;
+        // The port bus has 8 bits; the scratch pad's cell number 6 (Picoblaze 6: its size).
+        const int address = in.kind == Kind::In ? (p & 0xFF) : (0x100 | (p & (scratchCells - 1)));
         int value = 0;
         std::string error;
         const uint32_t resetsBefore = Resets;
         if (!readData(address, value, error)) return ioFault(error);
         // After a reset by the handler the register keeps the value the reset gave it.
-        if (Resets == resetsBefore) Registers[in.x] = value & 0xFF;
+        if (Resets == resetsBefore) reg(in.x) = value & 0xFF;
         return true;
       }
       case Kind::Out:
       case Kind::Store: {
-        int p = in.fromRegister ? Registers[in.y] : in.constant;
-        const int address = in.kind == Kind::Out ? (p & 0xFF) : (0x100 | (p & 0x3F));
+        int p = in.fromRegister ? reg(in.y) : in.constant;
+        const int address = in.kind == Kind::Out ? (p & 0xFF) : (0x100 | (p & (scratchCells - 1)));
         std::string error;
-        if (!writeData(address, Registers[in.x], error)) return ioFault(error);
+        if (!writeData(address, reg(in.x), error)) return ioFault(error);
         return true;
       }
     }
@@ -670,7 +823,7 @@ class Machine {
   }
 
   bool shift(const Instr& in) {
-    const uint32_t x = static_cast<uint32_t>(Registers[in.x]);
+    const uint32_t x = static_cast<uint32_t>(reg(in.x));
     const uint32_t b7 = (x >> 7) & 1, b0 = x & 1, c = Carry ? 1 : 0;
     uint32_t r;
     bool carryOut;
@@ -688,7 +841,7 @@ class Machine {
       default: return fail(ssUnsupported);
     }
     r &= 0xFF;
-    Registers[in.x] = static_cast<int32_t>(r);
+    reg(in.x) = static_cast<int32_t>(r);
     Carry = carryOut;
     Zero = r == 0;
     return true;
@@ -704,7 +857,7 @@ class Machine {
   bool readData(int address, int& value, std::string& error) {
     if (address >= 256) {
       const int cell = address & 0xFF;
-      if (cell >= 64) {
+      if (cell >= scratchCells) {
         value = 0;
         return true;
       }
@@ -742,7 +895,7 @@ class Machine {
   bool writeData(int address, int value, std::string& error) {
     if (address >= 256) {
       const int cell = address & 0xFF;
-      if (cell >= 64) return true;
+      if (cell >= scratchCells) return true;
       if (WriteBus) {
         WriteBus->write(cell, value, mkScratch);
         return true;

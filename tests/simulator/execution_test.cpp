@@ -73,7 +73,9 @@ void expectAlu(TPicoBlazeDebugger& d, uint32_t word, const AluCase& c, int yValu
   ASSERT_TRUE(d.Step());
   EXPECT_EQ(d.Registers[1], c.result);
   EXPECT_EQ(d.Carry(), c.carry);
-  EXPECT_EQ(d.Zero(), c.zero);
+  // Picoblaze 6 chains the zero flag of ADDC and SUBC over the bytes.
+  const bool chained = d.Variant() == TPicoBlazeVariant::pbt6 && (c.slot == slAddC || c.slot == slSubC);
+  EXPECT_EQ(d.Zero(), chained ? c.zero && c.zeroIn : c.zero);
   EXPECT_EQ(d.Registers[2], yValue);
   EXPECT_EQ(d.PC, 1);
   EXPECT_EQ(d.InstructionCount, 1);
@@ -237,6 +239,8 @@ TEST_P(VariantTest, ConditionalJumpCallReturn) {
 }
 
 TEST_P(VariantTest, ConditionsOneToThreeAreUnsupported) {
+  // Picoblaze 6 keeps its conditions in the opcode, where 1 to 3 are other instructions.
+  if (GetParam() == TPicoBlazeVariant::pbt6) GTEST_SKIP() << "no condition field on Picoblaze 6";
   for (int condition : {1, 2, 3}) {
     for (uint32_t word : {w.jump(condition, 0x10), w.call(condition, 0x10), w.ret(condition)}) {
       SCOPED_TRACE(word);

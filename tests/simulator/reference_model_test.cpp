@@ -48,6 +48,7 @@ std::unique_ptr<Real> makeReal(TPicoBlazeVariant v) {
     case TPicoBlazeVariant::pbtI: return std::make_unique<RealOf<TPicoBlazeIDebugger>>();
     case TPicoBlazeVariant::pbtII: return std::make_unique<RealOf<TPicoBlazeIIDebugger>>();
     case TPicoBlazeVariant::pbt3: return std::make_unique<RealOf<TPicoBlaze3Debugger>>();
+    case TPicoBlazeVariant::pbt6: return std::make_unique<RealOf<TPicoBlaze6Debugger>>();
     default: return std::make_unique<RealOf<TPicoBlazeCDebugger>>();
   }
 }
@@ -202,7 +203,11 @@ struct Pair {
   // Processor state written to both sides alike.
   void setPC(int32_t pc) { d.PC = m.PC = pc; }
   void setSP(int32_t sp) { d.SP = m.SP = sp; }
-  void setRegister(int i, int32_t value) { d.Registers[i] = m.Registers[i] = value; }
+  // By storage place; the model keeps Picoblaze 6's banks by number.
+  void setRegister(int i, int32_t value) {
+    d.Registers[i] = value;
+    m.Registers[m.six && m.Bank ? i ^ 16 : i] = value;
+  }
   void setStack(int i, int32_t value) { d.Stack[i] = m.Stack[i] = value; }
   void setFlags(uint8_t flags) {
     d.Flags = flags;
@@ -225,7 +230,8 @@ struct Pair {
   /// Whether the two agree; plain comparisons, as this runs after every step.
   bool same(bool afterFailure) const {
     if (d.PC != m.PC || d.InstructionCount != static_cast<int32_t>(m.InstructionCount) || d.SP != m.SP ||
-        d.Flags != m.flagsByte() || d.Registers != m.Registers || d.Stack != m.Stack || d.State != m.State ||
+        d.Flags != m.flagsByte() || d.Registers != m.storageOrder() || d.Bank != m.Bank ||
+        d.SavedBank != m.SavedBank || d.Stack != m.Stack || d.State != m.State ||
         d.RunToAddress != m.RunToAddress || (afterFailure && d.Status != m.Status))
       return false;
     const int romSize = m.romSize;
@@ -263,8 +269,11 @@ struct Pair {
     check(named("InstructionCount"), d.InstructionCount, static_cast<int32_t>(m.InstructionCount));
     check(named("SP"), d.SP, m.SP);
     check(named("Flags (Z,SZ,C,SC,IE,latched,level,edge from bit 0)"), d.Flags, m.flagsByte());
+    check(named("Bank"), d.Bank, m.Bank);
+    check(named("SavedBank"), d.SavedBank, m.SavedBank);
+    const std::array<int32_t, 32> modelRegisters = m.storageOrder();
     for (int i = 0; i < 32; ++i) {
-      check(indexed("Registers", i), d.Registers[i], m.Registers[i]);
+      check(indexed("Registers", i), d.Registers[i], modelRegisters[i]);
       check(indexed("Stack", i), d.Stack[i], m.Stack[i]);
     }
     check(named("State"), d.State, m.State);
@@ -367,7 +376,7 @@ struct Gen {
         }
         case 16: {
           // A base opcode with stray bits where its form has none.
-          const int slot = pick(kSlotCount - 1);
+          const int slot = pick(kAllSlotCount);
           if (!variantHasSlot(v, slot)) break;
           return (w.base(slot) | static_cast<uint32_t>(rng() & 0x1F)) & mask;
         }
@@ -377,8 +386,28 @@ struct Gen {
           // opcode field is a signed 32-bit number, so any pattern can occur.
           if (chance(10)) return static_cast<uint32_t>(rng());
           return chance(20) ? static_cast<uint32_t>(rng()) & 0xFFFFF : static_cast<uint32_t>(rng()) & mask;
+        case 19:
+          if (v == TPicoBlazeVariant::pbt6) return pbt6Word();
+          [[fallthrough]];
         default: return w.aluK(slAdd, pick(registers()), byteValue());
       }
+    }
+  }
+
+  // The instructions only Picoblaze 6 has, with operands worth trying.
+  uint32_t pbt6Word() {
+    const int x = pick(16), y = pick(16);
+    switch (pick(10)) {
+      case 0: return w.aluK(slTestC, x, byteValue());
+      case 1: return w.aluR(slCompC, x, y);
+      case 2: return chance(50) ? w.aluR(slStar, x, y) : w.aluK(slStar, x, byteValue());
+      case 3: return w.base(slRegBank) | static_cast<uint32_t>(pick(2));
+      case 4: return w.shift(slHwBuild, x);
+      case 5: return w.base(slLdRet) | w.f().sX.place(x) | static_cast<uint32_t>(byteValue());
+      case 6: return w.base(slOutK) | kConstantPortValue.place(byteValue()) | kConstantPortNumber.place(pick(16));
+      case 7: return w.base(slJumpR) | w.f().sX.place(x) | w.f().sY.place(y);
+      case 8: return w.base(slCallR) | w.f().sX.place(x) | w.f().sY.place(y);
+      default: return w.aluR(chance(50) ? slTestC : slAddC, x, y);
     }
   }
 
@@ -746,7 +775,9 @@ TEST(ReferenceRowsTest, AluAndShiftBoundaries) {
         b.p.setFlags(static_cast<uint8_t>((row.zeroIn ? kFlagZero : 0) | (row.carryIn ? kFlagCarry : 0)));
         ASSERT_TRUE(b.step());
         EXPECT_EQ(b.p.d.Registers[0], row.result);
-        EXPECT_EQ(b.p.d.Zero(), row.zero);
+        // Picoblaze 6 chains the zero flag of ADDC and SUBC over the bytes.
+        const bool chained = v == TPicoBlazeVariant::pbt6 && (row.slot == slAddC || row.slot == slSubC);
+        EXPECT_EQ(b.p.d.Zero(), chained ? row.zero && row.zeroIn : row.zero);
         EXPECT_EQ(b.p.d.Carry(), row.carry);
         EXPECT_EQ(b.p.d.PC, 1);
         EXPECT_EQ(b.p.d.InstructionCount, 1);
@@ -911,6 +942,12 @@ const SequenceRow kSequenceRows[] = {
 TEST(ReferenceRowsTest, FlowInterruptAndStackSequences) {
   for (TPicoBlazeVariant v : kAllVariants) {
     for (const SequenceRow& row : kSequenceRows) {
+      // The multi-byte rows expect the zero of the last byte alone; Picoblaze 6
+      // chains it (its own multi-byte rows are in pbt6_execution_test.cpp).
+      // Nor has it a condition field in which 1 to 3 could stand.
+      if (v == TPicoBlazeVariant::pbt6 &&
+          (std::string_view(row.name).starts_with("16-bit") || std::string_view(row.name).find("condition field") != std::string_view::npos))
+        continue;
       SCOPED_TRACE(std::string(variantName(v)) + ": " + row.name);
       Bench b(v);
       b.load(row.program(b.w));

@@ -347,14 +347,15 @@ TEST(ProgramStoreTest, RomAccessAndLookups) {
   EXPECT_EQ(CreateDebugger(static_cast<TPicoBlazeVariant>(9)), nullptr);
 }
 
-TEST(ProgramStoreTest, ScratchPadFlagOnlyOnPicoblaze3) {
+TEST(ProgramStoreTest, ScratchPadFlagOnlyOnPicoblaze3And6) {
   for (TPicoBlazeVariant v : test::kAllVariants) {
     auto d = CreateDebugger(v);
+    const bool hasScratchPad = v == TPicoBlazeVariant::pbt3 || v == TPicoBlazeVariant::pbt6;
     EXPECT_FALSE(d->ScratchPadUsed());
     d->SetScratchPadUsed(true);
-    EXPECT_EQ(d->ScratchPadUsed(), v == TPicoBlazeVariant::pbt3) << test::variantName(v);
+    EXPECT_EQ(d->ScratchPadUsed(), hasScratchPad) << test::variantName(v);
     d->ClearProgram();
-    EXPECT_EQ(d->ScratchPadUsed(), v == TPicoBlazeVariant::pbt3);
+    EXPECT_EQ(d->ScratchPadUsed(), hasScratchPad);
   }
 }
 

@@ -1,0 +1,129 @@
+// What Picoblaze 6 adds to the assembler: its own names, which the other
+// variants never see, and the directives that set up its core.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assembler/Keywords.h"
+#include "statement_fixture.h"
+
+namespace tarvik {
+namespace {
+
+using testing::StatementFixture;
+
+constexpr TPicoBlazeVariant P6 = TPicoBlazeVariant::pbt6;
+
+TPicoBlaze6Debugger& core(StatementFixture& fx) { return static_cast<TPicoBlaze6Debugger&>(*fx.debugger); }
+
+// Labels spelled like the new mnemonics and directives stay labels on the
+// earlier variants, in every letter case, as they were before.
+TEST(Pbt6Names, AreFreeOnTheEarlierVariants) {
+  const std::vector<std::string> lines = {
+      "star:    JUMP star",  "regbank: JUMP regbank", "OUTK:    JUMP OUTK",  "ldret:   JUMP ldret",
+      "hwbuild: JUMP hwbuild", "TESTC:   JUMP TESTC", "compc:   JUMP compc", "jumpr:   JUMP jumpr",
+      "callr:   JUMP callr", "romsize: JUMP romsize", "PADSIZE: JUMP PADSIZE", "build:   JUMP build",
+      "vector:  JUMP vector"};
+  for (TPicoBlazeVariant v : {TPicoBlazeVariant::pbtI, TPicoBlazeVariant::pbtII, TPicoBlazeVariant::pbt3,
+                              TPicoBlazeVariant::pbtC}) {
+    SCOPED_TRACE(variantInfo(v).caption);
+    StatementFixture fx(v);
+    const testing::PassTexts t = fx.run(lines);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_FALSE(t.errors[i]) << lines[i] << " " << t.listing[i];
+    // A new mnemonic used as one is what any unknown word was before.
+    EXPECT_EQ(fx.assemble("        STAR s0, s1"), "?Colon");
+    EXPECT_EQ(fx.assemble("        ROMSIZE 1024"), "?Colon");
+  }
+}
+
+TEST(Pbt6Names, ScannerKnowsThemOnlyWhileSwitchedOn) {
+  TPicoBlazeScanner s;
+  auto kind = [&](const char* word) {
+    s.SetLine(word, 1);
+    return s.GetTokenKind();
+  };
+  for (const char* word : {"STAR", "regbank", "OUTK", "LDRET", "JUMPR", "CALLR", "TESTC", "COMPC", "HWBUILD"})
+    EXPECT_EQ(kind(word), tkIdentifier) << word;
+  EXPECT_EQ(kind("ROMSIZE"), tkIdentifier);
+  s.SetExtensionKeywords(true);
+  for (const char* word : {"STAR", "regbank", "OUTK", "LDRET", "JUMPR", "CALLR", "TESTC", "COMPC", "HWBUILD"})
+    EXPECT_EQ(kind(word), tkKey) << word;
+  for (const char* word : {"ROMSIZE", "padsize", "BUILD", "vector"}) EXPECT_EQ(kind(word), tkDirective) << word;
+  EXPECT_EQ(kind("Star"), tkIdentifier);  // mixed case stays a name, as for every keyword
+  EXPECT_EQ(kind("LOAD"), tkKey);
+
+  // The assembler switches the set with the variant it assembles for.
+  TSynPicoBlaze syn;
+  syn.SelectVariant(P6);
+  EXPECT_TRUE(syn.ExtensionKeywords());
+  syn.SelectVariant(TPicoBlazeVariant::pbt3);
+  EXPECT_FALSE(syn.ExtensionKeywords());
+}
+
+TEST(Pbt6CoreDirectives, SetTheCoreAndListTheirValues) {
+  StatementFixture fx(P6);
+  const std::vector<std::string> lines = {"        ROMSIZE 1024", "        PADSIZE 64", "        BUILD $A5",
+                                          "        VECTOR $200", "        JUMP $3FF", "        JUMP $400"};
+  const testing::PassTexts t = fx.run(lines);
+  EXPECT_EQ(t.listing, (std::vector<std::string>{"$400", "$40", "$A5", "$200", "$000 $223FF", "?Too Far"}));
+  EXPECT_EQ(fx.debugger->ROMSize(), 1024);
+  EXPECT_EQ(fx.debugger->ScratchPadCells(), 64);
+  EXPECT_EQ(core(fx).CoreOptions(), (TCoreOptions{1024, 64, 0xA5, 0x200}));
+
+  // The next assembly starts from the defaults again.
+  fx.run({"        JUMP $FFF"});
+  EXPECT_EQ(core(fx).CoreOptions(), TCoreOptions{});
+  EXPECT_EQ(fx.rom(0).Opcode, 0x22FFF);
+
+  // Defaults chosen on the command line are the start.
+  core(fx).DefaultOptions = TCoreOptions{2048, 128, 7, 0x7FF};
+  fx.run({"        HWBUILD s0"});
+  EXPECT_EQ(core(fx).CoreOptions(), (TCoreOptions{2048, 128, 7, 0x7FF}));
+  // A smaller memory from the source moves a default vector beyond it to its last word.
+  fx.run({"        ROMSIZE 1024"});
+  EXPECT_EQ(core(fx).CoreOptions(), (TCoreOptions{1024, 128, 7, 0x3FF}));
+}
+
+TEST(Pbt6CoreDirectives, RefuseWhatTheCoreCannotBe) {
+  struct Row {
+    std::vector<std::string> lines;
+    std::string listing;  // of the last line
+  } rows[] = {
+      {{"        ROMSIZE 1000"}, "?Size"},
+      {{"        ROMSIZE 8192"}, "?Size"},
+      {{"        PADSIZE 512"}, "?Size"},
+      {{"        BUILD 256"}, "?Value"},
+      {{"        BUILD s1"}, "?Value"},
+      {{"        VECTOR -1"}, "?Negative"},
+      {{"        ROMSIZE 2048", "        VECTOR $800"}, "?Too Far"},
+      {{"        VECTOR $800", "        ROMSIZE 2048"}, "$800"},  // the VECTOR line is the one in error
+      {{"        ROMSIZE 2048", "        ROMSIZE 1024"}, "?Double"},
+      {{"        BUILD 1", "        BUILD 1"}, "$01"},
+      // Code beyond a smaller memory does not fit it.
+      {{"        ROMSIZE 1024", "        ORG $400"}, "? > $3FF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.back());
+    StatementFixture fx(P6);
+    const testing::PassTexts t = fx.run(row.lines);
+    EXPECT_EQ(t.listing.back(), row.listing);
+  }
+  StatementFixture vector(P6);
+  EXPECT_EQ(vector.run({"        VECTOR $800", "        ROMSIZE 2048"}).listing[0], "?Too Far");
+
+  // The directives belong to Picoblaze 6 only.
+  StatementFixture p3(TPicoBlazeVariant::pbt3);
+  EXPECT_TRUE(p3.run({"        BUILD 1"}).errors[0]);
+}
+
+TEST(Pbt6CoreDirectives, ScratchPadUseIsNotedByFetchAndStore) {
+  StatementFixture fx(P6);
+  fx.run({"        LOAD s0, 1"});
+  EXPECT_FALSE(fx.debugger->ScratchPadUsed());
+  fx.run({"        STORE s0, $FF"});
+  EXPECT_TRUE(fx.debugger->ScratchPadUsed());
+}
+
+}  // namespace
+}  // namespace tarvik
