@@ -79,6 +79,10 @@ enum TFlagEffect : uint8_t {
   feShiftedOut = 5,  // carry: the bit shifted or rotated out
   feRestored = 6,  // both: the values saved when the interrupt was taken
   feOfWord = 7,    // INST: whatever the stored word does
+  // Picoblaze 6
+  feChained = 8,        // zero: set when the result is 0 and zero was set before
+  feChainedParity = 9,  // carry: odd parity of the result's bits and the old carry
+  feSet = 10,           // carry: set
 };
 
 struct FlagEffects {
@@ -87,14 +91,17 @@ struct FlagEffects {
 };
 
 /// Flags per slot, the same on every variant (COMP and TEST set them without
-/// writing the register).
+/// writing the register), except where slotFlags says otherwise.
 inline constexpr FlagEffects kKeeps{feKept, feKept}, kLogic{feResult, feCleared}, kArith{feResult, feCarryOut},
     kShifts{feResult, feShiftedOut};
-inline constexpr std::array<FlagEffects, kSlotCount> SlotFlags = {
+inline constexpr std::array<FlagEffects, kAllSlotCount> SlotFlags = {
     kKeeps,  kKeeps,  kKeeps,  FlagEffects{feRestored, feRestored}, kKeeps, kKeeps, kShifts, kShifts,
     kShifts, kShifts, kShifts, kShifts, kShifts, kShifts, kShifts, kShifts,
     kKeeps,  kLogic,  kLogic,  kLogic,  FlagEffects{feResult, feParity}, kArith, kArith, kArith,
-    kArith,  kArith,  kKeeps,  kKeeps,  kKeeps,  kKeeps,  FlagEffects{feOfWord, feOfWord}, kKeeps};
+    kArith,  kArith,  kKeeps,  kKeeps,  kKeeps,  kKeeps,  FlagEffects{feOfWord, feOfWord}, kKeeps,
+    // TESTC, COMPC, STAR, REGBANK, HWBUILD, LDRET, OUTK, JUMPR, CALLR
+    FlagEffects{feChained, feChainedParity}, FlagEffects{feChained, feCarryOut}, kKeeps, kKeeps,
+    FlagEffects{feResult, feSet}, kKeeps, kKeeps, kKeeps, kKeeps};
 
 /// Base opcodes of the four variants before Picoblaze 6 (index variant - 1),
 /// exactly as their cores decode them. A slot that holds the variant's
@@ -160,6 +167,13 @@ constexpr std::array<uint32_t, kAllSlotCount> opcodeTable(TPicoBlazeVariant v) {
   std::array<uint32_t, kAllSlotCount> table{};
   for (int slot = 0; slot < kAllSlotCount; ++slot) table[slot] = baseOpcode(v, slot);
   return table;
+}
+
+/// The flags of a slot on a variant: Picoblaze 6 chains the zero of ADDC and
+/// SUBC over the bytes of a wider value.
+constexpr FlagEffects slotFlags(TPicoBlazeVariant v, int slot) {
+  if (v == TPicoBlazeVariant::pbt6 && (slot == slAddC || slot == slSubC)) return {feChained, feCarryOut};
+  return SlotFlags[slot];
 }
 
 /// True when the variant has the instruction of the slot.

@@ -23,7 +23,7 @@ struct Case {
 };
 
 constexpr auto V3 = TPicoBlazeVariant::pbt3, VI = TPicoBlazeVariant::pbtI, VII = TPicoBlazeVariant::pbtII,
-               VC = TPicoBlazeVariant::pbtC;
+               VC = TPicoBlazeVariant::pbtC, V6 = TPicoBlazeVariant::pbt6;
 
 const Case kCases[] = {
     {ewSyntax, V3, {"LOAD s0, 5 6"}, "?Syntax"},
@@ -52,6 +52,7 @@ const Case kCases[] = {
     {ewRegister2, V3, {"JUMP Z, s0"}, "?Register2"},
     {ewInUse, V3, {"LOAD s0, 1", "ORG 0", "LOAD s1, 2"}, "?In Use"},
     {ewNegative, V3, {"JUMP -1"}, "?Negative"},
+    {ewPort, V6, {"OUTK 1, 16"}, "?Port"},
     {ewMap, V3, {"a DSIO 5", "b DSIN 5"}, "?Map"},
     {ewIOMap, V3, {"DSIN $100"}, "?IO Map"},
     {ewROMStart, V3, {"DSROM $08, 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"}, "?ROM Start"},

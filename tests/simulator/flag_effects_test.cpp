@@ -28,6 +28,8 @@ int computed(int slot, const Outcome& o) {
   switch (slot) {
     case slTest: return o.x & o.operand;
     case slComp: return (o.x - o.operand) & 0xFF;
+    case slTestC: return o.x & o.operand;
+    case slCompC: return (o.x - o.operand - o.carryBefore) & 0xFF;
     default: return o.result;
   }
 }
@@ -39,7 +41,8 @@ bool expectedCarry(int slot, const Outcome& o) {
     case slAddC: return o.x + o.operand + cin > 0xFF;
     case slSub:
     case slComp: return o.x < o.operand;
-    case slSubC: return o.x < o.operand + cin;
+    case slSubC:
+    case slCompC: return o.x < o.operand + cin;
     default: return false;
   }
 }
@@ -61,6 +64,11 @@ void checkFlag(int slot, bool zeroFlag, TFlagEffect effect, const Outcome& o) {
     case feShiftedOut: EXPECT_EQ(got, shiftsLeft(slot) ? (o.x >> 7) & 1 : o.x & 1); break;
     case feRestored: EXPECT_EQ(got, zeroFlag ? o.savedZero : o.savedCarry); break;
     case feOfWord: break;  // INST: the stored word decides
+    case feChained: EXPECT_EQ(got, computed(slot, o) == 0 && o.zeroBefore); break;
+    case feChainedParity:
+      EXPECT_EQ(got, ((std::popcount(static_cast<unsigned>(o.x & o.operand)) + o.carryBefore) & 1) == 1);
+      break;
+    case feSet: EXPECT_TRUE(got); break;
   }
 }
 
@@ -82,10 +90,10 @@ TEST(FlagEffectsTest, EverySlotLeavesTheFlagsItsEntryNames) {
   std::mt19937 random(18);
   for (TPicoBlazeVariant v : kAllVariants) {
     const Words w{v};
-    for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int slot = 0; slot < kAllSlotCount; ++slot) {
       if (!variantHasSlot(v, slot) || OperandForms[slot] == ofInst) continue;
-      // IN, OUT, FETCH and STORE go through the data handlers of a map.
-      if (OperandForms[slot] == ofPort) continue;
+      // IN, OUT, FETCH, STORE and OUTK go through the data handlers of a map.
+      if (OperandForms[slot] == ofPort || OperandForms[slot] == ofConstantPort) continue;
       SCOPED_TRACE(std::string(variantInfo(v).caption) + " " + std::string(slotKeyword(slot)));
       for (int run = 0; run < 64; ++run) {
         const bool registerForm = run % 2 == 1;
@@ -113,8 +121,8 @@ TEST(FlagEffectsTest, EverySlotLeavesTheFlagsItsEntryNames) {
         o.zero = d->Zero();
         o.carry = d->Carry();
         if (!(OperandForms[slot] == ofLogical || OperandForms[slot] == ofArithmetic)) o.operand = 0;
-        checkFlag(slot, true, SlotFlags[slot].zero, o);
-        checkFlag(slot, false, SlotFlags[slot].carry, o);
+        checkFlag(slot, true, slotFlags(v, slot).zero, o);
+        checkFlag(slot, false, slotFlags(v, slot).carry, o);
       }
     }
   }

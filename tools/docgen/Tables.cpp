@@ -82,6 +82,18 @@ std::vector<Row> rowsOf(TPicoBlazeVariant v, int slot) {
       const uint32_t mask = rules.wordMask;
       return {{"word", {}, {{'w', [mask](InstructionOperands& o) { o.word = static_cast<int32_t>(mask); }}}}};
     }
+    case ofBank: {
+      InstructionOperands b;
+      b.bank = 1;
+      return {{"A", {}, {}}, {"B", b, {}}};
+    }
+    case ofLoadReturn:
+      return {{"sX, kk", {}, {sX, {'k', [](InstructionOperands& o) { o.constant = 0xFF; }}}}};
+    case ofConstantPort:
+      return {{"kk, p", {}, {{'k', [](InstructionOperands& o) { o.constant = 0xFF; }},
+                            {'p', [](InstructionOperands& o) { o.port = 15; }}}}};
+    case ofRegisterPair:
+      return {{"sX, sY", {}, {sX, sY}}};
     case ofNone:
       break;
   }
@@ -117,6 +129,7 @@ std::string_view zeroText(TFlagEffect e) {
     case feResult: return "result is 0";
     case feRestored: return "restored";
     case feOfWord: return "as the word";
+    case feChained: return "result is 0 and Z was set";
     default: return "?";
   }
 }
@@ -130,6 +143,8 @@ std::string_view carryText(TFlagEffect e) {
     case feShiftedOut: return "bit shifted out";
     case feRestored: return "restored";
     case feOfWord: return "as the word";
+    case feChainedParity: return "odd parity with C";
+    case feSet: return "set";
     default: return "?";
   }
 }
@@ -172,12 +187,12 @@ std::string instructionPage(TPicoBlazeVariant v) {
   out += "\n- `word`: INST stores the value of its expression as the instruction word (bits `w`)\n\n";
   out += "Flags: Z is the zero flag, C the carry flag; \"-\" means unchanged.\n\n";
   out += "| Mnemonic | Operands | Encoding | Z | C |\n|---|---|---|---|---|\n";
-  for (int slot = 0; slot < kSlotCount; ++slot) {
+  for (int slot = 0; slot < kAllSlotCount; ++slot) {
     if (!variantHasSlot(v, slot)) continue;
     for (const Row& row : rowsOf(v, slot)) {
       out += "| " + std::string(slotKeyword(slot)) + " | " + (row.operands.empty() ? "" : "`" + row.operands + "`") +
-             " | `" + pattern(v, slot, row) + "` | " + std::string(zeroText(SlotFlags[slot].zero)) + " | " +
-             std::string(carryText(SlotFlags[slot].carry)) + " |\n";
+             " | `" + pattern(v, slot, row) + "` | " + std::string(zeroText(slotFlags(v, slot).zero)) + " | " +
+             std::string(carryText(slotFlags(v, slot).carry)) + " |\n";
     }
   }
   std::string missing;
@@ -225,7 +240,7 @@ std::string variantsPage() {
   row("Interrupt vector", [](const VariantInfo& i) { return hex(i.interruptVector, i.addressDigits); });
   row("Instructions", [](const VariantInfo& i) {
     int n = 0;
-    for (int slot = 0; slot < kSlotCount; ++slot) n += variantHasSlot(i.variant, slot) ? 1 : 0;
+    for (int slot = 0; slot < kAllSlotCount; ++slot) n += variantHasSlot(i.variant, slot) ? 1 : 0;
     return std::to_string(n) + " mnemonics";
   });
   return out;
