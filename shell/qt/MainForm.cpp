@@ -169,7 +169,14 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
         label->setAlignment(panels[i].alignment | Qt::AlignVCenter);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
-        strip->add(label, panels[i].width);
+        int width = panels[i].width;
+        // The instruction count outgrows its 120 pixels in fonts wider than
+        // the one they were chosen for: the panel holds the largest count.
+        if (i == 3) {
+            const int count = label->fontMetrics().horizontalAdvance(QStringLiteral(" Instructions: 2147483647"));
+            width = std::max(width, count + 2 * label->frameWidth() + 2);
+        }
+        strip->add(label, width);
         Panels[size_t(i)] = label;
     }
     StatusBar->addWidget(strip, 1);

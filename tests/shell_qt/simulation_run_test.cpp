@@ -116,6 +116,20 @@ TEST_F(RunTest, StepsMoveTheCaretAndTheStatusTexts)
     EXPECT_EQ(logLines().last(), "Program is Paused");
 }
 
+TEST_F(RunTest, TheInstructionPanelHoldsTheLargestCount)
+{
+    start();
+    simulator().InstructionCount = 2147483646;  // as after a long run
+    key(Qt::Key_F7);
+    ASSERT_EQ(panel(3), " Instructions: 2147483647");
+    QLabel* label = window->Panels[3];
+    const int text = label->fontMetrics().horizontalAdvance(label->text());
+    EXPECT_GE(label->contentsRect().width(), text);
+    EXPECT_GE(label->width(), 120);
+    // The panels after it keep their order and do not overlap it.
+    EXPECT_GE(window->Panels[4]->x(), label->geometry().right());
+}
+
 TEST_F(RunTest, ToCursorBreakpointsAndReset)
 {
     start();
