@@ -76,10 +76,16 @@ std::string hexValue(uint32_t value, int digits) {
 
 bool isError(const std::string& text) { return !text.empty() && text[0] == '?'; }
 
-// The directive an upper-case token names, or -1.
-int directiveOf(std::string_view upper) {
-  for (int d = 0; d < kDirectiveCount; ++d)
-    if (upperCase(directiveKeyword(d)) == upper) return d;
+// The directive a directive token names (the scanner has matched it in
+// upper or lower case), or -1.
+int directiveOf(std::string_view token) {
+  for (int d = 0; d < kDirectiveCount; ++d) {
+    const std::string_view keyword = directiveKeyword(d);
+    if (keyword.size() != token.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < token.size() && same; ++i) same = (token[i] | 0x20) == keyword[i];
+    if (same) return d;
+  }
   return -1;
 }
 
@@ -215,10 +221,9 @@ std::string LineDiagnostic::text(const std::vector<std::string>& files) const {
 // --- ProgramIndex ----------------------------------------------------------------
 
 const SymbolDefinition* ProgramIndex::definition(std::string_view name) const {
-  const std::string key = upperCase(name);
-  for (const SymbolDefinition& d : definitions)
-    if (upperCase(d.name) == key) return &d;
-  return nullptr;
+  const auto found = firstDefinition.find(upperCase(name));
+  return found == firstDefinition.end() || found->second >= definitions.size() ? nullptr
+                                                                              : &definitions[found->second];
 }
 
 std::vector<SourcePlace> ProgramIndex::references(std::string_view name) const {
@@ -317,6 +322,8 @@ void ProgramIndexer::begin() {
   assembler_->SelectVariant(variant);
   assembler_->BeginAssembly(*simulator_);
   passText_.resize(index_.lines.size());
+  index_.uses.reserve(index_.lines.size() * 2);
+  index_.definitions.reserve(index_.lines.size() / 2);
   stage_ = Stage::Symbols;
 }
 
@@ -353,7 +360,7 @@ void ProgramIndexer::scanLine(int file, int line, std::string_view text) {
     if (s.GetTokenKind() == tkColon) {
       index_.definitions.push_back({name, SymbolRole::Label, place, -1, false, 0});
     } else if (s.GetTokenKind() == tkDirective) {
-      const int d = directiveOf(upperCase(s.GetToken()));
+      const int d = directiveOf(s.GetToken());
       if (d == drEqu) index_.definitions.push_back({name, SymbolRole::Constant, place, d, false, 0});
       else if (isMapDirective(d)) index_.definitions.push_back({name, SymbolRole::MapName, place, d, false, 0});
     }
@@ -446,6 +453,9 @@ bool ProgramIndexer::step(int lineBudget) {
 
 void ProgramIndexer::finish() {
   const SymbolTable& symbols = assembler_->Symbols();
+  index_.firstDefinition.reserve(index_.definitions.size());
+  for (size_t i = 0; i < index_.definitions.size(); ++i)
+    index_.firstDefinition.emplace(upperCase(index_.definitions[i].name), i);
   for (SymbolDefinition& d : index_.definitions) {
     const std::optional<uint32_t> word = symbols.find(d.name);
     if (!word) continue;

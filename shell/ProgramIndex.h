@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "processor/Variant.h"
@@ -84,6 +85,8 @@ struct ProgramIndex {
   std::vector<LineDiagnostic> diagnostics;       // by document line
   std::vector<SymbolDefinition> definitions;     // document in source order, then include files
   std::vector<SymbolUse> uses;                   // document, then include files
+  /// The first definition of each upper-case name (filled by the indexer).
+  std::unordered_map<std::string, size_t> firstDefinition;
 
   /// The first definition of `name` (any case), or null.
   const SymbolDefinition* definition(std::string_view name) const;

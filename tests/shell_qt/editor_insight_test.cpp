@@ -345,6 +345,16 @@ TEST_F(EditorInsightTest, TheUnderlineIsDrawnUnderTheFaultyLine)
     EXPECT_GT(redPixelsOnLine(4), 10);
     EXPECT_EQ(redPixelsOnLine(3), 0);
     EXPECT_EQ(redPixelsOnLine(5), 0);
+
+    // The tip over the mark, as a picture of its own.
+    EXPECT_EQ(hover(4, 14), "Undefined: The expression uses a name that is not defined (an EQU may only use names "
+                            "defined above it).");
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QLabel"))
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    tip->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/editor_insight_tip.png"));
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// Arbitrary bytes as a document through the editor's program index, in
+// slices of a fuzzed size, with an include file of fuzzed content; then
+// every name it found is hovered and looked up, as the editor does. Input
+// layout as for the assembly target: one byte (bits 0-1: variant, bit 2: an
+// INCL of the include file first, bits 3-7: slice size), the source, and
+// after the first NUL byte the include file's text. Files stay inside a
+// scratch folder that is the current directory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "assembler/TextFile.h"
+#include "fuzz/FuzzArguments.h"
+#include "processor/TextInput.h"
+#include "shell/ProgramIndex.h"
+
+namespace {
+
+using namespace tarvik;
+namespace fs = std::filesystem;
+
+fs::path scratch;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<std::string> storage;
+  static std::vector<char*> args;
+  storage = tarvik::fuzzing::absoluteFuzzerArguments(std::vector<std::string>(*argv, *argv + *argc),
+                                                     fs::current_path());
+  for (std::string& arg : storage) args.push_back(arg.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(storage.size());
+  *argv = args.data();
+
+  std::string pattern = (fs::temp_directory_path() / "tarvik_index_fuzz_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  scratch = pattern;
+  fs::current_path(scratch);
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ProgramIndexer indexer;  // one for every run, as an editor keeps it
+  if (size == 0 || size > 65536) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (input.find('/') != std::string_view::npos) return 0;  // no files outside the scratch folder
+  const uint8_t flags = data[0];
+
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(scratch, ec)) fs::remove_all(entry.path(), ec);
+  const size_t split = input.find('\0');
+  std::vector<std::string> source = splitLines(input.substr(0, split));
+  if (split != std::string_view::npos && !writeFileAtomic("inc.psm", input.substr(split + 1)).empty()) std::abort();
+  if (flags & 4) source.insert(source.begin(), "  INCL \"inc.psm\"");
+
+  const size_t lines = source.size();
+  indexer.start(std::move(source), variantFromNumber((flags & 3) + 1));
+  const int slice = 1 + (flags >> 3);
+  while (!indexer.step(slice)) {
+  }
+  const ProgramIndex index = indexer.take();
+  if (index.lines.size() != lines) std::abort();
+  for (const LineDiagnostic& d : index.diagnostics) {
+    if (d.place.line < 0 || static_cast<size_t>(d.place.line) >= lines || d.word.empty()) std::abort();
+    (void)d.text(index.files);
+  }
+  for (size_t i = 0; i < index.uses.size() && i < 256; ++i) {
+    const SymbolUse& use = index.uses[i];
+    (void)index.hoverText(use.key);
+    if (index.references(use.key).empty()) std::abort();  // a use is its own reference
+  }
+  for (const SymbolDefinition& d : index.definitions)
+    if (index.definition(d.name) == nullptr) std::abort();
+  (void)index.completionWords();
+  return 0;
+}
