@@ -138,7 +138,14 @@ inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int
     }
   }
   TDataBus* bus = d.DataBus.get();
-  return bus && bus->TryRead(eventAddress, kind, value) ? Outcome::taken : Outcome::event;
+  if (!bus) return Outcome::event;
+  // `address` is the cell's index: a port, or $100 + a scratch-pad cell.
+  const TDataBus::TCell& cell = bus->ReadCells[static_cast<unsigned>(address)];
+  if (cell.Epoch == bus->Epoch && cell.Kind == kind) [[likely]] {
+    value = *cell.Value;
+    return Outcome::taken;
+  }
+  return bus->TryRead(eventAddress, kind, value) ? Outcome::taken : Outcome::event;
 }
 
 /// The same for a write; an event, or write(), repeats what this did (a RAM
@@ -162,7 +169,19 @@ inline __attribute__((always_inline)) Outcome tryWrite(TPicoBlazeDebugger& d, in
     if (!d.DataBus && !d.OnWrite) return Outcome::taken;
   }
   TDataBus* bus = d.DataBus.get();
-  return bus && bus->TryWrite(eventAddress, value, kind) ? Outcome::taken : Outcome::event;
+  if (!bus) return Outcome::event;
+  const TDataBus::TCell& cell = bus->WriteCells[static_cast<unsigned>(address)];
+  if (cell.Epoch == bus->Epoch && cell.Kind == kind) [[likely]] {
+    if (TDataBus::TByteLog* log = cell.Log) {
+      if (log->Next == log->End || static_cast<unsigned>(value) > 0xFF) [[unlikely]]
+        return bus->TryWrite(eventAddress, value, kind) ? Outcome::taken : Outcome::event;
+      *log->Next++ = static_cast<uint8_t>(value);
+    }
+    if (cell.Count) ++*cell.Count;
+    *cell.Value = value;
+    return Outcome::taken;
+  }
+  return bus->TryWrite(eventAddress, value, kind) ? Outcome::taken : Outcome::event;
 }
 
 /// The event of an access that tryRead or tryWrite left as Outcome::event,

@@ -67,6 +67,56 @@ class TDataBus {
   /// A write, as OnWrite would get it: true when taken, false to leave it
   /// to OnWrite.
   virtual bool TryWrite(int address, int value, TMapKind kind) noexcept = 0;
+
+  /// Bytes kept for a log, from Next up to End.
+  struct TByteLog {
+    uint8_t* Next = nullptr;
+    uint8_t* End = nullptr;
+  };
+  /// What taking an access of `Kind` at a cell's address amounts to, so
+  /// that the run loop can do it without a call: a read loads *Value; a
+  /// write stores *Value, adds one to *Count if there is one, and puts the
+  /// byte at Log->Next if there is a log (a write that finds the log full,
+  /// or a value above $FF, is asked of TryWrite instead).
+  struct TCell {
+    int* Value = nullptr;
+    TByteLog* Log = nullptr;
+    uint64_t* Count = nullptr;
+    uint32_t Epoch = 0;
+    TMapKind Kind = mkNone;
+  };
+  /// Ports 0-255, then the scratch-pad cells.
+  static constexpr int kCells = 0x100 + kScratchPadCells;
+  static constexpr int cellIndex(int address, TMapKind kind) { return kind == mkScratch ? 0x100 + address : address; }
+
+  /// The cells published in this epoch. The run loop starts an epoch
+  /// before each batch and after anything that may have called out, so a
+  /// cell stands only while nothing but the bus's own accesses has run
+  /// since the bus published it.
+  std::array<TCell, kCells> ReadCells{};
+  std::array<TCell, kCells> WriteCells{};
+  uint32_t Epoch = 1;
+
+  void NewEpoch() {
+    if (++Epoch != 0) [[likely]] return;
+    // An epoch number comes round again: no cell may stand for it.
+    ReadCells.fill({});
+    WriteCells.fill({});
+    Epoch = 1;
+  }
+
+ protected:
+  /// From TryRead or TryWrite, when taking the access was just that: later
+  /// accesses of the kind at the address may be done in place until the
+  /// epoch ends.
+  void PublishRead(int address, TMapKind kind, int* value) {
+    if (address >= 0 && address < (kind == mkScratch ? kScratchPadCells : 0x100))
+      ReadCells[cellIndex(address, kind)] = {value, nullptr, nullptr, Epoch, kind};
+  }
+  void PublishWrite(int address, TMapKind kind, int* value, uint64_t* count = nullptr, TByteLog* log = nullptr) {
+    if (address >= 0 && address < (kind == mkScratch ? kScratchPadCells : 0x100))
+      WriteCells[cellIndex(address, kind)] = {value, log, count, Epoch, kind};
+  }
 };
 
 /// Run control, breakpoints and events; the processor lives in subclasses.

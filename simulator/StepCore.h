@@ -696,8 +696,13 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
     return (flags & kFlagInterruptLatched) ||
            ((flags & (kFlagInterruptEdge | kFlagInterruptLevel)) && (flags & kFlagInterruptEnable));
   };
+  // The bus's cells stand only while nothing else has run (see TDataBus).
+  auto newBusEpoch = [this] {
+    if (TDataBus* bus = DataBus.get()) bus->NewEpoch();
+  };
   if (budget <= 0) return budget;
   syncStops<Traits::kRomSize>();
+  newBusEpoch();
   step::Core<Traits> core(*this);
   // While decoded steps run, the word being executed stands for PC:
   // core.pc is brought up to date from it where it is read.
@@ -857,6 +862,7 @@ dispatch:
                      : step::Core<Traits>::writeFrom(*this, word->X, accessAddress);                     \
   }                                                                                                      \
   core.load();                                                                                           \
+  newBusEpoch();                                                                                         \
   if (result == step::kFailed) [[unlikely]]                                                              \
     goto failedInPlace;                                                                                  \
   if (result != step::kReset) [[likely]] {                                                               \
@@ -884,6 +890,7 @@ dispatch:
   core.store();
   result = decodedStepAs<Traits>();
   core.load();
+  newBusEpoch();
   if (result == step::kFailed) [[unlikely]]
     goto failedInPlace;
   --left;
@@ -919,6 +926,7 @@ fullStepAtPC:
   core.store();
   result = stepResultAs<Traits>();
   core.load();
+  newBusEpoch();
   --left;
   if (result != step::kDone) [[unlikely]] {
     if (result == step::kFailed) {

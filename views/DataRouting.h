@@ -59,7 +59,10 @@ inline void routeWrite(PortBank& ports, MemoryBank& memory, int address, int val
 }
 
 /// The banks as the simulator's data bus: each access goes straight to its
-/// model, and only what would report an error is left to the events.
+/// model, and only what would report an error is left to the events. What
+/// an access amounts to when it reaches a memory cell, a port's value, or
+/// a port's value and its log, is published as a cell, so that the run loop
+/// repeats it without a call.
 class BankBus : public TDataBus {
  public:
   BankBus(PortBank& ports, MemoryBank& memory) : ports_(ports), memory_(memory) {}
@@ -72,8 +75,20 @@ class BankBus : public TDataBus {
       case mkRAM:
       case mkROM:
       case mkScratch:
-        value = memory_.ReadValue(address, kind);
+        if (int* cell = memory_.valueCell(address, kind)) {
+          PublishRead(address, kind, cell);
+          value = *cell;
+        } else {
+          value = 0;
+        }
         return true;
+      case mkInput:
+      case mkInAndOut:
+        if (InputPort* p = ports_.input(address); p && !p->hasInputLines()) PublishRead(address, kind, p->valueCell());
+        return ports_.TryReadPort(address, kind, value);
+      case mkInOut:
+        if (OutputPort* p = ports_.inOut(address)) PublishRead(address, kind, p->valueCell());
+        return ports_.TryReadPort(address, kind, value);
       default:
         return ports_.TryReadPort(address, kind, value);
     }
@@ -83,7 +98,22 @@ class BankBus : public TDataBus {
       case mkRAM:
       case mkROM:
       case mkScratch:
-        memory_.WriteValue(address, value, kind);
+        if (int* cell = memory_.valueCell(address, kind)) {
+          PublishWrite(address, kind, cell);
+          *cell = value;
+        }
+        return true;
+      case mkOutput:
+      case mkInAndOut:
+      case mkInOut:
+        if (!ports_.TryWritePort(address, value, kind)) return false;
+        // Taken, the port's log has its lines ready or there is no log.
+        if (OutputPort* p = kind == mkInOut ? ports_.inOut(address) : ports_.output(address)) {
+          if (p->fastLog())
+            PublishWrite(address, kind, p->valueCell(), ports_.outputWritesCell(), p->keptValues());
+          else if (!p->hasLog())
+            PublishWrite(address, kind, p->valueCell(), ports_.outputWritesCell());
+        }
         return true;
       default:
         return ports_.TryWritePort(address, value, kind);

@@ -59,6 +59,9 @@ class MemoryBank {
     if (int* c = cell(address, kind)) *c = value;
   }
 
+  /// The cell ReadValue and WriteValue reach, or null; for a data bus.
+  int* valueCell(int address, TMapKind kind) const { return cell(address, kind); }
+
   /// Frees every block and the scratch pad.
   void FreePanels();
 

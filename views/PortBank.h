@@ -98,6 +98,8 @@ class PortBank {
   }
   /// Writes of kind mkOutput, mkInOut and mkInAndOut so far, ports or not.
   uint64_t outputWrites() const { return outputWrites_; }
+  /// The count outputWrites() reads; for a data bus.
+  uint64_t* outputWritesCell() { return &outputWrites_; }
 
   /// At every program reset, per address: flush the in/out log, flush the
   /// output log, reload the input file. Returns false when a file failed

@@ -96,7 +96,7 @@ void OutputPort::SetLogFile(const std::string& path) {
   hasLog_ = !path.empty();
   fastLog_ = hasLog_ && table_ == Table::ready;
   formattedLines_ = 0;
-  valueCount_ = 0;
+  kept_.Next = values_.get();
 }
 
 void OutputPort::SetFormat(const std::string& format) {
@@ -125,7 +125,10 @@ bool OutputPort::tableReady() {
         longestLine_ = std::max<size_t>(longestLine_, lineEnd_[static_cast<size_t>(v) + 1] - lineEnd_[static_cast<size_t>(v)]);
       }
       lineText_.append(AtomicFileStream::kShortAppend, '\0');
-      if (!values_) values_ = std::make_unique<uint8_t[]>(kValueBatch);
+      if (!values_) {
+        values_ = std::make_unique<uint8_t[]>(kValueBatch);
+        kept_ = {values_.get(), values_.get() + kValueBatch};
+      }
     }
   }
   fastLog_ = hasLog_ && table_ == Table::ready;
@@ -133,13 +136,14 @@ bool OutputPort::tableReady() {
 }
 
 void OutputPort::formatValues() {
-  if (valueCount_ == 0) return;
+  const uint32_t count = keptCount();
+  if (count == 0) return;
   const char* text = lineText_.data();
   // Lines up to kShortAppend bytes are copied at that length (the text has
   // that much padding); the copies overlap by what they overshoot.
-  char* const start = log_.reserve(static_cast<size_t>(valueCount_) * std::max(longestLine_, kCopy));
+  char* const start = log_.reserve(static_cast<size_t>(count) * std::max(longestLine_, kCopy));
   char* out = start;
-  for (uint32_t i = 0; i < valueCount_; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     const uint32_t begin = lineEnd_[values_[i]];
     const uint32_t length = lineEnd_[values_[i] + 1u] - begin;
     if (length <= kCopy) [[likely]] {
@@ -150,8 +154,8 @@ void OutputPort::formatValues() {
     out += length;
   }
   log_.added(static_cast<size_t>(out - start));
-  formattedLines_ += valueCount_;
-  valueCount_ = 0;
+  formattedLines_ += count;
+  kept_.Next = values_.get();
 }
 
 void OutputPort::logValueSlowly(int value) {

@@ -16,6 +16,7 @@
 
 #include "assembler/TextFile.h"
 #include "processor/Log.h"
+#include "simulator/Debugger.h"
 #include "views/OutputFormat.h"
 
 namespace tarvik {
@@ -75,6 +76,9 @@ class InputPort {
     value = NextValue();
     return true;
   }
+  /// For a data bus: while the port has no input lines, an IN reads
+  /// valueCell() and changes nothing.
+  int* valueCell() { return &value_; }
   /// At a program reset: reads the input file again and takes its first line
   /// at once. A file that cannot be read is logged as "Failure: REASON"; the
   /// port then has no lines left and keeps its value. Returns false then.
@@ -134,6 +138,13 @@ class OutputPort {
     SetValue(value);
     return true;
   }
+  /// For a data bus: what SetValue amounts to while the format and log stay
+  /// as they are. The value is stored in valueCell(); with a log whose
+  /// lines are ready (fastLog()), a byte value is also kept in keptValues()
+  /// while that has room.
+  int* valueCell() { return &value_; }
+  bool fastLog() const { return fastLog_; }
+  TDataBus::TByteLog* keptValues() { return &kept_; }
   bool ledLit(int bit) const { return (value_ >> (bit & 7)) & 1; }
   /// LED click on an in/out port: toggles bit `bit`. Ignored on output-only ports.
   void LEDClick(int bit);
@@ -143,7 +154,7 @@ class OutputPort {
 
   bool hasLog() const { return hasLog_; }
   /// Values logged since the log was last written.
-  size_t pendingLines() const { return formattedLines_ + valueCount_; }
+  size_t pendingLines() const { return formattedLines_ + keptCount(); }
   /// Writes the logged texts to the log file, replacing it (also when there are
   /// none), and empties the log. Without a log file nothing happens. A file
   /// that cannot be written is logged as "Failure: REASON" and the texts are
@@ -155,9 +166,10 @@ class OutputPort {
   // A byte value written to the log is kept as that byte; a batch of them is
   // formatted at once, with the table of lines (see lines_).
   void keepValue(int value) {
-    if (valueCount_ == kValueBatch) [[unlikely]] formatValues();
-    values_[valueCount_++] = static_cast<uint8_t>(value);
+    if (kept_.Next == kept_.End) [[unlikely]] formatValues();
+    *kept_.Next++ = static_cast<uint8_t>(value);
   }
+  uint32_t keptCount() const { return static_cast<uint32_t>(kept_.Next - values_.get()); }
   void formatValues();
   void logValueSlowly(int value);
   // Builds the table when the format changed; true when it can be applied.
@@ -176,7 +188,7 @@ class OutputPort {
   AtomicFileStream log_;
   size_t formattedLines_ = 0;  // lines in log_ since the last flush
   std::unique_ptr<uint8_t[]> values_;
-  uint32_t valueCount_ = 0;
+  TDataBus::TByteLog kept_;  // into values_, once it exists
   // The log line (text and CR LF) of every byte value in the current format,
   // built at the first write after a change of format, so that a write
   // formats nothing: lineText_ holds them one after another, the line of v

@@ -201,5 +201,91 @@ TEST(BanksInTheRunLoop, ReportsSeeTheProcessorAtTheAccess) {
   EXPECT_EQ(sim.DataBus, nullptr);
 }
 
+TEST(BanksInTheRunLoop, LongLogAndCountsThroughTheBanks) {
+  // More writes than a port keeps before it formats them: every one is in
+  // the log, in order, and counted.
+  ScratchDir dir{"data_routing"};
+  BatchedSimulator sim;
+  sim.Map[0x02].Kind = mkOutput;
+  sim.Map[0x02].OutFile = dir.file("out.txt");
+  sim.Map[0x02].OutFormat = "%d";
+  const int words[] = {0x18001, out(0, 0x02), 0x34000};  // ADD s0, 1; OUT s0, $02; JUMP 0
+  for (int a = 0; a < 3; ++a) sim.SetROM(a, {1, 0, a + 1, words[a]});
+  PortBank ports;
+  MemoryBank memory;
+  ports.BuildPanels(sim.Map);
+  memory.BuildPanels(sim.Map, false, sim.Store);
+  ASSERT_TRUE(ports.ResetPorts());
+  attachBanks(sim, ports, memory);
+  sim.Start();
+  sim.SetState(dsRunning);
+  constexpr int kRounds = 10000;
+  int done = 0;
+  for (int batch : {1, 2, 300, 3 * kRounds - 303}) done += sim.RunSteps(batch);
+  EXPECT_EQ(done, 3 * kRounds);
+  EXPECT_EQ(ports.outputWrites(), static_cast<uint64_t>(kRounds));
+  EXPECT_EQ(ports.output(0x02)->value(), kRounds & 0xFF);
+  ASSERT_TRUE(ports.FlushLogs());
+  std::string expected;
+  for (int i = 1; i <= kRounds; ++i) expected += std::to_string(i & 0xFF) + "\r\n";
+  EXPECT_EQ(slurp(dir.file("out.txt")), expected);
+  detachBanks(sim);
+}
+
+TEST(BanksInTheRunLoop, ChangesBetweenBatchesTakeEffect) {
+  // The banks rebuilt, a value set and a format changed between two batches
+  // of a decoded loop: the next batch reads, writes and logs through the new
+  // state, not through what the last batch found.
+  ScratchDir dir{"data_routing"};
+  BatchedSimulator sim;
+  sim.Map[0x01].Kind = mkInput;
+  sim.Map[0x02].Kind = mkOutput;
+  sim.Map[0x02].OutFile = dir.file("out.txt");
+  sim.Map[0x02].OutFormat = "%d";
+  // ADD s0, 1; IN s1, $01; OUT s0, $02; STORE s1, $05; FETCH s2, $05; JUMP 0
+  const int words[] = {0x18001, in(1, 0x01), out(0, 0x02), store(1, 0x05), fetch(2, 0x05), 0x34000};
+  for (int a = 0; a < 6; ++a) sim.SetROM(a, {1, 0, a + 1, words[a]});
+  sim.SetScratchPadUsed(true);
+  std::vector<std::string> reports;
+  PortBank ports{{[&](const std::string& m) { reports.push_back(m); }, {}}};
+  MemoryBank memory;
+  auto build = [&] {
+    ports.BuildPanels(sim.Map);
+    memory.BuildPanels(sim.Map, true, sim.Store);
+    ASSERT_TRUE(ports.ResetPorts());
+  };
+  build();
+  attachBanks(sim, ports, memory);
+  sim.Start();
+  sim.SetState(dsRunning);
+  ports.input(0x01)->setValue(0x11);
+  EXPECT_EQ(sim.RunSteps(18), 18);
+  EXPECT_EQ(sim.GetRegister(2), 0x11);
+
+  ports.input(0x01)->setValue(0x12);
+  EXPECT_EQ(sim.RunSteps(6), 6);
+  EXPECT_EQ(sim.GetRegister(2), 0x12);
+  EXPECT_EQ(memory.scratchPad()->values[5], 0x12);
+
+  ASSERT_TRUE(ports.FlushLogs());
+  build();  // new ports and a new scratch pad
+  ports.input(0x01)->setValue(0x13);
+  EXPECT_EQ(sim.RunSteps(6), 6);
+  EXPECT_EQ(sim.GetRegister(1), 0x13);
+  EXPECT_EQ(memory.scratchPad()->values[5], 0x13);
+  EXPECT_EQ(ports.output(0x02)->value(), 5);
+  EXPECT_EQ(ports.outputWrites(), 5u);
+
+  ports.output(0x02)->SetFormat("%s");
+  EXPECT_EQ(sim.RunSteps(12), 12);
+  const std::string badFormat = "Bad format specifier \"%s\" at port $02";
+  EXPECT_EQ(reports, (std::vector<std::string>{badFormat, badFormat}));
+  ports.output(0x02)->SetFormat("$%02X");
+  EXPECT_EQ(sim.RunSteps(6), 6);
+  ASSERT_TRUE(ports.FlushLogs());
+  EXPECT_EQ(slurp(dir.file("out.txt")), "5\r\n$08\r\n");
+  detachBanks(sim);
+}
+
 }  // namespace
 }  // namespace tarvik
