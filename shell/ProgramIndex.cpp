@@ -26,7 +26,7 @@ struct Explanation {
 };
 
 // One sentence per error word of the assembler and the evaluator.
-constexpr std::array<Explanation, 38> kExplanations = {{
+constexpr std::array<Explanation, 39> kExplanations = {{
     {"Syntax", "A token stands where the statement cannot take it."},
     {"Undefined", "The expression uses a name that is not defined (an EQU may only use names defined above it)."},
     {"Too Far", "The jump or call target lies beyond the end of the program memory."},
@@ -61,6 +61,7 @@ constexpr std::array<Explanation, 38> kExplanations = {{
     {"Not allowed", "This output file or command is named a second time."},
     {"Not Allowed", "The COE file is named a second time."},
     {"Width", "The COE width must be 8 or 16."},
+    {"Port", "The port of OUTK lies outside 0 to 15."},
     {"Duplicate", "The name is defined twice."},
     {kNulByteError, "The line holds a NUL byte."},
     // Prefixes: the ORG limit and a failed integer conversion carry values.
@@ -79,7 +80,7 @@ bool isError(const std::string& text) { return !text.empty() && text[0] == '?'; 
 // The directive a directive token names (the scanner has matched it in
 // upper or lower case), or -1.
 int directiveOf(std::string_view token) {
-  for (int d = 0; d < kDirectiveCount; ++d) {
+  for (int d = 0; d < kAllDirectiveCount; ++d) {
     const std::string_view keyword = directiveKeyword(d);
     if (keyword.size() != token.size()) continue;
     bool same = true;
@@ -96,7 +97,7 @@ bool isMapDirective(int d) {
 // The mnemonic slot of a word in any case, or -1.
 int slotOf(std::string_view word) {
   const std::string upper = upperCase(word);
-  for (int slot = 0; slot < kSlotCount; ++slot)
+  for (int slot = 0; slot < kAllSlotCount; ++slot)
     if (!MnemonicNames[slot].empty() && slotKeyword(slot) == upper) return slot;
   return -1;
 }
@@ -197,6 +198,22 @@ std::string mnemonicHelp(std::string_view mnemonic, TPicoBlazeVariant variant) {
       }
       break;
     case ofInterrupt: forms = {key}; break;
+    case ofBank:
+      forms = {key + " A", key + " B"};
+      legend = "A, B: the register bank";
+      break;
+    case ofLoadReturn:
+      forms = {key + " sX, kk"};
+      legend = "sX: " + allRegisters + "; kk: constant $00..$FF";
+      break;
+    case ofConstantPort:
+      forms = {key + " kk, p"};
+      legend = "kk: constant $00..$FF; p: port 0..15";
+      break;
+    case ofRegisterPair:
+      forms = {key + " sX, sY"};
+      legend = "sX, sY: " + allRegisters + ", the code address sX[3:0] : sY";
+      break;
     case ofInst:
       forms = {key + " word"};
       legend = "word: the whole " + std::to_string(info.wordBits) + "-bit instruction";
@@ -273,11 +290,13 @@ std::vector<std::string> ProgramIndex::completionWords() const {
   std::vector<std::string> words;
   if (isValidVariant(variant)) {
     const VariantInfo& info = variantInfo(variant);
-    for (int slot = 0; slot < kSlotCount; ++slot)
+    for (int slot = 0; slot < kAllSlotCount; ++slot)
       if (variantHasSlot(variant, slot)) words.emplace_back(slotKeyword(slot));
     for (int r = 0; r < info.operandRegisterCount; ++r) words.push_back(registerName(r, variant));
   }
-  for (int d = 0; d < kDirectiveCount; ++d) words.push_back(upperCase(directiveKeyword(d)));
+  // The directives that set up a Picoblaze 6 core exist only there.
+  const int directives = variant == TPicoBlazeVariant::pbt6 ? kAllDirectiveCount : kDirectiveCount;
+  for (int d = 0; d < directives; ++d) words.push_back(upperCase(directiveKeyword(d)));
   for (const NamedValue& c : ConditionSymbols) words.emplace_back(c.name);
   for (const NamedValue& o : OptionSymbols) words.emplace_back(o.name);
   for (const SymbolDefinition& d : definitions) words.push_back(d.name);

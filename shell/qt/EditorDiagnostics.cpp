@@ -40,7 +40,7 @@ bool inCommentOrText(const QByteArray& before)
 
 QString directiveName(int directive)
 {
-    return directive >= 0 && directive < kDirectiveCount ? fromBytes(upperCase(directiveKeyword(directive))) : QString();
+    return directive >= 0 && directive < kAllDirectiveCount ? fromBytes(upperCase(directiveKeyword(directive))) : QString();
 }
 
 } // namespace

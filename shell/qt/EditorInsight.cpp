@@ -94,15 +94,23 @@ TEditorDiagnostics* TEditorInsight::DiagnosticsOf(TEditor& document)
         connect(diagnostics, &TEditorDiagnostics::definitionRequested, this,
                 [this](const QString& name) { GoToDefinition(name); });
     }
-    diagnostics->setActive(Enabled_);
+    diagnostics->setActive(Enabled_ && IsProgram(document));
     return diagnostics;
+}
+
+bool TEditorInsight::IsProgram(const TEditor& document)
+{
+    // A page without a file of its own yet may become a source; a file of
+    // another kind (notes, a VHDL template) is not assembly.
+    const QString& name = document.FileName;
+    return document.Highlighter() != nullptr || name.isEmpty() || name.contains(QLatin1Char('*'));
 }
 
 bool TEditorInsight::GoToDefinition(const QString& name)
 {
     const auto document = activeEditor();
     TEditorDiagnostics* diagnostics = document ? DiagnosticsOf(*document) : nullptr;
-    if (!diagnostics || !Enabled_ || name.isEmpty())
+    if (!diagnostics || !diagnostics->active() || name.isEmpty())
         return false;
     diagnostics->ensureUpToDate();
     const ProgramIndex& index = diagnostics->index();
@@ -131,7 +139,7 @@ void TEditorInsight::FindReferences(const QString& name)
 {
     const auto document = activeEditor();
     TEditorDiagnostics* diagnostics = document ? DiagnosticsOf(*document) : nullptr;
-    if (!diagnostics || !Enabled_ || name.isEmpty())
+    if (!diagnostics || !diagnostics->active() || name.isEmpty())
         return;
     diagnostics->ensureUpToDate();
     const ProgramIndex& index = diagnostics->index();
@@ -160,11 +168,11 @@ void TEditorInsight::UpdateActions()
     TEditorDiagnostics* diagnostics = document && document->Form ? TEditorDiagnostics::of(document->Form->SynEditor)
                                                                   : nullptr;
     const bool noPreview = ActiveFileActions && !ActiveFileActions->InPreview();
-    const bool on = Enabled_ && diagnostics && noPreview;
-    actGotoDefinition->setEnabled(on);
-    actFindReferences->setEnabled(on);
-    ProblemsPanel->setVisible(Enabled_ && diagnostics);
-    const QString text = diagnostics ? ProblemText(diagnostics->problemCount()) : QString();
+    const bool shown = diagnostics && diagnostics->active();
+    actGotoDefinition->setEnabled(shown && noPreview);
+    actFindReferences->setEnabled(shown && noPreview);
+    ProblemsPanel->setVisible(shown);
+    const QString text = shown ? ProblemText(diagnostics->problemCount()) : QString();
     if (ProblemsPanel->text() != text)
         ProblemsPanel->setText(text);
 }

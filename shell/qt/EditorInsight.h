@@ -45,6 +45,9 @@ public:
     void UpdateActions();
 
     static QString ProblemText(int count);
+    // Whether a document holds a program: a source file, or a page not yet
+    // saved under a name.
+    static bool IsProgram(const TEditor& document);
 
 private:
     TWorkbookMainForm& window_;

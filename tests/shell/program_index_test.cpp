@@ -79,7 +79,7 @@ TEST(ProgramIndexDiagnostics, MarkTheLineTextWithoutItsBlanks) {
 TEST(ErrorExplanation, KnowsEveryWordTheAssemblerRaises) {
   const std::vector<std::string> words = {
       kMsgOpcode, kMsgTooFar, kMsgAddress, kMsgOption, kMsgRegister, kMsgValue, kMsgSyntax, kMsgOperand2,
-      kMsgRegister2, kMsgInUse, kMsgNegative, std::string(msg::kNumber), std::string(msg::kChar),
+      kMsgRegister2, kMsgInUse, kMsgNegative, kMsgPort, std::string(msg::kNumber), std::string(msg::kChar),
       std::string(msg::kSyntax), std::string(msg::kClosing), std::string(msg::kUndefined),
       std::string(msg::kOpcode), std::string(msg::kLabel), std::string(msg::kRegister), std::string(msg::kComma),
       std::string(msg::kUnexpected), std::string(msg::kDivision), std::string(msg::kOverflow), stmt::kEquate,
@@ -156,6 +156,9 @@ TEST(MnemonicHelp, OperandFormsFromTheVariantTables) {
   EXPECT_EQ(mnemonicHelp("RETI", TPicoBlazeVariant::pbt3), "RETI ENABLE\nRETI DISABLE\n(Picoblaze 3)");
   EXPECT_EQ(mnemonicHelp("TEST", TPicoBlazeVariant::pbtI), "TEST: not an instruction of Picoblaze I.");
   EXPECT_EQ(mnemonicHelp("FETCH", TPicoBlazeVariant::pbtC), "FETCH: not an instruction of Picoblaze CR.");
+  EXPECT_EQ(mnemonicHelp("outk", TPicoBlazeVariant::pbt6), "OUTK kk, p\nkk: constant $00..$FF; p: port 0..15 (Picoblaze 6)");
+  EXPECT_EQ(mnemonicHelp("REGBANK", TPicoBlazeVariant::pbt6), "REGBANK A\nREGBANK B\nA, B: the register bank (Picoblaze 6)");
+  EXPECT_EQ(mnemonicHelp("OUTK", TPicoBlazeVariant::pbt3), "OUTK: not an instruction of Picoblaze 3.");
   EXPECT_EQ(mnemonicHelp("EQU", TPicoBlazeVariant::pbt3), "");
   // The index answers for a mnemonic as well.
   EXPECT_EQ(indexOf("", TPicoBlazeVariant::pbtI).hoverText("test"), "TEST: not an instruction of Picoblaze I.");

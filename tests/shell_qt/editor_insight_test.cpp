@@ -321,6 +321,31 @@ TEST_F(EditorInsightTest, TheSettingSwitchesItAllOffAndOn)
     EXPECT_EQ(problems(), "2 problems");
 }
 
+// Only programs are indexed: a file of another kind shows nothing, a new
+// page does, and keeps it once saved as a source.
+TEST_F(EditorInsightTest, OnlySourcesAndNewPagesAreIndexed)
+{
+    openSources({{"notes.txt", "buy milk\n"}});
+    QTest::qWait(TEditorDiagnostics::kDebounceMs + 100);
+    idle();
+    EXPECT_FALSE(diagnostics().active());
+    EXPECT_EQ(diagnostics().index().problemCount(), 0);
+    EXPECT_FALSE(diagnostics().outline()->isVisible());
+    EXPECT_FALSE(window->Insight->ProblemsPanel->isVisible());
+    EXPECT_FALSE(window->Insight->actGotoDefinition->isEnabled());
+
+    trigger(window->actFileNew);
+    type("  LAOD s0, 1");
+    waitForIndex();
+    EXPECT_TRUE(diagnostics().active());
+    EXPECT_EQ(problems(), "2 problems");
+    prompter.saveReplies.push_back(QString::fromStdString(dir.file("first.psm")));
+    trigger(commands().actFileSaveAs);
+    idle();
+    EXPECT_TRUE(diagnostics().active());
+    EXPECT_EQ(problems(), "2 problems");
+}
+
 // The marks as drawn: red pixels under the faulty line only. The picture
 // goes to the build folder for a look.
 TEST_F(EditorInsightTest, TheUnderlineIsDrawnUnderTheFaultyLine)
