@@ -117,6 +117,16 @@ void TSynEditor::focusInEvent(QFocusEvent* event)
 
 void TSynEditor::keyPressEvent(QKeyEvent* event)
 {
+#ifndef Q_OS_MACOS
+    // Alt with a character is a menu key; one that opens no menu must not
+    // type the character into the source. (On macOS Option composes
+    // characters, and AltGr elsewhere comes as Ctrl+Alt or a group switch.)
+    if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) == Qt::AltModifier &&
+        !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+#endif
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && SmartTabs && !isReadOnly() &&
         !hasSelectedText() && smartTab())
         return;

@@ -617,5 +617,26 @@ TEST_F(IdeTest, TheSplitterLeavesTheSourceAreaMoreThan300Pixels)
     EXPECT_EQ(window->SynEditLog->height(), log + 100) << "a drag that leaves 300 pixels or less is refused";
 }
 
+// Alt with a letter is the menu key: it opens the menu with that mnemonic
+// and never types into the source, also where no menu has that letter.
+TEST_F(IdeTest, AltWithALetterOpensAMenuAndTypesNothing)
+{
+    open();
+    trigger(window->actFileNew);
+    type("ab");
+    editor().setModified(false);
+    for (Qt::Key key : {Qt::Key_H, Qt::Key_S, Qt::Key_Q, Qt::Key_F}) {
+        QTest::keyClick(&editor(), key, Qt::AltModifier);
+        QApplication::processEvents();
+        if (QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            menu->hide();
+        EXPECT_EQ(editor().text(), "ab") << QKeySequence(key).toString().toStdString();
+        EXPECT_FALSE(editor().isModified());
+    }
+    QTest::keyClick(&editor(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(window->mnuFile->isVisible()) << "Alt+F opens the File menu";
+    window->mnuFile->hide();
+}
+
 } // namespace
 } // namespace tarvik::testing
