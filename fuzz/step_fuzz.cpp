@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "simulator/BRAM.h"
 #include "simulator/Debugger.h"
@@ -188,29 +189,76 @@ void attach(TPicoBlazeDebugger& d, Actions& actions, uint32_t mask) {
 
 /// A data bus that takes most accesses without calling out; whether it takes
 /// one depends only on what it took before, so a declined access is declined
-/// again when the event path asks once more.
+/// again when the event path asks once more. With `cells`, some addresses
+/// (fixed by the seed) are cells of its own instead: always taken, published
+/// for the run loop, and some of those log their writes into a short buffer
+/// that fills often.
 class FuzzBus final : public TDataBus {
  public:
-  explicit FuzzBus(uint32_t seed) : seed_(seed) {}
+  FuzzBus(uint32_t seed, bool cells) : seed_(seed), cells_(cells) {
+    for (int i = 0; i < kCells; ++i) values_[i] = static_cast<int>(hash(~i) & 0x1FF) - 0x40;
+    log_ = {buffer_, buffer_ + sizeof buffer_};
+  }
   bool TryRead(int address, TMapKind kind, int& value) noexcept override {
+    if (const int i = cellOf(address, kind); i >= 0) {
+      PublishRead(address, kind, &values_[i]);
+      value = values_[i];
+      return true;
+    }
     if (!takes(address, kind)) return false;
     value = static_cast<int>(hash(address) & 0x1FF) - 0x40;
     return true;
   }
   bool TryWrite(int address, int value, TMapKind kind) noexcept override {
+    if (const int i = cellOf(address, kind); i >= 0) {
+      const bool logs = (fixedHash(i) >> 8) & 1;
+      if (logs) {
+        flushLog();
+        written_.push_back(value);
+      }
+      PublishWrite(address, kind, &values_[i], &writes_, logs ? &log_ : nullptr);
+      values_[i] = value;
+      ++writes_;
+      return true;
+    }
     if (!takes(address ^ value, kind)) return false;
     return true;
+  }
+  /// Everything written to it, counted and logged, as the run left it.
+  bool same(FuzzBus& other) {
+    flushLog();
+    other.flushLog();
+    return std::equal(values_, values_ + kCells, other.values_) && writes_ == other.writes_ &&
+           written_ == other.written_;
   }
 
  private:
   uint32_t hash(int salt) const { return (seed_ ^ taken_ * 0x9E3779B9u ^ static_cast<uint32_t>(salt)) * 2654435761u; }
+  uint32_t fixedHash(int salt) const { return (seed_ ^ static_cast<uint32_t>(salt) * 0x85EBCA6Bu) * 2654435761u; }
   bool takes(int salt, TMapKind kind) {
     if ((hash(salt + kind) >> 28) < 4) return false;
     ++taken_;
     return true;
   }
+  // The cell of an access, or -1: half the addresses, each for one kind.
+  int cellOf(int address, TMapKind kind) const {
+    if (!cells_ || address < 0 || address >= (kind == mkScratch ? kMaxScratchPadCells : 0x100)) return -1;
+    const int i = cellIndex(address, kind);
+    const uint32_t h = fixedHash(i);
+    return (h >> 31) && static_cast<TMapKind>((h >> 4) % 8) == (kind == mkScratch ? mkNone : kind) ? i : -1;
+  }
+  void flushLog() {
+    written_.insert(written_.end(), buffer_, log_.Next);
+    log_.Next = buffer_;
+  }
   uint32_t seed_;
+  bool cells_;
   uint32_t taken_ = 0;
+  int values_[kCells];
+  uint64_t writes_ = 0;
+  uint8_t buffer_[5];
+  TByteLog log_;
+  std::vector<int> written_;
 };
 
 void runBothWays(const uint8_t* data, size_t size) {
@@ -264,9 +312,12 @@ void runBothWays(const uint8_t* data, size_t size) {
   Actions actionsA{in.u8() * 0x01010101u}, actionsB = actionsA;
   attach(a, actionsA, mask);
   attach(b, actionsB, mask);
+  std::shared_ptr<FuzzBus> busA, busB;
   if (const uint8_t busSeed = in.u8(); busSeed & 1) {
-    a.DataBus = std::make_shared<FuzzBus>(busSeed);
-    b.DataBus = std::make_shared<FuzzBus>(busSeed);
+    busA = std::make_shared<FuzzBus>(busSeed, busSeed & 2);
+    busB = std::make_shared<FuzzBus>(busSeed, busSeed & 2);
+    a.DataBus = busA;
+    b.DataBus = busB;
   }
   a.Start();
   b.Start();
@@ -298,6 +349,7 @@ void runBothWays(const uint8_t* data, size_t size) {
     if (fast.batch(budget) != slow.singly(budget) || !sameProcessor(a, b)) __builtin_trap();
   }
   if (!sameMemory(a, b)) __builtin_trap();
+  if (busA && !busA->same(*busB)) __builtin_trap();
 }
 
 }  // namespace
@@ -351,7 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d->OnWrite = [&](int, int, TMapKind) {
     if (++calls % 11 == 0) d->Pause();
   };
-  if (const uint8_t busSeed = in.u8(); busSeed & 1) d->DataBus = std::make_shared<FuzzBus>(busSeed);
+  if (const uint8_t busSeed = in.u8(); busSeed & 1) d->DataBus = std::make_shared<FuzzBus>(busSeed, busSeed & 2);
   // Runs end within their step budget; should one get to its idle call
   // after all, that ends it too.
   d->OnIdle = [&](TDebugger&) { d->Pause(); };

@@ -85,8 +85,8 @@ class TDataBus {
     uint32_t Epoch = 0;
     TMapKind Kind = mkNone;
   };
-  /// Ports 0-255, then the scratch-pad cells.
-  static constexpr int kCells = 0x100 + kScratchPadCells;
+  /// Ports 0-255, then the scratch-pad cells of the largest scratch pad.
+  static constexpr int kCells = 0x100 + kMaxScratchPadCells;
   static constexpr int cellIndex(int address, TMapKind kind) { return kind == mkScratch ? 0x100 + address : address; }
 
   /// The cells published in this epoch. The run loop starts an epoch
@@ -110,11 +110,11 @@ class TDataBus {
   /// accesses of the kind at the address may be done in place until the
   /// epoch ends.
   void PublishRead(int address, TMapKind kind, int* value) {
-    if (address >= 0 && address < (kind == mkScratch ? kScratchPadCells : 0x100))
+    if (address >= 0 && address < (kind == mkScratch ? kMaxScratchPadCells : 0x100))
       ReadCells[cellIndex(address, kind)] = {value, nullptr, nullptr, Epoch, kind};
   }
   void PublishWrite(int address, TMapKind kind, int* value, uint64_t* count = nullptr, TByteLog* log = nullptr) {
-    if (address >= 0 && address < (kind == mkScratch ? kScratchPadCells : 0x100))
+    if (address >= 0 && address < (kind == mkScratch ? kMaxScratchPadCells : 0x100))
       WriteCells[cellIndex(address, kind)] = {value, log, count, Epoch, kind};
   }
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/ScratchDir.h"
+#include "processor/InstructionSet.h"
 #include "simulator/Debugger.h"
 #include "views/DataRouting.h"
 
@@ -285,6 +286,38 @@ TEST(BanksInTheRunLoop, ChangesBetweenBatchesTakeEffect) {
   ASSERT_TRUE(ports.FlushLogs());
   EXPECT_EQ(slurp(dir.file("out.txt")), "5\r\n$08\r\n");
   detachBanks(sim);
+}
+
+TEST(BanksInTheRunLoop, HighScratchPadCellsOfALargeScratchPad) {
+  // A 256-cell scratch pad: STORE and FETCH at cells above $3F, decoded and
+  // run in a batch, reach those cells of the memory bank and none other.
+  const TPicoBlazeVariant v = TPicoBlazeVariant::pbt6;
+  const FieldLayout& f = fieldLayout(v);
+  // The constant form: $1000 above the register form of the table.
+  auto access = [&](int slot, int x, int kk) { return (baseOpcode(v, slot) + 0x1000) | f.sX.place(x) | f.constant.place(kk); };
+  struct Batched : TPicoBlaze6Debugger {
+    using TPicoBlaze6Debugger::RunSteps;
+  };
+  auto sim = std::make_unique<Batched>();
+  ASSERT_EQ(sim->ScratchPadCells(), 256);
+  // ADD s0, 1; STORE s0, $C5; FETCH s1, $C5; STORE s1, $45; JUMP 0
+  const uint32_t words[] = {access(slAdd, 0, 1), access(slStore, 0, 0xC5), access(slFetch, 1, 0xC5),
+                            access(slStore, 1, 0x45), baseOpcode(v, slJump) | f.address.place(0)};
+  for (int a = 0; a < 5; ++a) sim->SetROM(a, {1, 0, a + 1, static_cast<int32_t>(words[a])});
+  sim->SetScratchPadUsed(true);
+  PortBank ports;
+  MemoryBank memory;
+  ports.BuildPanels(sim->Map);
+  memory.BuildPanels(sim->Map, true, sim->Store, MemoryBank::kDefaultPanelsPerRow, 256);
+  attachBanks(*sim, ports, memory);
+  sim->Start();
+  sim->SetState(dsRunning);
+  EXPECT_EQ(sim->RunSteps(5 * 300), 5 * 300);
+  EXPECT_EQ(sim->GetRegister(1), 300 & 0xFF);
+  const ScratchPad& pad = *memory.scratchPad();
+  for (int cell = 0; cell < 256; ++cell)
+    EXPECT_EQ(pad.values[cell], cell == 0xC5 || cell == 0x45 ? 300 & 0xFF : 0) << "cell " << cell;
+  detachBanks(*sim);
 }
 
 }  // namespace
