@@ -488,6 +488,35 @@ TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
   EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));  // a bad format stops before any log is written
 }
 
+// The column at which every option's description and its continuation lines
+// start in a --help text, from "Options:" on; one entry per such line, so a
+// single misplaced line shows up as a second column.
+std::vector<std::pair<size_t, std::string>> descriptionColumns(const std::string& help) {
+  std::vector<std::pair<size_t, std::string>> columns;
+  bool options = false;
+  for (const std::string& line : splitAtNewlines(help)) {
+    options = options || line == "Options:";
+    if (!options) continue;
+    if (line.rfind("  --", 0) == 0) {
+      const size_t gap = line.find("  ", 4);
+      if (gap == std::string::npos) continue;  // a long option name; its description is on the next line
+      columns.emplace_back(line.find_first_not_of(' ', gap), line);
+    } else if (line.rfind("      ", 0) == 0) {
+      columns.emplace_back(line.find_first_not_of(' '), line);
+    }
+  }
+  return columns;
+}
+
+TEST_F(TarvikSim, HelpOfBothToolsLinesUpTheOptionDescriptions) {
+  for (const char* tool : {TARVIK_SIM_EXE, TARVIK_ASM_EXE}) {
+    const testing::ToolRun r = testing::runTool(tool, {"--help"}, dir.path(), dir.file("settings.ini"));
+    const auto columns = descriptionColumns(r.out);
+    ASSERT_GT(columns.size(), 10u) << tool << "\n" << r.out;
+    for (const auto& [column, line] : columns) EXPECT_EQ(column, columns.front().first) << tool << ": " << line;
+  }
+}
+
 TEST_F(TarvikSim, HelpAndVersion) {
   SimRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);
