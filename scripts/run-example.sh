@@ -15,6 +15,9 @@ variant=${2:-3}
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/TarvikIDE ]; then
   echo "run-example: opening $example in the IDE"
+  # The IDE starts in the processor chosen last (Picoblaze I on a first start).
+  echo "run-example: it is a Picoblaze $variant program; if the status bar shows another Mode,"
+  echo "run-example: choose Picoblaze $variant in the Settings menu before pressing F12 (Simulate)."
   exec build/TarvikIDE "$example"
 fi
 
