@@ -230,24 +230,20 @@ void TEditorDiagnostics::paintMarks()
 
 void TEditorDiagnostics::refillOutline()
 {
+    // Compared in the index's own bytes: the texts are made only when the
+    // list has changed, which typing inside a line does not do.
     std::vector<OutlineEntry> entries;
-    for (const SymbolDefinition& d : Index_.definitions) {
-        if (d.place.file >= 0)
-            continue;
-        QString text = fromBytes(d.name);
-        if (d.role == SymbolRole::Label)
-            text += QLatin1Char(':');
-        else
-            text += QStringLiteral("  ") + directiveName(d.directive);
-        entries.push_back({text, d.place.line, d.place.column, d.place.length});
-    }
+    for (const SymbolDefinition& d : Index_.definitions)
+        if (d.place.file < 0)
+            entries.push_back({d.name, d.role == SymbolRole::Label ? -1 : d.directive, d.place.line, d.place.column,
+                               d.place.length});
     if (entries == OutlineEntries_ || !Outline_)
         return;
     OutlineEntries_ = std::move(entries);
     QStringList texts;
     texts.reserve(qsizetype(OutlineEntries_.size()));
     for (const OutlineEntry& e : OutlineEntries_)
-        texts << e.text;
+        texts << fromBytes(e.name) + (e.directive < 0 ? QStringLiteral(":") : QStringLiteral("  ") + directiveName(e.directive));
     const QSignalBlocker quiet(Outline_);
     Outline_->clear();
     Outline_->addItems(texts);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <string>
 #include <vector>
 
 #include "processor/Variant.h"
@@ -107,7 +108,8 @@ private:
     mutable bool HaveWords_ = false;
     QStringList MarkTexts_;   // tooltip of each marked line, by indicator value - 1
     struct OutlineEntry {
-        QString text;
+        std::string name;
+        int directive;  // -1 for a label
         int line, column, length;
         bool operator==(const OutlineEntry&) const = default;
     };
