@@ -346,6 +346,20 @@ TEST_F(EditorInsightTest, OnlySourcesAndNewPagesAreIndexed)
     EXPECT_EQ(problems(), "2 problems");
 }
 
+// A file that is not UTF-8 is indexed in its own bytes; the mark still ends
+// at the line's last character in the control, past the accented letter.
+TEST_F(EditorInsightTest, MarksOfALatin1FileCoverTheWholeLine)
+{
+    openSources({{"latin.psm", "  JUMP nowhere ; caf\xe9 x\n  RET\n"}});
+    ASSERT_TRUE(active()->Latin1);
+    waitForIndex();
+    const long last = editor().SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL) - 1;
+    EXPECT_NE(editor().SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TEditorDiagnostics::kIndicator, last), 0);
+    EXPECT_EQ(editor().SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TEditorDiagnostics::kIndicator, last + 1),
+              0);
+    EXPECT_EQ(problems(), "1 problem");
+}
+
 // The marks as drawn: red pixels under the faulty line only. The picture
 // goes to the build folder for a look.
 TEST_F(EditorInsightTest, TheUnderlineIsDrawnUnderTheFaultyLine)
