@@ -185,6 +185,8 @@ void TSimulation::AttachDebugger(TPicoBlazeDebugger* simulator)
     simulator->OnIdle = [this](TDebugger& s) { DebuggerIdle(s); };
     simulator->OnRead = [this](int address, TMapKind kind) { return DebuggerRead(address, kind); };
     simulator->OnWrite = [this](int address, int value, TMapKind kind) { DebuggerWrite(address, value, kind); };
+    // A port the source does not declare: the message names the port and the program counter.
+    simulator->Log = [this](const std::string& line) { log(line); };
     // Accesses that report nothing go straight to the banks; the rest (a bad
     // input line, a bad format) come through the two events above.
     simulator->DataBus = std::make_shared<BankBus>(FrameIOPanels->ports(), FrameRAMPanels->memory());
@@ -203,6 +205,7 @@ void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
     simulator->OnIdle = nullptr;
     simulator->OnRead = nullptr;
     simulator->OnWrite = nullptr;
+    simulator->Log = nullptr;
     simulator->DataBus = nullptr;
     if (attached_ == simulator)
         attached_ = nullptr;

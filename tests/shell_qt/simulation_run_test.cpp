@@ -35,7 +35,8 @@ protected:
     {
         dir.write("in.txt", "1\n2\n3\n");
         // File names in a source are relative to the current folder.
-        previousFolder = std::filesystem::current_path();
+        if (previousFolder.empty())  // the folder before the first start, for TearDown
+            previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
         openSources({{"counter.psm", source}});
         key(Qt::Key_F12);
@@ -178,6 +179,29 @@ TEST_F(RunTest, AFailedStepLeavesOnlyResetClearAndSimulate)
     EXPECT_EQ(enabled(), (Enabled{false, false, false, false, false, false, true, true, true}));
     key(Qt::Key_F2, Qt::ControlModifier);
     EXPECT_TRUE(commands().actRun->isEnabled());
+}
+
+TEST_F(RunTest, AnUndeclaredPortStopsTheStepAndTheLogSaysWhichAndWhere)
+{
+    const struct {
+        const char* source;
+        std::string message;
+    } rows[] = {
+        {"       LOAD s0, 1\n       OUT s0, $04\n", "Attempt to write to non-mapped output at: $004; Program Counter: $01"},
+        {"       LOAD s0, 1\n       IN s1, $A5\n", "Attempt to read from non-mapped input at: $0A5; Program Counter: $01"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        window.reset();  // each row in a window of its own
+        start(row.source);
+        key(Qt::Key_F7);
+        key(Qt::Key_F7);
+        EXPECT_EQ(simulator().State, dsHalted);
+        const QStringList lines = logLines();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+                  (QStringList{QString::fromStdString(row.message), "Program is Reset", "?IO not mapped"}));
+    }
 }
 
 TEST_F(RunTest, ARegisterTypedWhilePausedTakesEffect)
