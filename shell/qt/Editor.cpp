@@ -488,7 +488,12 @@ void TEditor::ImportKcpsm()
 {
     if (!Form)
         return;
-    ReplaceText(tarvik::ImportKcpsm(Lines(), DocumentVariant(), columnStops()));
+    const std::vector<std::string> lines = Lines();
+    // The names that had to change, in the words tarvik-asm --import-kcpsm uses.
+    const tarvik::KcpsmNames names = tarvik::KcpsmNames::Collect(lines);
+    for (const tarvik::KcpsmRename& r : names.renames())
+        Log(QString::fromStdString("renamed: line " + std::to_string(r.line + 1) + ": " + r.from + " -> " + r.to));
+    ReplaceText(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops()));
 }
 
 void TEditor::Format()

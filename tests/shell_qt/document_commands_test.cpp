@@ -33,6 +33,22 @@ TEST_F(IdeTest, ImportConvertsAKcpsmFileIntoANewModifiedPage)
     EXPECT_EQ(questions(prompter)[0].title, "Import");
 }
 
+TEST_F(IdeTest, ImportLogsEveryNameItHadToChange)
+{
+    const QString path = QString::fromStdString(
+        dir.write("kc.psm", "NAMEREG s1, load\n2go: LOAD load, 01\n     JUMP 2go\nfine: JUMP fine\n"));
+    open();
+    prompter.openReplies.push_back({path});
+    trigger(window->actImport);
+    EXPECT_EQ(editor().text(), "load_               EQU       s1\n"
+                               "_2go:               LOAD      load_, 1\n"
+                               "                    JUMP      _2go\n"
+                               "fine:               JUMP      fine");
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"renamed: line 1: load -> load_", "renamed: line 2: 2go -> _2go"}));
+}
+
 TEST_F(IdeTest, FormatLaysOutEveryLineAndCanBeUndoneInOneStep)
 {
     store.writeValue(kColumnsKey, "Column1", int32_t{10});
