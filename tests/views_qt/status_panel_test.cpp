@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -207,3 +208,46 @@ TEST_F(StatusPanel, AliasesBecomeTheLabelsHints)
 
 } // namespace
 } // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Picoblaze 6: both banks, bank B below bank A, and the active one in the title.
+TEST(StatusPanelPbt6, ShowsBothBanksAndMarksTheActiveOne)
+{
+    TPicoBlaze6Debugger sim;
+    QMainWindow window;
+    auto* panel = new TFrameStatus;
+    window.setCentralWidget(panel);
+    window.show();
+    panel->SetDebugger(&sim);
+    for (int tag = 0; tag < 32; ++tag)
+        EXPECT_TRUE(panel->registerField(tag)->isVisible()) << tag;
+    EXPECT_EQ(panel->registerLabel(0xA)->text(), "A ");
+    EXPECT_EQ(panel->registerLabel(0x1A)->text(), "BA ");
+    auto* group = panel->findChild<QGroupBox*>(QStringLiteral("GroupBoxRegisters"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), " Registers (bank A) ");
+
+    sim.Registers[3] = 0x33;       // bank A s3 while A is active
+    sim.Registers[16 + 3] = 0xB3;  // bank B s3
+    sim.SelectBank(1);
+    panel->ShowRegisters();
+    EXPECT_EQ(group->title(), " Registers (bank B) ");
+    EXPECT_EQ(panel->registerField(3)->text(), "33");
+    EXPECT_EQ(panel->registerField(16 + 3)->text(), "B3");
+    // A value typed into a bank B field reaches bank B, whichever is active.
+    panel->registerField(16 + 4)->setText("4B");
+    panel->StoreRegisters();
+    EXPECT_EQ(sim.Registers[4], 0x4B);
+    EXPECT_EQ(sim.GetRegister(16 + 4), 0x4B);
+
+    // Another variant's panel shows no bank.
+    auto p3 = CreateDebugger(TPicoBlazeVariant::pbt3);
+    panel->SetDebugger(p3.get());
+    EXPECT_EQ(group->title(), " Registers ");
+    EXPECT_EQ(panel->registerLabel(0x1A)->text(), "1A ");
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -51,8 +51,18 @@ void bind(QCheckBox* box, QAction* action, const QString& hint)
 bool registerShown(TPicoBlazeVariant v, int tag)
 {
     if (tag < 16)
-        return v == TPicoBlazeVariant::pbtI || v == TPicoBlazeVariant::pbtII || v == TPicoBlazeVariant::pbt3 || tag < 8;
-    return v == TPicoBlazeVariant::pbtII;
+        return v == TPicoBlazeVariant::pbtI || v == TPicoBlazeVariant::pbtII || v == TPicoBlazeVariant::pbt3 ||
+               v == TPicoBlazeVariant::pbt6 || tag < 8;
+    // Picoblaze 6: the second half is bank B.
+    return v == TPicoBlazeVariant::pbtII || v == TPicoBlazeVariant::pbt6;
+}
+
+// Register labels: the number, or on Picoblaze 6 "B" and the number in bank B.
+QString registerLabelText(TPicoBlazeVariant v, int tag)
+{
+    if (v == TPicoBlazeVariant::pbt6 && tag >= 16)
+        return u'B' + QString::number(tag - 16, 16).toUpper() + u' ';
+    return QString::number(tag, 16).toUpper() + u' ';
 }
 
 } // namespace
@@ -207,7 +217,9 @@ void TFrameStatus::SetDebugger(TPicoBlazeDebugger* simulator)
         bool shown = registerShown(v, tag);
         fields_[tag]->setVisible(shown);
         labels_[tag]->setVisible(shown);
+        labels_[tag]->setText(registerLabelText(v, tag));
     }
+    showBank();
     PanelStatus->show();
     PanelStatus->adjustSize();
     UpdateActions();
@@ -237,6 +249,17 @@ void TFrameStatus::ShowRegisters()
         if (fields_[tag]->text() != text)
             fields_[tag]->setText(text);
     }
+    showBank();
+}
+
+void TFrameStatus::showBank()
+{
+    // Picoblaze 6 marks the active bank in the group's title.
+    QString title = QStringLiteral(" Registers ");
+    if (debugger_ && debugger_->Variant() == TPicoBlazeVariant::pbt6)
+        title = debugger_->Bank ? QStringLiteral(" Registers (bank B) ") : QStringLiteral(" Registers (bank A) ");
+    if (GroupBoxRegisters->title() != title)
+        GroupBoxRegisters->setTitle(title);
 }
 
 void TFrameStatus::TimerTick()

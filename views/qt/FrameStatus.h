@@ -64,6 +64,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showBank();
     QAction* makeAction(const QString& caption, QChar key);
     void FrameResize();
 
