@@ -121,6 +121,24 @@ TEST_F(MemoryPanels, AStoreByTheProgramIsShownAndSurvivesAReset)
     detachBanks(*program->sim);
 }
 
+// Picoblaze 6: the memory behind the panel holds the whole scratch pad, so a
+// cell beyond the first 64 keeps what the program stores there.
+TEST_F(MemoryPanels, APicoblaze6ScratchPadKeepsEveryCell)
+{
+    program = assemble("        LOAD s1, $5A\n        STORE s1, $C5\n        FETCH s2, $C5\n        JUMP 0\n",
+                       TPicoBlazeVariant::pbt6);
+    ASSERT_TRUE(program->ok);
+    window.show();
+    ASSERT_TRUE(panels->BuildPanels(*program->sim));
+    PortBank ports;
+    attachBanks(*program->sim, ports, panels->memory());
+    program->sim->Start();
+    for (int i = 0; i < 3; ++i) program->sim->StepOne();
+    EXPECT_EQ(program->sim->GetRegister(2), 0x5A);
+    EXPECT_EQ(panels->ReadValue(0xC5, mkScratch), 0x5A);
+    detachBanks(*program->sim);
+}
+
 TEST_F(MemoryPanels, TheValueDialogChangesACellOnlyWithOk)
 {
     build(ramBlocks(1));

@@ -185,7 +185,8 @@ TFrameRAMPanels::~TFrameRAMPanels() { FreePanels(); }
 bool TFrameRAMPanels::BuildPanels(TPicoBlazeDebugger& simulator)
 {
     FreePanels();
-    if (!memory_.BuildPanels(simulator.Map, simulator.ScratchPadUsed(), simulator.Store, MaxRAMPanels))
+    if (!memory_.BuildPanels(simulator.Map, simulator.ScratchPadUsed(), simulator.Store, MaxRAMPanels,
+                             simulator.ScratchPadCells()))
         return false;
     int columns = 0;
     for (const MemoryPlacement& p : memory_.placements()) {
