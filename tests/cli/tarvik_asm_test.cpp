@@ -335,3 +335,41 @@ TEST_F(TarvikAsm, FailedWriteToStandardOutputIsAFailure) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Picoblaze 6: its memory size from the option or the source, and the core
+// options only with its variant.
+TEST_F(TarvikAsm, Picoblaze6CoreOptions) {
+  source("far.psm", {"  JUMP $7FF", "  HEX \"far.hex\""});
+  source("small.psm", {"  ROMSIZE 1024", "  JUMP $7FF"});
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    size_t records;  // of far.hex when it is written
+  } rows[] = {
+      {{"--variant", "6", "far.psm"}, 0, 513},
+      {{"--variant", "5", "--rom-size", "2048", "far.psm"}, 0, 257},
+      {{"--variant", "6", "--rom-size=1024", "far.psm"}, 1, 0},
+      {{"--variant", "6", "small.psm"}, 1, 0},
+      {{"--variant", "6", "--rom-size", "1000", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--scratch-pad", "32", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--hwbuild", "256", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--rom-size", "1024", "--vector", "$400", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--hwbuild"}, 2, 0},
+      {{"--hwbuild", "1", "far.psm"}, 2, 0},  // Picoblaze 3
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    fs::remove(dir.path() / "far.hex");
+    ToolRun r = run(row.args);
+    EXPECT_EQ(r.status, row.status) << r.out << r.err;
+    if (row.records) {
+      EXPECT_EQ(splitAtNewlines(slurp(dir.path() / "far.hex")).size(), row.records);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvik

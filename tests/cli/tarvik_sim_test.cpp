@@ -667,3 +667,35 @@ TEST_F(TarvikSim, FailedWriteToStandardOutputIsAFailure) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST_F(TarvikSim, Picoblaze6ShowsBothBanksAndTakesTheBuildValue) {
+  const char* source =
+      "        HWBUILD s0\n"
+      "        STAR s1, s0\n"
+      "        REGBANK B\n"
+      "        LOAD s2, $22\n"
+      "done:   JUMP done\n";
+  SimRun r = runSource(source, {"--variant", "6", "--hwbuild", "$42", "--max-steps", "5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.field("bank"), "B");
+  const std::string registers = r.field("registers");
+  EXPECT_NE(registers.find("A.s0=$42 "), std::string::npos) << registers;
+  EXPECT_NE(registers.find("B.s1=$42 "), std::string::npos) << registers;
+  EXPECT_NE(registers.find("B.s2=$22 "), std::string::npos) << registers;
+  EXPECT_NE(registers.find("A.s2=$00 "), std::string::npos) << registers;
+
+  SimRun json = runSource(source, {"--variant", "6", "--json", "--max-steps", "5"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"bank\":\"B\""), std::string::npos) << json.out;
+  // Bank A s0..sF, then bank B: s2 of bank B ($22) follows 18 zeros (the default build value is 0).
+  EXPECT_NE(json.out.find("\"registers\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,34,"), std::string::npos) << json.out;
+
+  SimRun bad = runSource(source, {"--variant", "3", "--rom-size", "1024"});
+  EXPECT_EQ(bad.status, 2);
+}
+
+}  // namespace
+}  // namespace tarvik
