@@ -190,10 +190,10 @@ class Core {
       case Alu::SubCZ:
       case Alu::CompC: r = value - v - carry(); break;
     }
-    // A chained zero: a low bit keeps the low byte from reading zero (and
-    // leaves the carry as it is) unless zero was set before.
+    // A chained zero: the old low byte, which is 0 only while zero is set,
+    // ORed into the new one; the bits above it (the carry) stay as they are.
     if constexpr (op == Alu::AddCZ || op == Alu::SubCZ || op == Alu::CompC)
-      zc = zero() ? r : (r | 1);
+      zc = r | (zc & 0xFF);
     else
       zc = r;
     if (op != Alu::Comp && op != Alu::CompC) d_.Registers[x] = static_cast<int32_t>(r & 0xFF);
