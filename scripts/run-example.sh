@@ -16,8 +16,24 @@ variant=${2:-3}
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/TarvikIDE ]; then
   echo "run-example: opening $example in the IDE"
   # The IDE starts in the processor chosen last (Picoblaze I on a first start).
-  echo "run-example: it is a Picoblaze $variant program; if the status bar shows another Mode,"
-  echo "run-example: choose Picoblaze $variant in the Settings menu before pressing F12 (Simulate)."
+  # Unless the caller names a settings file, the demo keeps one of its own in
+  # build/, set to the example's processor, so the user's settings stay as they are.
+  if [ -z "${TARVIK_SETTINGS:-}" ]; then
+    case "$variant" in
+      1|I|i) number=1 ;; 2|II|ii) number=2 ;; 3) number=3 ;; 4|CR|cr|C|c) number=4 ;; 5|6) number=5 ;;
+      *) echo "run-example: unknown variant '$variant' (I, II, 3, CR or 6)" >&2; exit 2 ;;
+    esac
+    export TARVIK_SETTINGS=$PWD/build/run-example.ini
+    if [ -f "$TARVIK_SETTINGS" ] && grep -q '^Tarvik=' "$TARVIK_SETTINGS"; then
+      sed -i "s/^Tarvik=.*/Tarvik=$number/" "$TARVIK_SETTINGS"
+    else
+      printf '[Options]\nTarvik=%s\n' "$number" > "$TARVIK_SETTINGS"
+    fi
+    echo "run-example: settings of the demo: $TARVIK_SETTINGS (Picoblaze $variant)"
+  else
+    echo "run-example: it is a Picoblaze $variant program; if the status bar shows another Mode,"
+    echo "run-example: choose Picoblaze $variant in the Settings menu before pressing F12 (Simulate)."
+  fi
   exec build/TarvikIDE "$example"
 fi
 
