@@ -180,4 +180,16 @@ uint8_t TDebugger::LineFlags(int line) const {
   return flags;
 }
 
+const char* StepStatusText(TStepStatus status) {
+  switch (status) {
+    case ssStackOverflow: return " ?Stack overflow";
+    case ssStackUnderflow: return " ?Stack underflow";
+    case ssUnsupported: return " ?Unsupported instruction";
+    case ssOutOfROM: return " ?Out of Code ROM";
+    case ssNoInstruction: return " ?No instruction";
+    case ssIONotMapped: return "?IO not mapped";
+    default: return " ?Unknown error";
+  }
+}
+
 }  // namespace tarvik

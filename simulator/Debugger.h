@@ -33,6 +33,9 @@ enum TStepStatus : uint8_t {
   ssIONotMapped = 6,
 };
 
+/// The text logged when a step fails with this status (" ?Stack overflow", ...).
+const char* StepStatusText(TStepStatus status);
+
 /// Bits of LineFlags, from which the editor draws its debug marks.
 inline constexpr uint8_t lfCurrent = 1;
 inline constexpr uint8_t lfBreakpoint = 2;

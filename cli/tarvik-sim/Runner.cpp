@@ -113,18 +113,6 @@ std::string outLine(const PortWrite& w) {
 
 }  // namespace
 
-std::string stepFailureText(TStepStatus status) {
-  switch (status) {
-    case ssStackOverflow: return " ?Stack overflow";
-    case ssStackUnderflow: return " ?Stack underflow";
-    case ssUnsupported: return " ?Unsupported instruction";
-    case ssOutOfROM: return " ?Out of Code ROM";
-    case ssNoInstruction: return " ?No instruction";
-    case ssIONotMapped: return "?IO not mapped";
-    default: return " ?Unknown error";
-  }
-}
-
 namespace {
 
 template <class Base>
@@ -139,7 +127,7 @@ class HeadlessOf final : public Base, public HeadlessSimulator {
 
 void noteFailure(RunResult& result, const TPicoBlazeDebugger& d) {
   result.stop = StopReason::failed;
-  result.failText = stepFailureText(d.Status);
+  result.failText = StepStatusText(d.Status);
 }
 
 }  // namespace

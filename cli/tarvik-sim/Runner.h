@@ -54,9 +54,6 @@ struct RunResult {
   std::vector<PortWrite> outputs;  // each of them, when kept
 };
 
-/// The text logged for a failed step's status (" ?Stack overflow", ...).
-std::string stepFailureText(TStepStatus status);
-
 /// Runs the simulator from its current state. Port and memory accesses go to
 /// the banks; OUT and trace lines go to `lines`. The caller has started
 /// (reset) the simulator and built its banks. The breakpoints are those set

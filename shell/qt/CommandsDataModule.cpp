@@ -380,21 +380,8 @@ void TCommandsDataModule::ReadColumnSettings()
 
 void TCommandsDataModule::LoadHighlighterAttributes()
 {
-    TSynPicoBlaze& scanner = SynPicoBlaze();
-    std::vector<NamedAttributeStyle> styles;
-    for (const auto& a : scanner.Attributes())
-        styles.push_back({std::string(a.Name), {a.Foreground, a.Background, a.Bold, a.Italic, a.Underline}});
-    logStoreFailure(Log, [&] { loadAttributes(Store_, styles); });
     // Attributes read before a failure are kept, as are the defaults after it.
-    for (size_t i = 0; i < styles.size(); ++i) {
-        auto& a = scanner.Attributes()[i];
-        const AttributeStyle& s = styles[i].Style;
-        a.Foreground = s.Foreground;
-        a.Background = s.Background;
-        a.Bold = s.Bold;
-        a.Italic = s.Italic;
-        a.Underline = s.Underline;
-    }
+    logStoreFailure(Log, [&] { loadScannerAttributes(Store_, SynPicoBlaze()); });
     emit attributesChanged();
 }
 

@@ -33,19 +33,6 @@ TPicoBlazeDebugger* activeSimulator() { return ActiveSimulation ? ActiveSimulati
 
 int caretLine() { return ActiveDocument ? ActiveDocument->GetCaretPos().y() : -1; }
 
-const char* haltedText(TStepStatus status)
-{
-    switch (status) {
-    case ssStackOverflow: return " ?Stack overflow";
-    case ssStackUnderflow: return " ?Stack underflow";
-    case ssUnsupported: return " ?Unsupported instruction";
-    case ssOutOfROM: return " ?Out of Code ROM";
-    case ssNoInstruction: return " ?No instruction";
-    case ssIONotMapped: return "?IO not mapped";
-    default: return " ?Unknown error";
-    }
-}
-
 } // namespace
 
 TSimulation::TSimulation(TWorkbookMainForm& window)
@@ -249,7 +236,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         break;
     case dsRunning: log("Program is Started"); break;
     case dsPaused: log("Program is Paused"); break;
-    case dsHalted: log(haltedText(simulator.Status)); break;
+    case dsHalted: log(StepStatusText(simulator.Status)); break;
     }
 }
 
