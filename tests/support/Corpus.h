@@ -1,5 +1,6 @@
-// Where the KCPSM3 sample programs are, for the tests that run them. They
-// live outside the project, so a plain clone has none; those tests skip then.
+// Where the KCPSM3 and KCPSM6 sample programs are, for the tests that run
+// them. They live outside the project, so a plain clone has none; those tests
+// skip then.
 #pragma once
 
 #include <cstdlib>
@@ -9,32 +10,58 @@
 namespace tarvik::testing {
 
 inline constexpr const char* kCorpusVariable = "TARVIK_KCPSM3_CORPUS";
+inline constexpr const char* kKcpsm6CorpusVariable = "TARVIK_KCPSM6_CORPUS";
+
+/// The folder named by the environment variable `variable` when it is set,
+/// else `configured` (the CMake cache variable of the same name); may be empty.
+inline std::string corpusFolder(const char* variable, const char* configured) {
+  if (const char* folder = std::getenv(variable)) return folder;
+  return configured;
+}
+
+/// Empty when `folder` exists; otherwise the one line a skipped test shows.
+inline std::string missingFolderReason(const std::string& what, const std::string& folder, const char* variable,
+                                       const std::string& besideSource) {
+  std::error_code ec;
+  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return {};
+#ifdef TARVIK_SOURCE_DIR
+  const std::string looked = folder.empty() ? std::string(TARVIK_SOURCE_DIR) + "/../shared/corpus/" + besideSource : folder;
+#else
+  (void)besideSource;
+  const std::string looked = folder;
+#endif
+  return what + " corpus not found at '" + looked + "'; point " + variable +
+         " (environment, or CMake cache at configure time) at its folder";
+}
 
 /// The folder named by the environment variable TARVIK_KCPSM3_CORPUS when it
 /// is set, else the one the build was configured with (the CMake cache
 /// variable of the same name); may be empty.
 inline std::string kcpsm3CorpusFolder() {
-  if (const char* folder = std::getenv(kCorpusVariable)) return folder;
 #ifdef TARVIK_KCPSM3_CORPUS
-  return TARVIK_KCPSM3_CORPUS;
+  return corpusFolder(kCorpusVariable, TARVIK_KCPSM3_CORPUS);
 #else
-  return {};
+  return corpusFolder(kCorpusVariable, "");
 #endif
 }
 
 /// Empty when the corpus folder exists; otherwise the one line a skipped
 /// test shows.
 inline std::string missingCorpusReason() {
-  const std::string folder = kcpsm3CorpusFolder();
-  std::error_code ec;
-  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return {};
-#ifdef TARVIK_SOURCE_DIR
-  const std::string looked = folder.empty() ? std::string(TARVIK_SOURCE_DIR) + "/../shared/corpus/kcpsm3" : folder;
+  return missingFolderReason("KCPSM3", kcpsm3CorpusFolder(), kCorpusVariable, "kcpsm3");
+}
+
+/// The same for the KCPSM6 programs: TARVIK_KCPSM6_CORPUS.
+inline std::string kcpsm6CorpusFolder() {
+#ifdef TARVIK_KCPSM6_CORPUS
+  return corpusFolder(kKcpsm6CorpusVariable, TARVIK_KCPSM6_CORPUS);
 #else
-  const std::string looked = folder;
+  return corpusFolder(kKcpsm6CorpusVariable, "");
 #endif
-  return "KCPSM3 corpus not found at '" + looked + "'; point " + kCorpusVariable +
-         " (environment, or CMake cache at configure time) at its folder";
+}
+
+inline std::string missingKcpsm6CorpusReason() {
+  return missingFolderReason("KCPSM6", kcpsm6CorpusFolder(), kKcpsm6CorpusVariable, "kcpsm6");
 }
 
 }  // namespace tarvik::testing
@@ -43,5 +70,11 @@ inline std::string missingCorpusReason() {
 #define TARVIK_REQUIRE_KCPSM3_CORPUS()                                          \
   do {                                                                          \
     const std::string reason_ = ::tarvik::testing::missingCorpusReason();       \
+    if (!reason_.empty()) GTEST_SKIP() << reason_;                              \
+  } while (false)
+
+#define TARVIK_REQUIRE_KCPSM6_CORPUS()                                          \
+  do {                                                                          \
+    const std::string reason_ = ::tarvik::testing::missingKcpsm6CorpusReason(); \
     if (!reason_.empty()) GTEST_SKIP() << reason_;                              \
   } while (false)
