@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -166,25 +165,7 @@ TEST(Kcpsm6Reference, UnreadableSourceIsAProblem) {
               ::testing::ElementsAre(::testing::StartsWith("line 3: ")));
 }
 
-// One program of the corpus with what the KCPSM6 assembler gives it.
-struct CorpusProgram {
-  const char* file;
-  size_t words;  // occupied words
-  int top;       // the highest occupied address
-};
-
-const CorpusProgram kPrograms[] = {
-    {"ehsan-ali-th_pblaze_prog.psm", 2095, 0x82E},  {"lou-48_picoblaze_rom.psm", 94, 0x3FF},
-    {"eshazen_demo.psm", 20, 0x213},                {"eshazen_long_help.psm", 499, 0x1F2},
-    {"ptracton_timers.psm", 29, 0x3FF},             {"garyaj_control.psm", 259, 0x102},
-    {"nullobject_neopixel_control.psm", 43, 0x02A}, {"sergioflores3_program.psm", 3467, 0xD8A},
-    {"dnsomoano_program.psm", 103, 0x066},          {"oshkarvtec_your_program.psm", 178, 0x0B1},
-    {"erik-g-c_your_program.psm", 95, 0x05E},       {"panostom_program_rom_file.psm", 25, 0x3FF},
-    {"jotego_beta.psm", 334, 0x3FF},                {"jotego_hbarrel.psm", 261, 0x3FF},
-    {"jotego_sf2hf.psm", 73, 0x3FF},
-};
-
-class Kcpsm6Corpus : public ::testing::TestWithParam<CorpusProgram> {
+class Kcpsm6Corpus : public ::testing::TestWithParam<testing::Kcpsm6Program> {
  protected:
   void SetUp() override { TARVIK_REQUIRE_KCPSM6_CORPUS(); }
 
@@ -207,13 +188,9 @@ TEST_P(Kcpsm6Corpus, ReferenceGivesTheKcpsm6WordCountAndTop) {
   EXPECT_EQ(hex(static_cast<uint32_t>(*image.occupied.rbegin())), hex(static_cast<uint32_t>(GetParam().top)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kcpsm6, Kcpsm6Corpus, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<CorpusProgram>& info) {
-                           std::string name(info.param.file);
-                           name = name.substr(0, name.find('.'));
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+INSTANTIATE_TEST_SUITE_P(Kcpsm6, Kcpsm6Corpus, ::testing::ValuesIn(testing::kKcpsm6Programs),
+                         [](const ::testing::TestParamInfo<testing::Kcpsm6Program>& info) {
+                           return testing::corpusTestName(info.param.file);
                          });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // skip then.
 #pragma once
 
+#include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,6 +64,33 @@ inline std::string kcpsm6CorpusFolder() {
 
 inline std::string missingKcpsm6CorpusReason() {
   return missingFolderReason("KCPSM6", kcpsm6CorpusFolder(), kKcpsm6CorpusVariable, "kcpsm6");
+}
+
+/// One KCPSM6 program of the corpus with what the KCPSM6 assembler gives it.
+struct Kcpsm6Program {
+  const char* file;
+  size_t words;  ///< occupied words (a STRING or TABLE operand counts a word per byte)
+  int top;       ///< the highest occupied address
+};
+
+inline constexpr Kcpsm6Program kKcpsm6Programs[] = {
+    {"ehsan-ali-th_pblaze_prog.psm", 2095, 0x82E},  {"lou-48_picoblaze_rom.psm", 94, 0x3FF},
+    {"eshazen_demo.psm", 20, 0x213},                {"eshazen_long_help.psm", 499, 0x1F2},
+    {"ptracton_timers.psm", 29, 0x3FF},             {"garyaj_control.psm", 259, 0x102},
+    {"nullobject_neopixel_control.psm", 43, 0x02A}, {"sergioflores3_program.psm", 3467, 0xD8A},
+    {"dnsomoano_program.psm", 103, 0x066},          {"oshkarvtec_your_program.psm", 178, 0x0B1},
+    {"erik-g-c_your_program.psm", 95, 0x05E},       {"panostom_program_rom_file.psm", 25, 0x3FF},
+    {"jotego_beta.psm", 334, 0x3FF},                {"jotego_hbarrel.psm", 261, 0x3FF},
+    {"jotego_sf2hf.psm", 73, 0x3FF},
+};
+
+/// A test name for a corpus file: its name up to the first dot, with
+/// anything but letters and digits as '_'.
+inline std::string corpusTestName(std::string file) {
+  file = file.substr(0, file.find('.'));
+  for (char& c : file)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return file;
 }
 
 }  // namespace tarvik::testing
