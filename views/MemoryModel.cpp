@@ -20,18 +20,22 @@ bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TSto
   }
   int column = 0;
   int row = 0;
+  int padColumns = 0;
   if (scratchPadUsed) {
     if (maxRow_ < 1) maxRow_ = 1;
     scratch_ = std::make_unique<ScratchPad>();
     scratch_->size = scratchPadSize < 1 ? 1 : scratchPadSize > kMaxScratchPadCells ? kMaxScratchPadCells : scratchPadSize;
     for (int i = 0; i < kScratchPadCells && i < scratch_->size; ++i) scratch_->values[i] = store[i].Value;
-    placements_.push_back({MemoryPlacement::scratchPad, 0, 0, 0});
+    padColumns = scratchPadColumns(scratch_->size);
+    placements_.push_back({MemoryPlacement::scratchPad, 0, 0, 0, padColumns});
     if (maxRow_ > 1) {
       row = 2;
     } else {
-      column = 1;
+      column = padColumns;
     }
   }
+  // Rows 0 and 1 of the scratch pad's columns are its own.
+  auto taken = [padColumns](int c, int r) { return c < padColumns && r < 2; };
   for (int n = 0; n < kBlocks; ++n) {
     const TMemMapItem& first = map[n * kMemBlockSize];
     if (first.Kind != mkRAM && first.Kind != mkROM) continue;
@@ -41,11 +45,13 @@ bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TSto
     for (int i = 0; i < kMemBlockSize; ++i) block->values[i] = map[block->base + i].Value;
     bool isRom = first.Kind == mkROM;
     (isRom ? rom_ : ram_)[n] = std::move(block);
-    placements_.push_back({isRom ? MemoryPlacement::rom : MemoryPlacement::ram, n, column, row});
-    if (++row > maxRow_) {
-      row = 0;
-      ++column;
-    }
+    placements_.push_back({isRom ? MemoryPlacement::rom : MemoryPlacement::ram, n, column, row, 1});
+    do {
+      if (++row > maxRow_) {
+        row = 0;
+        ++column;
+      }
+    } while (taken(column, row));
   }
   return !placements_.empty();
 }

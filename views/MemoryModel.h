@@ -27,18 +27,23 @@ struct ScratchPad {
 };
 
 /// Where the GUI puts one sub-panel: block panels take one cell of a column,
-/// the scratch pad takes rows 0 and 1 of column 0.
+/// the scratch pad takes rows 0 and 1 of its first `columns` columns (one
+/// column per 64 cells, so a 256-cell pad stands as four 64-cell quarters
+/// side by side and the panels keep their height).
 struct MemoryPlacement {
   enum Kind { scratchPad, rom, ram } kind;
   int block;  // 0-15; 0 for the scratch pad
   int column;
   int row;
+  int columns;  // 1 for a block
 };
 
 class MemoryBank {
  public:
   /// Default of the setting "Maximum number of RAM/ROM panels, horizontally:".
   static constexpr int kDefaultPanelsPerRow = 4;
+  /// Columns the scratch-pad panel takes for `cells` cells.
+  static constexpr int scratchPadColumns(int cells) { return (cells + kScratchPadCells - 1) / kScratchPadCells; }
 
   /// Builds one block per 16 addresses whose first entry is mkRAM or mkROM,
   /// filled from the map's values, and the scratch pad (filled from `store`)

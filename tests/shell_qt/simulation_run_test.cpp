@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <filesystem>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #include "SimulationFixture.h"
@@ -115,6 +117,50 @@ TEST_F(RunTest, StepsMoveTheCaretAndTheStatusTexts)
     EXPECT_EQ(panel(6), " SP: 0 ( $00 )");
     EXPECT_TRUE(logLines().contains("Program is Started"));
     EXPECT_EQ(logLines().last(), "Program is Paused");
+}
+
+// A Picoblaze 6 program with the whole 256-cell scratch pad: what the program
+// stores high up is shown, and what the user types there the program fetches.
+TEST_F(RunTest, APicoblaze6ScratchPadShowsAndTakesItsHighCells)
+{
+    store.writeValue(kOptionsKey, "Tarvik", int32_t{5});
+    start("        LOAD s1, $5A\n"
+          "        STORE s1, $C5\n"
+          "        FETCH s2, $F0\n"
+          "done:   JUMP done\n");
+    ASSERT_EQ(simulator().ScratchPadCells(), 256);
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    TFrameStore* pad = simulation().FrameRAMPanels->storePanel();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->cellLabel(0xC5)->text(), "5A");
+    EXPECT_TRUE(pad->cellLabel(0xC5)->isVisibleTo(window.get()));
+
+    prompter.dialogReplies.push_back([](QDialog& d) {
+        auto* edit = d.findChild<QLineEdit*>("ValueEdit");
+        edit->clear();
+        QTest::keyClicks(edit, "3C");
+        QTest::mouseClick(d.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseDClick(pad->cellLabel(0xF0), Qt::LeftButton);
+    EXPECT_EQ(pad->cellLabel(0xF0)->text(), "3C");
+    key(Qt::Key_F7);  // FETCH s2, $F0
+    EXPECT_EQ(simulator().GetRegister(2), 0x3C);
+    EXPECT_EQ(simulation().FrameStatus->registerField(2)->text(), "3C");
+    // The panels are as high as two block rows and the scroll bar under
+    // them; in a window narrower than the pad that scroll bar reaches the
+    // last quarter.
+    TFrameRAMPanels* panels = simulation().FrameRAMPanels;
+    QTest::qWait(50);  // the pending layout passes
+    ASSERT_LT(window->width(), pad->width());
+    ASSERT_TRUE(panels->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(panels->height(), 108 + panels->horizontalScrollBar()->sizeHint().height());
+    EXPECT_EQ(window->RAMDockPanel->height(), panels->height());
+    panels->horizontalScrollBar()->setValue(panels->horizontalScrollBar()->maximum());
+    const QRect shown = QRect(pad->cellLabel(0xFF)->mapTo(panels->viewport(), QPoint()), QSize(16, 16));
+    EXPECT_TRUE(panels->viewport()->rect().contains(shown));
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_scratch_pad_256.png")));
 }
 
 TEST_F(RunTest, TheInstructionPanelHoldsTheLargestCount)

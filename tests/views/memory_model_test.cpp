@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "views/MemoryModel.h"
@@ -65,6 +66,62 @@ TEST(MemoryBank, LaysOutBlocksInColumnsAndScratchPadFirst) {
     EXPECT_EQ(bank.maxRow(), row.maxRow);
     EXPECT_EQ(placed(bank), row.expected);
   }
+}
+
+// A Picoblaze 6 scratch pad of 128 or 256 cells takes one column per 64 cells
+// in rows 0 and 1; the blocks go around it, never into it.
+TEST(MemoryBank, ALargerScratchPadTakesAColumnPer64Cells) {
+  using M = MemoryPlacement;
+  TMemMap five{};
+  for (int n = 0; n < 5; ++n) declareBlock(five, n * 16, mkRAM, "b");
+  TMemMap nine{};
+  for (int n = 0; n < 9; ++n) declareBlock(nine, n * 16, mkRAM, "b");
+  struct Row {
+    const char* name;
+    const TMemMap* map;
+    int cells;
+    int padColumns;
+    std::vector<Placed> expected;  // after the scratch pad
+  } rows[] = {
+      {"64 cells, as before", &five, 64, 1,
+       {{M::ram, 0, 1, 0}, {M::ram, 1, 1, 1}, {M::ram, 2, 2, 0}, {M::ram, 3, 2, 1}, {M::ram, 4, 3, 0}}},
+      {"256 cells: the blocks right of four columns", &five, 256, 4,
+       {{M::ram, 0, 4, 0}, {M::ram, 1, 4, 1}, {M::ram, 2, 5, 0}, {M::ram, 3, 5, 1}, {M::ram, 4, 6, 0}}},
+      {"128 cells, three rows: row 2 under both columns first", &nine, 128, 2,
+       {{M::ram, 0, 0, 2}, {M::ram, 1, 1, 2}, {M::ram, 2, 2, 0}, {M::ram, 3, 2, 1}, {M::ram, 4, 2, 2},
+        {M::ram, 5, 3, 0}, {M::ram, 6, 3, 1}, {M::ram, 7, 3, 2}, {M::ram, 8, 4, 0}}},
+      {"256 cells alone", nullptr, 256, 4, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TMemMap empty{};
+    MemoryBank bank;
+    ASSERT_TRUE(bank.BuildPanels(row.map ? *row.map : empty, true, TStore{}, 4, row.cells));
+    ASSERT_FALSE(bank.placements().empty());
+    const MemoryPlacement& pad = bank.placements().front();
+    EXPECT_EQ(pad.kind, M::scratchPad);
+    EXPECT_EQ(std::make_pair(pad.column, pad.row), std::make_pair(0, 0));
+    EXPECT_EQ(pad.columns, row.padColumns);
+    std::vector<Placed> blocks = placed(bank);
+    blocks.erase(blocks.begin());
+    EXPECT_EQ(blocks, row.expected);
+    for (size_t i = 1; i < bank.placements().size(); ++i) EXPECT_EQ(bank.placements()[i].columns, 1);
+  }
+}
+
+// Every cell of a 256-cell pad is reachable; the first 64 come from the store.
+TEST(MemoryBank, AFullScratchPadHoldsEveryCell) {
+  TStore store{};
+  store[63].Value = 0x63;
+  MemoryBank bank;
+  ASSERT_TRUE(bank.BuildPanels(TMemMap{}, true, store, 4, 256));
+  EXPECT_EQ(bank.scratchPad()->size, 256);
+  EXPECT_EQ(bank.ReadValue(63, mkScratch), 0x63);
+  EXPECT_EQ(bank.ReadValue(64, mkScratch), 0);
+  bank.WriteValue(0xFF, 0x42, mkScratch);
+  EXPECT_EQ(bank.ReadValue(0xFF, mkScratch), 0x42);
+  bank.WriteValue(0x100, 0x42, mkScratch);
+  EXPECT_EQ(bank.ReadValue(0x100, mkScratch), 0);
 }
 
 TEST(MemoryBank, ReadsAndWritesTheCellOfTheAccessKind) {

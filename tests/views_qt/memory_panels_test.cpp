@@ -136,6 +136,95 @@ TEST_F(MemoryPanels, APicoblaze6ScratchPadKeepsEveryCell)
     for (int i = 0; i < 3; ++i) program->sim->StepOne();
     EXPECT_EQ(program->sim->GetRegister(2), 0x5A);
     EXPECT_EQ(panels->ReadValue(0xC5, mkScratch), 0x5A);
+    idle();
+    EXPECT_EQ(panels->storePanel()->cellLabel(0xC5)->text(), "5A");
+    detachBanks(*program->sim);
+}
+
+// Where cell i of the scratch pad stands: quarters of 64 cells side by side,
+// four rows of 16 in each.
+QRect padCellRect(int i) { return {(i / 64) * 300 + 40 + (i % 16) * 16, 15 + (i / 16 % 4) * 20, 16, 16}; }
+
+TEST_F(MemoryPanels, TheScratchPadPanelShowsEveryCellOfItsSize)
+{
+    struct Row {
+        const char* name;
+        TPicoBlazeVariant variant;
+        const char* directive;
+        int cells;
+    } rows[] = {
+        {"Picoblaze 3", TPicoBlazeVariant::pbt3, "", 64},
+        {"Picoblaze 6, 64 cells", TPicoBlazeVariant::pbt6, "        PADSIZE 64\n", 64},
+        {"Picoblaze 6, 128 cells", TPicoBlazeVariant::pbt6, "        PADSIZE 128\n", 128},
+        {"Picoblaze 6, default", TPicoBlazeVariant::pbt6, "", 256},
+    };
+    window.show();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panels->FreePanels();
+        build(std::string(row.directive) + "        FETCH s0, $05\nrom DSROM $40, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n",
+              row.variant);
+        TFrameStore* pad = panels->storePanel();
+        ASSERT_NE(pad, nullptr);
+        const int quarters = row.cells / 64;
+        EXPECT_EQ(pad->size(), QSize(300 * quarters, 108));
+        EXPECT_EQ(pad->findChildren<ValueLabel*>().size(), row.cells);
+        for (int i : {0, 15, 16, 63, row.cells - 1}) {
+            ASSERT_NE(pad->cellLabel(i), nullptr) << i;
+            EXPECT_EQ(pad->cellLabel(i)->geometry(), padCellRect(i)) << i;
+            EXPECT_TRUE(pad->rect().contains(pad->cellLabel(i)->geometry())) << i;
+        }
+        if (row.cells < 256) {
+            EXPECT_EQ(pad->cellLabel(row.cells), nullptr);
+        }
+        // The row headings, left of their rows, in the range label's form.
+        QStringList headings;
+        for (QLabel* l : pad->findChildren<QLabel*>()) {
+            if (l->text().startsWith(u'$'))
+                headings << l->text() + QStringLiteral("@%1,%2").arg(l->x()).arg(l->y());
+        }
+        headings.sort();
+        QStringList expected;
+        for (int first = 0; first < row.cells; first += 16)
+            expected << QStringLiteral("$%1@%2,%3")
+                            .arg(first, 2, 16, QChar(u'0'))
+                            .toUpper()
+                            .arg(padCellRect(first).x() - 34)
+                            .arg(padCellRect(first).y());
+        expected.sort();
+        EXPECT_EQ(headings, expected);
+        // The block goes right of the whole scratch pad, and the panels keep
+        // the height of two rows.
+        ASSERT_NE(panels->romPanel(4), nullptr);
+        EXPECT_EQ(panels->romPanel(4)->pos(), QPoint(300 * quarters, 0));
+        EXPECT_EQ(panels->container()->size(), QSize(300 * (quarters + 1), 108));
+        panels->container()->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/scratch_pad_%1.png").arg(row.cells));
+    }
+}
+
+// A value typed into a high cell is what the next FETCH of the program reads.
+TEST_F(MemoryPanels, AHighCellTypedIntoThePanelIsFetched)
+{
+    program = assemble("        FETCH s2, $F7\n        JUMP 0\n", TPicoBlazeVariant::pbt6);
+    ASSERT_TRUE(program->ok);
+    window.show();
+    ASSERT_TRUE(panels->BuildPanels(*program->sim));
+    PortBank ports;
+    attachBanks(*program->sim, ports, panels->memory());
+    ScriptedPrompter prompter;
+    prompter.dialogReplies.push_back([](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLabel*>("AddressLabel")->text(), "F7");
+        auto* edit = d.findChild<QLineEdit*>("ValueEdit");
+        edit->clear();
+        QTest::keyClicks(edit, "c3");
+        QTest::mouseClick(d.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        return d.result();
+    });
+    QTest::mouseDClick(panels->storePanel()->cellLabel(0xF7), Qt::LeftButton);
+    EXPECT_EQ(panels->storePanel()->cellLabel(0xF7)->text(), "C3");
+    program->sim->Start();
+    program->sim->StepOne();
+    EXPECT_EQ(program->sim->GetRegister(2), 0xC3);
     detachBanks(*program->sim);
 }
 

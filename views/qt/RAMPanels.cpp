@@ -1,6 +1,7 @@
 #include "views/qt/RAMPanels.h"
 
 #include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -37,9 +38,9 @@ QLabel* heading(QWidget* parent, const QString& text, int x, int y, int width = 
     return l;
 }
 
-// One row of 16 cells at height y, headings under it when `headings`.
+// One row of 16 cells at height y, starting x pixels right of the box's edge.
 template <size_t N>
-void makeCells(QGroupBox* box, std::array<ValueLabel*, N>& cells, int first, int y)
+void makeCells(QGroupBox* box, std::array<ValueLabel*, N>& cells, int first, int y, int x = 0)
 {
     QFont f = cellFont();
     for (int i = 0; i < 16; ++i) {
@@ -49,15 +50,15 @@ void makeCells(QGroupBox* box, std::array<ValueLabel*, N>& cells, int first, int
         cell->setText(QStringLiteral("00"));
         cell->setAlignment(Qt::AlignCenter);
         cell->setToolTip(QStringLiteral("Double click to change value"));
-        cell->setGeometry(kCellLeft + i * kCellPitch, y, kCellPitch, 16);
+        cell->setGeometry(x + kCellLeft + i * kCellPitch, y, kCellPitch, 16);
         cells[first + i] = cell;
     }
 }
 
-void columnHeadings(QGroupBox* box, int y)
+void columnHeadings(QGroupBox* box, int y, int x = 0)
 {
     for (int i = 0; i < 16; ++i)
-        heading(box, QString::number(i, 16).toUpper(), kCellLeft + i * kCellPitch, y);
+        heading(box, QString::number(i, 16).toUpper(), x + kCellLeft + i * kCellPitch, y);
 }
 
 QLabel* rangeLabel(QGroupBox* box, int y)
@@ -121,20 +122,33 @@ TFrameStore::TFrameStore(ScratchPad& pad, QWidget* parent) : QGroupBox(parent), 
 {
     setObjectName(QStringLiteral("FrameStore"));
     setTitle(QStringLiteral(" Scratch Pad "));
-    setFixedSize(kWidth, kHeight);
-    for (int row = 0; row < 4; ++row) {
-        int y = kFirstRowTop + row * kRowPitch;
+    const int quarters = MemoryBank::scratchPadColumns(pad_.size);
+    setFixedSize(kWidth * quarters, kHeight);
+    for (int first = 0; first < pad_.size; first += kMemBlockSize) {
+        const int row = first / kMemBlockSize;
+        const int x = (row / 4) * kWidth;
+        const int y = kFirstRowTop + (row % 4) * kRowPitch;
         if (row == 0) {
             LabelRange = rangeLabel(this, y);
         } else {
-            auto* l = new QLabel(QStringLiteral("$%1").arg(row * 16, 2, 16, QChar(u'0')).toUpper(), this);
+            auto* l = new QLabel(QStringLiteral("$%1").arg(first, 2, 16, QChar(u'0')).toUpper(), this);
             l->setFont(cellFont());
-            l->setGeometry(6, y, kCellLeft - 8, 16);
+            l->setGeometry(x + 6, y, kCellLeft - 8, 16);
         }
-        makeCells(this, cells_, row * 16, y);
+        makeCells(this, cells_, first, y, x);
+        if (row % 4 == 0) {
+            columnHeadings(this, kFirstRowTop + 4 * kRowPitch - 3, x);
+            if (x > 0) {
+                // Between two quarters, so that a row's heading is not read
+                // as a cell of the row before it.
+                auto* line = new QFrame(this);
+                line->setFrameShape(QFrame::VLine);
+                line->setFrameShadow(QFrame::Sunken);
+                line->setGeometry(x - 1, kFirstRowTop, 2, 4 * kRowPitch - 3 + 12);
+            }
+        }
     }
-    columnHeadings(this, kFirstRowTop + 4 * kRowPitch - 3);
-    for (int tag = 0; tag < kScratchPadCells; ++tag)
+    for (int tag = 0; tag < pad_.size; ++tag)
         connect(cells_[tag], &ValueLabel::doubleClicked, this, [this, tag] { LabelClick(tag); });
     refresh();
 }
@@ -147,7 +161,7 @@ void TFrameStore::SetBase(int address)
 
 void TFrameStore::SetValue(int i, int value)
 {
-    if (i < 0 || i >= kScratchPadCells)
+    if (i < 0 || i >= pad_.size)
         return;
     pad_.values[i] = value;
     showCell(cells_[i], value);
@@ -161,7 +175,7 @@ void TFrameStore::LabelClick(int tag)
 
 void TFrameStore::refresh()
 {
-    for (int i = 0; i < kScratchPadCells; ++i)
+    for (int i = 0; i < pad_.size; ++i)
         showCell(cells_[i], pad_.values[i]);
 }
 
@@ -194,24 +208,21 @@ bool TFrameRAMPanels::BuildPanels(TPicoBlazeDebugger& simulator)
         if (p.kind == MemoryPlacement::scratchPad) {
             store_ = new TFrameStore(*memory_.scratchPad(), container_);
             store_->SetBase(0);
-            w_ = TFrameStore::kWidth;
-            h_ = TFrameStore::kHeight / 2;
             panel = store_;
         } else {
             bool rom = p.kind == MemoryPlacement::rom;
             MemoryBlock& block = *(rom ? memory_.romBlock(p.block) : memory_.ramBlock(p.block));
             auto* frame = new TFrameRAM(block, container_);
             frame->setObjectName((rom ? QStringLiteral("FrameROM%1") : QStringLiteral("FrameRAM%1")).arg(p.block));
-            w_ = TFrameRAM::kWidth;
-            h_ = TFrameRAM::kHeight;
             frame->SetBase(p.block * kMemBlockSize);
             frame->SetTitle(QString::fromStdString(simulator.Map[p.block * kMemBlockSize].OutName));
             (rom ? rom_ : ram_)[p.block] = frame;
             panel = frame;
         }
+        // A block panel and a quarter of the scratch pad are one cell of the grid.
         panel->move(p.column * w_, p.row * h_);
         panel->show();
-        columns = std::max(columns, p.column + 1);
+        columns = std::max(columns, p.column + p.columns);
     }
     container_->resize(columns * w_, (MaxRow() + 1) * h_);
     FrameResize();

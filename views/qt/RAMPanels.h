@@ -39,10 +39,13 @@ private:
     std::array<ValueLabel*, kMemBlockSize> cells_{};
 };
 
-// The 64 scratch-pad cells in four rows of 16.
+// The scratch-pad cells in rows of 16: 64 cells in four rows, a larger pad in
+// further quarters of four rows each, side by side ($40-$7F right of
+// $00-$3F, and so on), so the panel keeps the height of two block panels.
 class TFrameStore : public QGroupBox {
     Q_OBJECT
 public:
+    // The size of one quarter of 64 cells.
     static constexpr int kWidth = 300, kHeight = 108;
     TFrameStore(ScratchPad& pad, QWidget* parent = nullptr);
 
@@ -58,7 +61,7 @@ public:
 private:
     ScratchPad& pad_;
     int base_ = 0;
-    std::array<ValueLabel*, kScratchPadCells> cells_{};
+    std::array<ValueLabel*, kMaxScratchPadCells> cells_{};
 };
 
 class TFrameRAMPanels : public QScrollArea {
@@ -97,7 +100,9 @@ private:
     std::array<TFrameRAM*, kPortCount / kMemBlockSize> rom_{};
     std::array<TFrameRAM*, kPortCount / kMemBlockSize> ram_{};
     TFrameStore* store_ = nullptr;
-    int w_ = TFrameRAM::kWidth, h_ = TFrameRAM::kHeight;
+    // One cell of the layout grid: a block panel, half a scratch-pad quarter.
+    static constexpr int w_ = TFrameRAM::kWidth, h_ = TFrameRAM::kHeight;
+    static_assert(TFrameStore::kWidth == w_ && TFrameStore::kHeight == 2 * h_);
 };
 
 } // namespace tarvik
