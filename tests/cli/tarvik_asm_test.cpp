@@ -2,6 +2,7 @@
 // files it writes and the command it starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -301,6 +302,65 @@ TEST_F(TarvikAsm, HandWrittenChainFileGivesAnSvfFileThatAPlayerPlays) {
   const std::string file = (dir.path() / "prog.svf").string();
   // Two chips before the target, as the file declares them.
   testing_support::svf::expectOnlyTheIdcodeCheckFails(svf, testing_support::svf::play(openocd, file, {5, 8, 6}));
+}
+
+// A Picoblaze 6 program of 4096 words: the scans carry a 12-bit address above
+// the data bits, and a player runs the file to its end as it does a 1K file.
+TEST_F(TarvikAsm, A4KProgramGivesTwelveBitAddressesAndPlaysToTheEnd) {
+  dir.write("settings.ini",
+            "[SVF]\n"
+            "Before\\Count=0\n"
+            "Target\\Chip=XC6SLX9\n"
+            "Target\\IRLength=6\n"
+            "Target\\ID=24001093\n"
+            "Target\\IDCODE=09\n"
+            "Target\\USER1=02\n"
+            "Target\\AddressWidth=18\n"
+            "Target\\DataWidth=16\n"
+            "Target\\AddressFirst=0\n"
+            "After\\Count=0\n");
+  // Address width 18: the address starts at bit 18, over the 18-bit word;
+  // the scan is 34 bits, nine hex digits.
+  struct Row {
+    const char* variant;
+    std::vector<std::string> source;
+    int words;
+    std::vector<const char*> scans;
+  } rows[] = {
+      {"3",
+       {"  SVF \"prog.svf\"", "  LOAD s1, $5A", "  ORG $3FF", "  JUMP $3FF"},
+       1024,
+       {"SDR 34 TDI (00000015A) ;", "SDR 34 TDI (00FFF43FF) ;"}},  // $3FF << 18 | 343FF
+      {"6",
+       {"  SVF \"prog.svf\"", "  LOAD s1, $5A", "  ORG $7FF", "  LOAD s2, $A5", "  LOAD s1, $5A", "  ORG $FFF",
+        "  JUMP $FFF"},
+       4096,
+       {"SDR 34 TDI (00000115A) ;", "SDR 34 TDI (01FFC12A5) ;",     // $7FF << 18 | 012A5
+        "SDR 34 TDI (02000115A) ;", "SDR 34 TDI (03FFE2FFF) ;"}},  // $800, and $FFF << 18 | 22FFF
+  };
+  const std::string openocd = testing_support::svf::findOpenocd();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("variant ") + row.variant);
+    source("prog.psm", row.source);
+    ToolRun r = run({"--no-exec", "--variant", row.variant, "prog.psm"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string svf = slurp(dir.path() / "prog.svf");
+    std::vector<std::string> scans;
+    for (const std::string& line : splitAtNewlines(svf))
+      if (line.starts_with("SDR 34 TDI (")) scans.push_back(line);
+    ASSERT_EQ(scans.size(), size_t(row.words));
+    for (const char* scan : row.scans)
+      EXPECT_NE(svf.find(std::string("\r\n") + scan + "\r\n"), std::string::npos) << scan;
+    // One scan per address, in order: the address field counts up to the end.
+    int wrong = -1;
+    for (size_t a = 0; a < scans.size() && wrong < 0; ++a)
+      if (std::stoull(scans[a].substr(12, 9), nullptr, 16) >> 18 != a) wrong = int(a);
+    EXPECT_EQ(wrong, -1) << scans[size_t(std::max(wrong, 0))];
+    if (openocd.empty()) continue;
+    testing_support::svf::expectOnlyTheIdcodeCheckFails(
+        svf, testing_support::svf::play(openocd, (dir.path() / "prog.svf").string(), {6}));
+  }
+  if (openocd.empty()) GTEST_SKIP() << "openocd is not installed: the files were not played";
 }
 
 TEST_F(TarvikAsm, SvfWithoutATargetChipIsAFailureAndNoFile) {
