@@ -31,6 +31,7 @@ RestoredWindowSettings readWindowSettings(SettingsStore& store, bool hasVersionI
     w.Top = store.readInteger(kWindowKey, "Top");
     w.Width = store.readInteger(kWindowKey, "Width");
     w.Height = store.readInteger(kWindowKey, "Height");
+    result.SizeStored = true;
   } catch (const ESettings&) {
     // The group ends here; what was not read keeps its default.
   }

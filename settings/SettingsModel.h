@@ -55,6 +55,9 @@ struct RestoredWindowSettings {
   /// it differs from the running product version.
   std::optional<std::string> LastVersion;
   WindowSettings window;
+  /// Whether "Width" and "Height" were both read: false on a first start,
+  /// where the window may pick a size that suits its contents.
+  bool SizeStored = false;
 };
 
 /// Opens (creating) "Window" and reads "LastVersion" (only with version

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -327,7 +328,12 @@ void TMainForm::RestoreWindowState()
     const RestoredWindowSettings restored = readWindowSettings(Store_, kHasVersionInfo);
     if (kHasVersionInfo && restored.LastVersion && QString::fromStdString(*restored.LastVersion) != kProductVersion)
         ShowAboutBox();
-    const WindowSettings& w = restored.window;
+    WindowSettings w = restored.window;
+    if (!restored.SizeStored) {
+        const QSize size = FirstStartSize();
+        w.Width = size.width();
+        w.Height = size.height();
+    }
     if (w.Width > 0 && w.Height > 0)
         setGeometry(w.Left, w.Top, w.Width, w.Height);
     if (w.Maximized)
@@ -342,6 +348,22 @@ void TMainForm::RestoreWindowState()
     }
     if (const auto variant = readProcessorVariant(Store_, CoreLog()))
         Commands_->SetProcessor(*variant);
+}
+
+QSize TMainForm::FirstStartSize() const
+{
+    // The default position is 10 pixels in from the free area's corner.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return FirstStartSize(screen->availableGeometry().size() - QSize(20, 20));
+    return FirstStartSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+QSize TMainForm::FirstStartSize(const QSize& room) const
+{
+    // 720 pixels leave about 25 source lines over the log pane; never less
+    // than the size the window had before it chose one.
+    const QSize wanted(ToolBar->sizeHint().width() + 8, 720);
+    return wanted.boundedTo(room).expandedTo(QSize(600, 400));
 }
 
 void TMainForm::StoreWindowState()

@@ -68,6 +68,11 @@ public:
     virtual std::shared_ptr<IDocument> NewEditorInstance() { return {}; }
     virtual void RestoreWindowState();
     virtual void StoreWindowState();
+    // The size of the window when no size is stored: the whole tool bar and
+    // a page of source, as far as `room` (by default the free area of the
+    // screen, less the default position's offset) allows.
+    QSize FirstStartSize() const;
+    QSize FirstStartSize(const QSize& room) const;
     // The idle pass: the command states, the window's own, status and caption.
     virtual void UpdateActions();
     virtual void UpdateStatusBarPanels();

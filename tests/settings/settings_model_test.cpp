@@ -58,6 +58,29 @@ TEST(WindowSettingsGroups, AFailingReadEndsOnlyItsGroup) {
   }
 }
 
+TEST(WindowSettingsGroups, TheSizeCountsAsStoredOnlyWhenWidthAndHeightWereRead) {
+  struct Row {
+    const char* what;
+    std::function<void(SettingsStore&)> spoil;
+    bool stored;
+  } rows[] = {
+      {"all stored", [](SettingsStore&) {}, true},
+      {"only the flags missing", [](SettingsStore& s) { s.deleteValue("Window", "Maximized"); }, true},
+      {"missing Height", [](SettingsStore& s) { s.deleteValue("Window", "Height"); }, false},
+      {"mistyped Width", [](SettingsStore& s) { s.writeString("Window", "Width", "3"); }, false},
+      {"missing Left ends the group before the size", [](SettingsStore& s) { s.deleteValue("Window", "Left"); },
+       false},
+      {"nothing stored", [](SettingsStore& s) { s.deleteKey("Window"); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MemorySettingsStore store;
+    writeWindow(store);
+    row.spoil(store);
+    EXPECT_EQ(readWindowSettings(store, true).SizeStored, row.stored);
+  }
+}
+
 TEST(WindowSettingsGroups, WrittenStateReadsBack) {
   MemorySettingsStore store;
   WindowSettings w{-5, 7, 800, 600, true, false, true};

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <QScreen>
 
 #include "IdeFixture.h"
 #include "settings/qt/QtSettingsStore.h"
@@ -455,6 +456,40 @@ TEST_F(IdeTest, TheFirstStartShowsTheAboutBoxAndRemembersTheVersion)
     window = std::make_unique<TWorkbookMainForm>(fresh);
     EXPECT_EQ(prompter.calls.size(), 1u) << "the about box came again";
     window.reset();
+}
+
+// Nothing stored: the window opens wide enough for every tool button and
+// tall enough for a page of source, within the screen; a stored size wins.
+TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
+{
+    const std::string file = dir.write("first.psm", std::string(60, '\n'));
+    window = std::make_unique<TWorkbookMainForm>(store, QStringList{QString::fromStdString(file)});
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(20, 20);
+    EXPECT_EQ(window->size(), window->FirstStartSize(room));
+    EXPECT_TRUE(QRect(QPoint(), room).contains(QRect(QPoint(), window->size())));
+
+    // Where the screen has room for it, the whole tool bar shows.
+    window->resize(window->FirstStartSize(QSize(4000, 3000)));
+    window->show();
+    QTest::qWait(20);
+    const QRect bar = window->ToolBar->rect();
+    for (QAction* a : window->ToolBar->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget* button = window->ToolBar->widgetForAction(a);
+        ASSERT_NE(button, nullptr) << a->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << " is behind the extension";
+        EXPECT_TRUE(bar.contains(button->geometry())) << a->text().toStdString();
+    }
+    const int lines = editor().viewport()->height() / editor().textHeight(0);
+    EXPECT_GE(lines, 20);
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_first_start.png")));
+    window.reset();
+
+    store.writeInteger(kWindowKey, "Width", 640);
+    store.writeInteger(kWindowKey, "Height", 480);
+    window = std::make_unique<TWorkbookMainForm>(store);
+    EXPECT_EQ(window->size(), QSize(640, 480));
 }
 
 TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
