@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <memory>
 
@@ -32,12 +33,12 @@ QString trimmedLine(const std::vector<std::string>& lines, int line)
 TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), window_(window)
 {
     // F2 and Shift+F2: free among the commands' keys (Ctrl+F2 is Reset).
-    actGotoDefinition = new QAction(QStringLiteral("Go to Definition"), this);
+    actGotoDefinition = new QAction(QStringLiteral("Go to &Definition"), this);
     actGotoDefinition->setObjectName(QStringLiteral("actGotoDefinition"));
     actGotoDefinition->setShortcut(QKeySequence(Qt::Key_F2));
     actGotoDefinition->setStatusTip(QStringLiteral("Go to the definition of the name at the caret"));
     actGotoDefinition->setToolTip(actGotoDefinition->statusTip());
-    actFindReferences = new QAction(QStringLiteral("Find References"), this);
+    actFindReferences = new QAction(QStringLiteral("Find Refere&nces"), this);
     actFindReferences->setObjectName(QStringLiteral("actFindReferences"));
     actFindReferences->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
     actFindReferences->setStatusTip(QStringLiteral("List every use of the name at the caret in the log"));
@@ -54,9 +55,11 @@ TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), wi
             if (TEditorDiagnostics* d = DiagnosticsOf(*document))
                 FindReferences(d->wordAtCaret());
     });
-    // The window's menus and the editor's context menu keep their fixed
-    // entries; these commands are reached by their keys (and Ctrl+click).
+    // In the Edit menu after the search commands, where a user looks for
+    // ways through the text; the keys work in the whole window.
     window.addActions({actGotoDefinition, actFindReferences});
+    window.mnuEdit->addSeparator();
+    window.mnuEdit->addActions({actGotoDefinition, actFindReferences});
 
     ProblemsPanel = new QLabel(window.StatusBar);
     ProblemsPanel->setObjectName(QStringLiteral("PanelProblems"));

@@ -17,8 +17,9 @@ class TWorkbookMainForm;
 class TEditorInsight : public QObject {
     Q_OBJECT
 public:
-    // Adds the commands (with their keys) and the panel in the status bar to
-    // `window`, and follows its documents. One per main window.
+    // Adds the commands (with their keys, at the end of the Edit menu) and
+    // the panel in the status bar to `window`, and follows its documents.
+    // One per main window.
     explicit TEditorInsight(TWorkbookMainForm& window);
     ~TEditorInsight() override;
 

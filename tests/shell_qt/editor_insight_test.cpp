@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QMenu>
 #include <QToolTip>
 #include <Qsci/qsciscintilla.h>
 
@@ -234,6 +235,44 @@ TEST_F(EditorInsightTest, FindReferencesListsLinesTheLogNavigatesTo)
     QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, point);
     idle();
     EXPECT_EQ(active()->GetCaretPos().y(), 2);
+}
+
+// Both commands are entries of the Edit menu, with their keys shown, and a
+// click on an entry does what the key does.
+TEST_F(EditorInsightTest, TheEditMenuHoldsBothCommands)
+{
+    openSources({{"menu.psm", "count EQU 3\n  LOAD s0, count\n  ADD s0, count\n"}});
+    waitForIndex();
+    // Opens the Edit menu with Alt+E and clicks the entry with `text`.
+    auto choose = [&](const QString& text) {
+        QTest::keyClick(&editor(), Qt::Key_E, Qt::AltModifier);
+        QMenu* menu = window->mnuEdit;
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "Alt+E opened no menu";
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                entry = a;
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        EXPECT_TRUE(entry->isEnabled());
+        menu->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/edit_menu.png"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+        idle();
+    };
+    EXPECT_EQ(window->Insight->actGotoDefinition->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(window->Insight->actFindReferences->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+
+    caretTo(3, 12);
+    choose("Go to &Definition");
+    EXPECT_EQ(active()->GetCaretPos().y(), 1);
+    EXPECT_EQ(editor().selectedText(), "count");
+
+    caretTo(2, 13);
+    choose("Find Refere&nces");
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{"References to 'count': 3", "line 1: count EQU 3",
+                                                        "line 2: LOAD s0, count", "line 3: ADD s0, count"}));
 }
 
 TEST_F(EditorInsightTest, CompletionOffersALabelDefinedLaterInTheFile)

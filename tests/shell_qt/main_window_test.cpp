@@ -174,7 +174,8 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                            "Save &As...", "&Close", "Close All Fi&les", "-", "Preview", "&Print...", "-", "E&xit"}));
     EXPECT_EQ(texts(window->mnuEdit->actions()),
               (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "De&lete", "Select &All", "-",
-                           "&Find...", "Find &Fwd", "Find &Back", "&Replace"}));
+                           "&Find...", "Find &Fwd", "Find &Back", "&Replace", "-", "Go to &Definition",
+                           "Find Refere&nces"}));
     EXPECT_EQ(texts(window->mnuView->actions()), (QStringList{"Show Status Bar", "Show Log Pane", "Show Captions"}));
     EXPECT_EQ(texts(window->mnuSettings->actions()),
               (QStringList{"Settings", "-", "Picoblaze I", "Picoblaze II", "Picoblaze 3", "Picoblaze CR",
