@@ -107,11 +107,28 @@ inline std::string hexDigits(unsigned value, int digits) {
 /// plainly; nothing here is taken from the simulator's code.
 class Machine {
  public:
-  explicit Machine(TPicoBlazeVariant variant)
+  /// How a Picoblaze 6 core is built: program memory, scratch pad, vector
+  /// and the value HWBUILD reads. The other variants have only their row.
+  struct Build {
+    int romSize;
+    int scratchCells;
+    int vector;
+    int hwBuild;
+  };
+  static Build rowOf(TPicoBlazeVariant variant) {
+    const VariantInfo& info = variantInfo(variant);
+    return {info.romSize, variant == TPicoBlazeVariant::pbt6 ? info.scratchPadSize : 64,
+            static_cast<int>(info.interruptVector), 0};
+  }
+
+  explicit Machine(TPicoBlazeVariant variant) : Machine(variant, rowOf(variant)) {}
+  Machine(TPicoBlazeVariant variant, const Build& build)
       : v(variant),
-        romSize(variantInfo(variant).romSize),
+        romSize(build.romSize),
         depth(variantInfo(variant).stackDepth),
-        vector(static_cast<int>(variantInfo(variant).interruptVector)) {
+        vector(build.vector),
+        scratchCells(build.scratchCells),
+        hwBuild(build.hwBuild) {
     for (Word& w : ROM) w = Word{};
   }
 
@@ -126,10 +143,11 @@ class Machine {
   const int romSize;
   const int depth;
   const int vector;
-  // Picoblaze 6 with the core's default options: both banks kept apart, by
-  // register number (bank A 0-15, bank B 16-31), the active one named here.
+  // Picoblaze 6: both banks kept apart, by register number (bank A 0-15,
+  // bank B 16-31), the active one named here.
   const bool six = v == TPicoBlazeVariant::pbt6;
-  const int scratchCells = six ? variantInfo(v).scratchPadSize : 64;
+  const int scratchCells;
+  const int hwBuild;
   int Bank = 0, SavedBank = 0;
 
   std::array<Word, kMaxRomSize> ROM{};
@@ -718,9 +736,9 @@ class Machine {
         return true;
       case Kind::RegBank: Bank = in.constant; return true;
       case Kind::HwBuild:
-        reg(in.x) = 0;  // the default build value
+        reg(in.x) = hwBuild;
         Carry = true;
-        Zero = true;
+        Zero = hwBuild == 0;
         return true;
       case Kind::LoadReturn:
         if (!popInto(next)) return false;

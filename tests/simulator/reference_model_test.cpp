@@ -94,7 +94,15 @@ class RecordingDataBus final : public TDataBus {
 
 struct Pair {
   explicit Pair(TPicoBlazeVariant variant, uint64_t busSeed)
-      : v(variant), real(makeReal(variant)), d(real->sim()), m(variant), realBus(busSeed), modelBus(busSeed) {}
+      : Pair(variant, busSeed, ref::Machine::rowOf(variant)) {}
+  /// Picoblaze 6 built with other options on both sides.
+  Pair(TPicoBlazeVariant variant, uint64_t busSeed, const ref::Machine::Build& build)
+      : v(variant), real(makeReal(variant)), d(real->sim()), m(variant, build), realBus(busSeed), modelBus(busSeed) {
+    if (variant == TPicoBlazeVariant::pbt6) {
+      const TCoreOptions options{build.romSize, build.scratchCells, build.hwBuild, build.vector};
+      EXPECT_TRUE(static_cast<TPicoBlaze6Debugger&>(d).SetCoreOptions(options));
+    }
+  }
 
   TPicoBlazeVariant v;
   std::unique_ptr<Real> real;
@@ -328,10 +336,21 @@ struct Gen {
   Words w;
   std::mt19937_64 rng;
   int origin = 0, length = 0;
+  ref::Machine::Build core = ref::Machine::rowOf(v);
 
   int pick(int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
-  int romSize() const { return variantInfo(v).romSize; }
+  int romSize() const { return core.romSize; }
+  /// Picoblaze 6: a memory, scratch pad, vector and build value of its own
+  /// for each seed, so that the sizes the core can have are all run.
+  const ref::Machine::Build& build() {
+    if (v != TPicoBlazeVariant::pbt6) return core;
+    core.romSize = 1024 << pick(3);
+    core.scratchCells = 64 << pick(3);
+    core.vector = chance(40) ? 0x3FF : chance(50) ? core.romSize - 1 : pick(core.romSize);
+    core.hwBuild = chance(30) ? 0 : byteValue();
+    return core;
+  }
   int registers() const { return RegisterCount(v); }
   int byteValue() {
     static const int kEdges[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
@@ -427,7 +446,7 @@ void setUpRandom(Pair& p, Gen& g, bool typedRegisters) {
   g.origin = g.chance(20) ? rom - g.length : (g.chance(50) ? 0 : g.pick(rom - g.length));
   for (int a = g.origin; a < g.origin + g.length; ++a) p.setWord(a, !g.chance(6), g.word());
   // The interrupt vector is the last address; give it code most of the time.
-  const int vector = static_cast<int>(variantInfo(g.v).interruptVector);
+  const int vector = g.core.vector;
   if (g.chance(75)) p.setWord(vector, true, g.chance(70) ? g.w.jump(0, g.origin + g.pick(g.length)) : g.word());
 
   for (int port = 0; port < kPortCount; ++port) {
@@ -502,7 +521,13 @@ void recover(Pair& p, Gen& g) {
 }
 
 std::string where(TPicoBlazeVariant v, uint64_t seed, const std::string& step, const Pair& p) {
-  return std::string(variantName(v)) + " seed " + std::to_string(seed) + " " + step + "\n  program:" + p.program();
+  const std::string core = v == TPicoBlazeVariant::pbt6
+                               ? " (memory " + std::to_string(p.m.romSize) + ", scratch pad " +
+                                     std::to_string(p.m.scratchCells) + ", vector " + std::to_string(p.m.vector) +
+                                     ", build " + std::to_string(p.m.hwBuild) + ")"
+                               : "";
+  return std::string(variantName(v)) + core + " seed " + std::to_string(seed) + " " + step + "\n  program:" +
+         p.program();
 }
 
 enum class Mode { SingleSteps, Batches, RunCommands };
@@ -521,7 +546,7 @@ constexpr int kSeeds = 150;
 void runSingleSteps(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& failure) {
   Gen g(v, seed);
   const bool typed = g.chance(15);
-  Pair p(v, seed * 7 + 1);
+  Pair p(v, seed * 7 + 1, g.build());
   const bool read = !g.chance(15), write = !g.chance(15);
   p.attach(read, write);
   if (dataBus) p.attachDataBus(read, write, seed);
@@ -549,7 +574,7 @@ void runSingleSteps(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::strin
 void runBatches(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& failure) {
   Gen g(v, seed);
   const bool typed = g.chance(15);
-  Pair p(v, seed * 7 + 2);
+  Pair p(v, seed * 7 + 2, g.build());
   const bool read = !g.chance(10), write = !g.chance(10);
   p.attach(read, write);
   if (dataBus) p.attachDataBus(read, write, seed);
@@ -584,7 +609,7 @@ void runBatches(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& f
 // The run commands end to end, where the model says the run stops soon.
 void runCommands(TPicoBlazeVariant v, uint64_t seed, bool dataBus, std::string& failure) {
   Gen g(v, seed);
-  Pair p(v, seed * 7 + 3);
+  Pair p(v, seed * 7 + 3, g.build());
   const bool typed = g.chance(15);
   p.attach(true, true);
   if (dataBus) p.attachDataBus(true, true, seed);
