@@ -334,3 +334,91 @@ TEST_F(DriverTest, CommandIsNotStartedWhenTheCallerSaysSo) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", from)) {
+    lines.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  EXPECT_EQ(from, text.size()) << "the last line ends with CR LF";
+  return lines;
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// Picoblaze 6 images of every memory size hold the whole memory: a jump to
+// the last word at 0, a word at the last address, zeros between. SVF puts the
+// 12-bit word address above the 18 data bits.
+TEST_F(DriverTest, Pbt6ImagesHoldTheWholeMemory) {
+  const std::string key = "SVF\\Target";
+  settings_.writeValue(key, "Chip", std::string("XC6SLX9"));
+  settings_.writeValue(key, "IRLength", std::string("6"));
+  settings_.writeValue(key, "ID", std::string("24001093"));
+  settings_.writeValue(key, "IDCODE", std::string("09"));
+  settings_.writeValue(key, "USER1", std::string("02"));
+  settings_.writeValue(key, "AddressWidth", int32_t{18});
+  settings_.writeValue(key, "DataWidth", int32_t{12});
+  settings_.writeValue(key, "AddressFirst", int32_t{0});
+  struct Row {
+    const char* romSize;  // the directive's line, or none for the default
+    int words;
+    const char* last;  // the last address
+    // Hand-derived: MEM's first and last line, HEX's first and last record,
+    // COE's first line of words, SVF's first and last scan.
+    const char *mem0, *memN, *hex0, *hexN, *coe0, *svf0, *svfN;
+  } rows[] = {
+      {"  ROMSIZE 1024", 1024, "$3FF", "@0000  000223FF ", "@0FC0  ", ";10000000FF23", ";1007F000", "223FF, ",
+       "SDR 30 TDI (000223FF) ;", "SDR 30 TDI (0FFEABCD) ;"},
+      {"  ROMSIZE 2048", 2048, "$7FF", "@0000  000227FF ", "@1FC0  ", ";10000000FF27", ";100FF000", "227FF, ",
+       "SDR 30 TDI (000227FF) ;", "SDR 30 TDI (1FFEABCD) ;"},
+      {"", 4096, "$FFF", "@0000  00022FFF ", "@3FC0  ", ";10000000FF2F", ";101FF000", "22FFF, ",
+       "SDR 30 TDI (00022FFF) ;", "SDR 30 TDI (3FFEABCD) ;"},
+  };
+  const char* checksums[] = {"CD", "C9", "C1"};  // of the first record; the last one's is 7F at every size
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const Row& row = rows[r];
+    SCOPED_TRACE(row.words);
+    ASSERT_TRUE(assemble({row.romSize, "  MEM \"p.mem\"", "  HEX \"p.hex\"", "  COE \"p.coe\"", "  SVF \"p.svf\"",
+                          std::string("  JUMP ") + row.last, std::string("  ORG ") + row.last, "  INST $2ABCD"},
+                         TPicoBlazeVariant::pbt6))
+        << ::testing::PrintToString(log_);
+
+    const std::vector<std::string> mem = crlfLines(slurp("p.mem"));
+    ASSERT_EQ(mem.size(), static_cast<size_t>(row.words / 16));
+    EXPECT_EQ(mem.front(), row.mem0 + repeated("00000000 ", 15));
+    EXPECT_EQ(mem[1], "@0040  " + repeated("00000000 ", 16));
+    EXPECT_EQ(mem.back(), row.memN + repeated("00000000 ", 15) + "0002ABCD ");
+
+    const std::vector<std::string> hex = crlfLines(slurp("p.hex"));
+    ASSERT_EQ(hex.size(), static_cast<size_t>(row.words / 8 + 1));
+    EXPECT_EQ(hex.front(), row.hex0 + repeated("0000", 7) + checksums[r]);
+    EXPECT_EQ(hex[hex.size() - 2], row.hexN + repeated("0000", 7) + "CDAB7F");
+    EXPECT_EQ(hex.back(), ";00000001FF");
+
+    const std::vector<std::string> coe = crlfLines(slurp("p.coe"));
+    ASSERT_EQ(coe.size(), static_cast<size_t>(3 + row.words / 8));
+    EXPECT_EQ(coe[1], "global_init_value=00000;");
+    EXPECT_EQ(coe[3], row.coe0 + repeated("00000, ", 7));
+    EXPECT_EQ(coe.back(), repeated("00000, ", 7) + "2ABCD; ");
+
+    std::vector<std::string> scans;
+    for (const std::string& line : crlfLines(slurp("p.svf")))
+      if (line.starts_with("SDR 30 ")) scans.push_back(line);
+    ASSERT_EQ(scans.size(), static_cast<size_t>(row.words));
+    EXPECT_EQ(scans.front(), row.svf0);
+    EXPECT_EQ(scans[0x3FF], row.words == 1024 ? row.svfN : "SDR 30 TDI (0FFC0000) ;");
+    EXPECT_EQ(scans.back(), row.svfN);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -28,7 +28,9 @@ int runIn(const fs::path& dir, const std::string& command, std::string& output) 
 
 // A test bench that reads every given address through the ROM's clocked
 // port and fails on the first word that differs.
-std::string testBench(int addressBits, int wordBits, const std::vector<std::pair<int, uint32_t>>& expected) {
+// `generics` goes into the ROM's instance as it stands ("" for none).
+std::string testBench(int addressBits, int wordBits, const std::vector<std::pair<int, uint32_t>>& expected,
+                      const std::string& generics = "") {
   std::ostringstream tb;
   tb << "library ieee;\nuse ieee.std_logic_1164.all;\nuse ieee.numeric_std.all;\n"
      << "entity tb is\nend tb;\n"
@@ -45,7 +47,8 @@ std::string testBench(int addressBits, int wordBits, const std::vector<std::pair
      << "      report \"wrong word at address \" & integer'image(addr) severity failure;\n"
      << "  end procedure;\n"
      << "begin\n"
-     << "  rom : entity work.prog port map (address => address, instruction => instruction, clk => clk);\n"
+     << "  rom : entity work.prog " << generics
+     << " port map (address => address, instruction => instruction, clk => clk);\n"
      << "  process\n  begin\n";
   for (auto [address, word] : expected)
     tb << "    check(address, clk, instruction, " << address << ", " << word << ");\n";
@@ -100,6 +103,40 @@ TEST(VhdlGhdl, GeneratedRomsAnalyseAndHoldTheProgram) {
     std::string output;
     ASSERT_EQ(runIn(dir.path(), "ghdl -a --std=93 prog.vhd", output), 0) << output;
     ASSERT_EQ(runIn(dir.path(), "ghdl -a --std=93 tb.vhd && ghdl -e --std=93 tb && ghdl -r --std=93 tb", output), 0)
+        << output;
+    EXPECT_NE(output.find("rom ok"), std::string::npos) << output;
+  }
+}
+
+// The Picoblaze 6 template at each memory size: the assembler hands it as
+// many words as the memory has, and the generic says how many there are; an
+// address beyond them reads the word it wraps to.
+TEST(VhdlGhdl, Pbt6RomServesEachMemorySize) {
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  struct Row {
+    int words;
+    std::vector<std::pair<int, uint32_t>> reads;  // address, word read there
+  } rows[] = {
+      {1024, {{0, 0x22123}, {1023, 0x37001}, {1024, 0x22123}, {2047, 0x37001}, {4095, 0x37001}, {1, 0}}},
+      {2048, {{0, 0x22123}, {1023, 0x37001}, {1024, 0x2B5A3}, {2047, 0x3FFFF}, {2048, 0x22123}, {3072, 0x2B5A3}}},
+      {4096, {{0, 0x22123}, {2048, 0x1D0A5}, {4095, 0x25000}, {3071, 0}}},
+  };
+  // What each memory holds, by address.
+  const std::vector<std::pair<int, uint32_t>> held = {{0, 0x22123},    {1023, 0x37001}, {1024, 0x2B5A3},
+                                                      {2047, 0x3FFFF}, {2048, 0x1D0A5}, {4095, 0x25000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.words);
+    ScratchDir dir("ghdl6");
+    std::vector<uint32_t> program(static_cast<size_t>(row.words), 0);
+    for (auto [address, word] : held)
+      if (address < row.words) program[static_cast<size_t>(address)] = word;
+    const std::string templ = (fs::path(TARVIK_SOURCE_DIR) / "examples" / "templates" / "rom_4096.vhd").string();
+    writeVhdlFile(templ, dir.file("prog.vhd"), "prog", TPicoBlazeVariant::pbt6, program, [](const std::string&) {});
+    spit(dir.path() / "tb.vhd", testBench(12, 18, row.reads, "generic map (words => " + std::to_string(row.words) + ")"));
+    std::string output;
+    ASSERT_EQ(runIn(dir.path(),
+                    "ghdl -a --std=93 prog.vhd tb.vhd && ghdl -e --std=93 tb && ghdl -r --std=93 tb", output),
+              0)
         << output;
     EXPECT_NE(output.find("rom ok"), std::string::npos) << output;
   }
