@@ -373,11 +373,13 @@ void TSynPicoBlaze::assembleDirective(int d, TLine& line) {
 // ROMSIZE, PADSIZE, BUILD and VECTOR of a Picoblaze 6 core. Pass 1 (define)
 // sets the option, so that every line of pass 2 (and the ORG checks that
 // follow) sees it; pass 2 lists the value. A second directive of a kind
-// must give the same value.
+// must give the same value. Only the simulation needs the vector, so it is
+// set in pass 2, where a label further down is known.
 void TSynPicoBlaze::coreDirective(int d, TLine& line, bool define) {
   TAssemblyState& s = State_;
   auto* core = dynamic_cast<TPicoBlaze6Debugger*>(line.Debugger);
   if (!core) fail(kNotAllowed);
+  if (define && d == drVector) return;
   NextNonSpace();
   TValue v = Evaluate(*this, s.Symbols);
   if (v.kind == skRegister || v.kind == skCondition || v.kind == skOption) fail(kMsgValue);
@@ -406,7 +408,6 @@ void TSynPicoBlaze::coreDirective(int d, TLine& line, bool define) {
     if ((s.CoreDirectives & bit) && *field != v.value) fail(kDouble);
     s.CoreDirectives |= bit;
     *field = v.value;
-    if (d == drVector && v.value >= options.RomSize) return;  // "Too Far" in pass 2
     // A vector beyond a smaller memory moves to its last word; one that the
     // source gave is reported on its own line.
     if (options.InterruptVector >= options.RomSize) options.InterruptVector = options.RomSize - 1;
@@ -414,7 +415,14 @@ void TSynPicoBlaze::coreDirective(int d, TLine& line, bool define) {
     s.HighestAddress = core->ROMSize() - 1;
     return;
   }
-  if (d == drVector && v.value > s.HighestAddress) fail(kMsgTooFar);
+  if (d == drVector) {
+    if (v.value > s.HighestAddress) fail(kMsgTooFar);
+    if (!(s.CoreDirectives & bit)) {
+      s.CoreDirectives |= bit;
+      *field = v.value;
+      core->SetCoreOptions(options);
+    }
+  }
   if (*field != v.value) fail(kDouble);
   line.Result = "$" + hex(v.value, d == drRomSize || d == drVector ? s.AddressDigits : 2);
 }

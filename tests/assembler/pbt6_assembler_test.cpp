@@ -117,6 +117,18 @@ TEST(Pbt6CoreDirectives, RefuseWhatTheCoreCannotBe) {
   EXPECT_TRUE(p3.run({"        BUILD 1"}).errors[0]);
 }
 
+// The handler usually stands after the main program, so the vector may name
+// a label further down; a second VECTOR must still agree with the first.
+TEST(Pbt6CoreDirectives, VectorMayNameALabelFurtherDown) {
+  StatementFixture fx(P6);
+  const testing::PassTexts t = fx.run({"        VECTOR isr", "        EINT", "loop:   JUMP loop",
+                                       "isr:    RETI ENABLE", "        VECTOR isr", "        VECTOR loop"});
+  EXPECT_EQ(t.pass1, (std::vector<std::string>(6, " ")));
+  EXPECT_EQ(t.listing,
+            (std::vector<std::string>{"$002", "$000 $28001", "$001 $22001", "$002 $29001", "$002", "?Double"}));
+  EXPECT_EQ(core(fx).CoreOptions().InterruptVector, 2);
+}
+
 TEST(Pbt6CoreDirectives, ScratchPadUseIsNotedByFetchAndStore) {
   StatementFixture fx(P6);
   fx.run({"        LOAD s0, 1"});
