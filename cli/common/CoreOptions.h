@@ -29,11 +29,12 @@ inline bool parseCoreNumber(std::string_view text, int& value) {
     base = 16;
   }
   if (text.empty() || text.size() > 8) return false;
-  const std::string digits(text);
-  char* end = nullptr;
-  const long n = std::strtol(digits.c_str(), &end, base);
-  if (*end != '\0' || digits[0] == '-' || digits[0] == '+' || digits[0] == ' ') return false;
-  value = static_cast<int>(n);
+  // Digits only: strtol would also take a sign, blanks and a second "0x".
+  for (const char c : text) {
+    const bool digit = (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    if (!digit) return false;
+  }
+  value = static_cast<int>(std::strtol(std::string(text).c_str(), nullptr, base));
   return true;
 }
 

@@ -418,6 +418,10 @@ TEST_F(TarvikAsm, Picoblaze6CoreOptions) {
       {{"--variant", "6", "--hwbuild", "256", "far.psm"}, 2, 0},
       {{"--variant", "6", "--rom-size", "1024", "--vector", "$400", "far.psm"}, 2, 0},
       {{"--variant", "6", "--hwbuild"}, 2, 0},
+      {{"--variant", "6", "--hwbuild", "$0x10", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--vector", "\t5", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--hwbuild", "0x", "far.psm"}, 2, 0},
+      {{"--variant", "6", "--hwbuild", "0xFF", "--vector", "$3fe", "--scratch-pad", "64", "far.psm"}, 0, 513},
       {{"--hwbuild", "1", "far.psm"}, 2, 0},  // Picoblaze 3
   };
   for (const Row& row : rows) {
