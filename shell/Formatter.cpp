@@ -113,6 +113,8 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
                        TPicoBlazeVariant variant, const ColumnStops& columns) {
   const bool twoDigitRegisters = variant == TPicoBlazeVariant::pbtII;
   std::string out;
+  // Picoblaze 6 reads more keywords; on the others the words are names.
+  scanner.SetExtensionKeywords(variant == TPicoBlazeVariant::pbt6);
   scanner.SetLine(text, lineNumber);
   if (scanner.GetTokenKind() == tkSpace) scanner.NextNonSpace();
 

@@ -65,15 +65,17 @@ bool isPortInstruction(std::string_view upperMnemonic) {
          upperMnemonic == "STORE";
 }
 
-// Names our assembler knows before any line: in its case-insensitive symbol
-// table a label or EQU of one of these fails ("Label", "Duplicate"), and the
-// scanner takes all-upper or all-lower spellings of keywords as keywords.
-const std::unordered_set<std::string>& reservedNames() {
-  static const std::unordered_set<std::string> names = [] {
+}  // namespace
+
+const std::unordered_set<std::string>& KcpsmReservedNames(TPicoBlazeVariant variant) {
+  // A label or EQU of one of these fails in our case-insensitive symbol
+  // table ("Label", "Duplicate"), and the scanner takes all-upper or
+  // all-lower spellings of keywords as keywords.
+  auto build = [](bool pbt6) {
     std::unordered_set<std::string> set;
-    for (int slot = 0; slot < kSlotCount; ++slot)
+    for (int slot = 0; slot < (pbt6 ? kAllSlotCount : kSlotCount); ++slot)
       if (!slotKeyword(slot).empty()) set.insert(upperCase(slotKeyword(slot)));
-    for (int i = 0; i < kDirectiveCount; ++i) set.insert(upperCase(directiveKeyword(i)));
+    for (int i = 0; i < (pbt6 ? kAllDirectiveCount : kDirectiveCount); ++i) set.insert(upperCase(directiveKeyword(i)));
     for (const NamedValue& c : ConditionSymbols) set.insert(std::string(c.name));
     for (const NamedValue& o : OptionSymbols) set.insert(std::string(o.name));
     // Register names of every variant: S0..SF, and S00..S1F of pbtII (the
@@ -88,9 +90,12 @@ const std::unordered_set<std::string>& reservedNames() {
       set.insert(buffer);
     }
     return set;
-  }();
-  return names;
+  };
+  static const std::unordered_set<std::string> common = build(false), pbt6 = build(true);
+  return variant == TPicoBlazeVariant::pbt6 ? pbt6 : common;
 }
+
+namespace {
 
 // A leading "name:" ends at the first colon; what follows it is the next token.
 struct LabelSplit {
@@ -112,12 +117,7 @@ LabelSplit splitLabel(std::vector<std::string>& tokens) {
   return split;
 }
 
-struct Definition {
-  size_t line;
-  std::string name;
-  bool namereg;
-  std::string registerToken;  // NAMEREG's first operand
-};
+using Definition = KcpsmNames::Definition;
 
 // Register number of "s0".."sF" in any case, else -1.
 int registerNumber(std::string_view token) {
@@ -131,13 +131,13 @@ void collectDefinitions(std::string_view text, size_t line, std::vector<Definiti
   std::vector<std::string> tokens = SplitKcpsmLine(trim(text));
   LabelSplit label = splitLabel(tokens);
   if (label.hasLabel && label.label.size() > 1)
-    out.push_back({line, label.label.substr(0, label.label.size() - 1), false, {}});
+    out.push_back({line, label.label.substr(0, label.label.size() - 1), false, {}, {}});
   if (tokens.empty()) return;
   const std::string word = upperCase(tokens[0]);
   if (word == "CONSTANT" && tokens.size() >= 2 && !isComment(tokens[1]) && !tokens[1].empty())
-    out.push_back({line, tokens[1], false, {}});
+    out.push_back({line, tokens[1], false, {}, {}});
   if (word == "NAMEREG" && tokens.size() >= 3 && !isComment(tokens[2]) && !tokens[2].empty())
-    out.push_back({line, tokens[2], true, tokens[1]});
+    out.push_back({line, tokens[2], true, tokens[1], {}});
 }
 
 void appendHex(std::string& out, long long value) {
@@ -185,8 +185,11 @@ long long ReadKcpsmHex(std::string_view token) {
 KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
   std::vector<Definition> definitions;
   for (size_t i = 0; i < lines.size(); ++i) collectDefinitions(lines[i], i, definitions);
+  return Build(definitions, KcpsmReservedNames(TPicoBlazeVariant::pbt3), false);
+}
 
-  const auto& reserved = reservedNames();
+KcpsmNames KcpsmNames::Build(const std::vector<Definition>& definitions,
+                             const std::unordered_set<std::string>& reserved, bool identifiersOnly) {
   std::unordered_set<std::string> taken(reserved);
   for (const Definition& d : definitions) taken.insert(upperCase(d.name));
 
@@ -215,7 +218,8 @@ KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
       // a further KCPSM name of it stands for the EQU name it already has.
       bindings.push_back({d.line, registerEqu[reg]});
       // The same alias given again (after NAMEREG x, sX) is no rename.
-      if (registerEqu[reg] != d.name) names.Renames_.push_back({d.line, d.name, registerEqu[reg]});
+      if (registerEqu[reg] != d.name)
+        names.Renames_.push_back({d.line, d.written.empty() ? d.name : d.written, registerEqu[reg]});
       names.Dropped_.insert(d.line);
       firstSpelling.emplace(upper, d.name);
       boundByNamereg[d.name] = true;
@@ -227,11 +231,18 @@ KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
     const bool digitFirst = isDecDigit(static_cast<unsigned char>(d.name[0]));
     const bool clash = reserved.count(upper) != 0 || (first != firstSpelling.end() && first->second != d.name);
     std::string name = d.name;
-    if (clash || rebinding || digitFirst) {
+    bool foreign = false;  // holds a character our names cannot
+    if (identifiersOnly)
+      for (char& c : name)
+        if (!isIdentChar(static_cast<unsigned char>(c))) {
+          c = '_';
+          foreign = true;
+        }
+    if (clash || rebinding || digitFirst || foreign) {
       if (digitFirst) name.insert(0, 1, '_');
       while (taken.count(upperCase(name)) != 0) name += '_';
       taken.insert(upperCase(name));
-      names.Renames_.push_back({d.line, d.name, name});
+      names.Renames_.push_back({d.line, d.written.empty() ? d.name : d.written, name});
     }
     if (reg >= 0) {
       registerEqu[reg] = name;
@@ -382,7 +393,13 @@ std::vector<std::string> ConvertKcpsm(const std::vector<std::string>& lines) {
 
 std::vector<std::string> ImportKcpsm(const std::vector<std::string>& lines, TPicoBlazeVariant variant,
                                      const ColumnStops& columns) {
+  if (variant == TPicoBlazeVariant::pbt6) return Format(ConvertKcpsm6(lines, std::time(nullptr)), variant, columns);
   return Format(ConvertKcpsm(lines), variant, columns);
+}
+
+std::vector<KcpsmRename> KcpsmRenames(const std::vector<std::string>& lines, TPicoBlazeVariant variant) {
+  if (variant == TPicoBlazeVariant::pbt6) return KcpsmNames::CollectKcpsm6(lines).renames();
+  return KcpsmNames::Collect(lines).renames();
 }
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,11 @@ std::vector<std::string> SplitKcpsmLine(std::string_view line);
 /// case, at most 32 bits. -1 for anything else (also for values from
 /// $80000000 up, which do not fit a signed 32-bit value).
 long long ReadKcpsmHex(std::string_view token);
+
+/// The names our assembler knows before any line of a program for
+/// `variant` (upper case): mnemonics, directives, registers, conditions and
+/// interrupt options. Picoblaze 6 has more of them.
+const std::unordered_set<std::string>& KcpsmReservedNames(TPicoBlazeVariant variant);
 
 /// A definition whose name had to change, for reports.
 struct KcpsmRename {
@@ -58,6 +64,29 @@ struct KcpsmRename {
 class KcpsmNames {
  public:
   static KcpsmNames Collect(const std::vector<std::string>& lines);
+
+  /// The names of a KCPSM6 source, by the same rules, with more names
+  /// reserved (the Picoblaze 6 mnemonics and directives) and two more kinds
+  /// of rename: a label that begins with "." belongs to the latest label
+  /// before it that does not ("write_string" and ".loop" make the name
+  /// "write_string.loop", which uses under that label also mean), and every
+  /// "." or "&", which our names cannot hold, becomes "_"
+  /// ("write_string_loop"). A CONSTANT name of one to three hex digits is no
+  /// name: KCPSM6 refuses it, and the line is left for the assembler.
+  static KcpsmNames CollectKcpsm6(const std::vector<std::string>& lines);
+
+  /// One name a source defines, in source order.
+  struct Definition {
+    size_t line;
+    std::string name;  // what uses refer to; a local label with its label in front
+    bool namereg;
+    std::string registerToken;  // NAMEREG's first operand
+    std::string written;        // as the source writes it, for the report
+  };
+  /// The renaming over `definitions`, with the names in `reserved` (upper
+  /// case) taken. With `identifiersOnly`, "." and "&" become "_".
+  static KcpsmNames Build(const std::vector<Definition>& definitions, const std::unordered_set<std::string>& reserved,
+                          bool identifiersOnly);
 
   /// What `name` (exact spelling) stands for on 0-based line `line`: the
   /// binding in force there (the first one for a use before any binding), or
@@ -112,8 +141,28 @@ std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names = nu
 /// Every line converted, with the names of the whole source collected first.
 std::vector<std::string> ConvertKcpsm(const std::vector<std::string>& lines);
 
+/// A KCPSM6 source converted for Picoblaze 6 (the text before formatting),
+/// with the names of KcpsmNames::CollectKcpsm6. Every line becomes one line,
+/// except that LOAD&RETURN and OUTPUTK with a STRING or TABLE name become one
+/// LDRET or OUTK per byte (the line's label and comment stay on the first);
+/// STRING and TABLE lines become comments. Numbers become ours: bare hex,
+/// "0x" hex, n'd, b'b, "c", ~v (eight bits), name'upper (name / 256),
+/// name'lower (name & 255), the predefined constants NUL..ST and the time
+/// stamps of `now` (local time). KCPSM6 mnemonics and directives map onto
+/// ours (LOAD&RETURN LDRET, OUTPUTK OUTK, TESTCY TESTC, COMPARECY COMPC,
+/// JUMP@/CALL@ (sX, sY) JUMPR/CALLR sX, sY, INCLUDE INCL, DEFAULT_JUMP
+/// DEFJUMP, ...). A line it cannot read is kept as written for the assembler
+/// to report.
+std::vector<std::string> ConvertKcpsm6(const std::vector<std::string>& lines, std::time_t now);
+
+/// The names a source for `variant` had to change: KCPSM6 rules for
+/// Picoblaze 6, KCPSM3 rules for the others.
+std::vector<KcpsmRename> KcpsmRenames(const std::vector<std::string>& lines, TPicoBlazeVariant variant);
+
 /// The import: every line converted, then the whole text formatted for
-/// `variant` with `columns`. The number of lines never changes.
+/// `variant` with `columns`. For every variant but Picoblaze 6 the number of
+/// lines never changes; Picoblaze 6 reads KCPSM6 sources (ConvertKcpsm6, at
+/// the current time).
 std::vector<std::string> ImportKcpsm(const std::vector<std::string>& lines, TPicoBlazeVariant variant,
                                      const ColumnStops& columns);
 

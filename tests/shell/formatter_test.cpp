@@ -35,6 +35,7 @@ constexpr auto pbtI = TPicoBlazeVariant::pbtI;
 constexpr auto pbtII = TPicoBlazeVariant::pbtII;
 constexpr auto pbt3 = TPicoBlazeVariant::pbt3;
 constexpr auto pbtC = TPicoBlazeVariant::pbtC;
+constexpr auto pbt6 = TPicoBlazeVariant::pbt6;
 
 struct LineCase {
   const char* name;
@@ -83,6 +84,12 @@ const LineCase kLineCases[] = {
     {"pbtC writes one digit", pbtC, "XOR S07, s8", "{20}XOR {30}s7, s8"},
     {"none (settings preview) writes one digit", TPicoBlazeVariant::none, "LOAD s0a, 1", "{20}LOAD {30}sA, 1"},
     {"s followed by no hex digit is a name", pbt3, "LOAD sg, sx1", "{20}LOAD {30}sg, sx1"},
+
+    // The mnemonics and directives only Picoblaze 6 has are keywords there, names elsewhere.
+    {"pbt6 mnemonic", pbt6, "x: ldret s5, 13", "x: {20}LDRET {30}s5, 13"},
+    {"pbt6 mnemonic without operands' case", pbt6, "REGBANK b", "{20}REGBANK {30}b"},
+    {"pbt6 directive", pbt6, "romsize 1024", "{20}ROMSIZE {30}1024"},
+    {"pbt6 words are names on pbt3", pbt3, "outk 3, 4", "outk3, 4"},
 
     // Conditions and options.
     {"conditions upper-cased", pbt3, "jump nz, l", "{20}JUMP {30}NZ, l"},
