@@ -168,6 +168,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     }
   }
   if (!result) return false;
+  assembler.FillUnusedWords(debugger);
 
   logLine(log, "Assembler Phase 3: building simulation objects");
   TMemMap map;

@@ -105,6 +105,19 @@ void TSynPicoBlaze::AssembleLine(const std::string& line, int index, std::string
   ProcessLine(apAssemble, line, out, error, &debugger, index);
 }
 
+void TSynPicoBlaze::FillUnusedWords(TPicoBlazeDebugger& debugger) {
+  if (State_.DefaultJumpLine < 0) return;
+  TROMEntry entry;
+  for (int a = 0; a < debugger.ROMSize(); ++a) {
+    debugger.GetROM(a, entry);
+    if (entry.HasCode) continue;
+    entry.HasCode = 1;
+    entry.Opcode = static_cast<int32_t>(State_.DefaultJumpWord);
+    entry.Line = State_.DefaultJumpLine;
+    debugger.SetROM(a, entry);
+  }
+}
+
 void TSynPicoBlaze::EndAssembly(TMemMap& out) {
   out = State_.MemMap;
   std::string text;
@@ -195,6 +208,7 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   // A Picoblaze 6 core starts from the chosen defaults; the source's core
   // directives change them in pass 1.
   s.CoreDirectives = 0;
+  s.DefaultJumpLine = -1;
   if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(&debugger)) {
     core->SetCoreOptions(core->DefaultOptions);
     s.HighestAddress = core->ROMSize() - 1;
@@ -365,6 +379,9 @@ void TSynPicoBlaze::assembleDirective(int d, TLine& line) {
     case drVector:
       coreDirective(d, line, false);
       return;
+    case drDefJump:
+      defaultJump(line);
+      return;
     default:
       return;  // INC, MACRO, END: reserved, without an effect
   }
@@ -425,6 +442,28 @@ void TSynPicoBlaze::coreDirective(int d, TLine& line, bool define) {
   }
   if (*field != v.value) fail(kDouble);
   line.Result = "$" + hex(v.value, d == drRomSize || d == drVector ? s.AddressDigits : 2);
+}
+
+// DEFJUMP target: the target is checked as JUMP's, in pass 2 where every
+// label is known. Given again it must name the same target ("?Double").
+void TSynPicoBlaze::defaultJump(TLine& line) {
+  TAssemblyState& s = State_;
+  if (line.Variant != TPicoBlazeVariant::pbt6) fail(kNotAllowed);
+  NextNonSpace();
+  TValue target = Evaluate(*this, s.Symbols);
+  if (target.value > s.HighestAddress) fail(kMsgTooFar);
+  if (target.kind == skRegister || target.kind == skCondition || target.kind == skOption) fail(kMsgAddress);
+  EncodingRules rules = EncodingRules::of(line.Variant);
+  rules.highestAddress = s.HighestAddress;
+  InstructionOperands op;
+  op.address = static_cast<int32_t>(checkedCodeAddress(rules, target.value));
+  if (s.DefaultJumpLine >= 0 && s.DefaultJumpTarget != target.value) fail(kDouble);
+  if (s.DefaultJumpLine < 0) {
+    s.DefaultJumpLine = line.Index + 1;
+    s.DefaultJumpTarget = target.value;
+    s.DefaultJumpWord = composeInstruction(rules, baseOpcode(line.Variant, slJump), ofJump, op);
+  }
+  line.Result = "$" + hex(target.value, s.AddressDigits);
 }
 
 }  // namespace tarvik

@@ -55,6 +55,11 @@ struct TAssemblyState {
   // Picoblaze 6 core directives seen in pass 1 (bit per directive), so that
   // a second one with another value is refused.
   unsigned CoreDirectives = 0;
+  // DEFJUMP of Picoblaze 6: the word that fills every program word no line
+  // occupies, and its 1-based line; -1 while the source has none.
+  int DefaultJumpLine = -1;
+  int32_t DefaultJumpTarget = 0;
+  uint32_t DefaultJumpWord = 0;
 };
 
 /// Pass numbers of ProcessLine.
@@ -94,6 +99,10 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   /// listing text; `error` is true exactly when it begins with "?".
   virtual void AssembleLine(const std::string& line, int index, std::string& out, bool& error,
                             TPicoBlazeDebugger& debugger);
+  /// After pass 2 over every line: with a DEFJUMP, every program word that
+  /// holds no instruction becomes its JUMP, as code of the DEFJUMP line, so
+  /// that the images hold it and the simulator runs it.
+  virtual void FillUnusedWords(TPicoBlazeDebugger& debugger);
   /// Pass 3: copies the 256 map entries into `out`, then releases the symbols.
   virtual void EndAssembly(TMemMap& out);
   /// The worker behind the four passes. `debugger` may be null only for pass 3.
@@ -139,6 +148,7 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void mapDirective(int directive, TLine& line);
   void outputDirective(int directive, TLine& line);
   void coreDirective(int directive, TLine& line, bool define);
+  void defaultJump(TLine& line);
 
   TAssemblyState State_;
 };

@@ -235,21 +235,22 @@ inline constexpr std::array<NamedValue, 2> OptionSymbols = {{{"ENABLE", 1}, {"DI
 /// Directive names with the same "_" convention as the mnemonics. The first
 /// kDirectiveCount belong to every variant; the rest set up a Picoblaze 6
 /// core (program memory, scratch pad, the HWBUILD value, the interrupt
-/// vector) and exist only there.
+/// vector) or fill its unused program words with a jump (DEFJUMP), and
+/// exist only there.
 inline constexpr int kDirectiveCount = 19;
-inline constexpr int kAllDirectiveCount = 23;
+inline constexpr int kAllDirectiveCount = 24;
 inline constexpr std::array<std::string_view, kAllDirectiveCount> DirectiveNames = {
     "equ_", "org_", "dsrom_", "dsram_", "dsin_", "dsout_", "dsio_", "ds_", "brom_", "vhdl_",
     "coe_", "inc_", "svf_", "hex_", "mem_", "exec_", "incl_", "macro_", "end",
-    "romsize_", "padsize_", "build_", "vector_"};
+    "romsize_", "padsize_", "build_", "vector_", "defjump_"};
 
 /// Directive numbers, in table order.
 enum TDirective : uint8_t {
   drEqu, drOrg, drDsRom, drDsRam, drDsIn, drDsOut, drDsIo, drDs, drBRom, drVhdl,
   drCoe, drInc, drSvf, drHex, drMem, drExec, drIncl, drMacro, drEnd,
-  drRomSize, drPadSize, drBuild, drVector,
+  drRomSize, drPadSize, drBuild, drVector, drDefJump,
 };
-static_assert(drVector + 1 == kAllDirectiveCount);
+static_assert(drDefJump + 1 == kAllDirectiveCount);
 
 /// The keyword of a directive, without its trailing "_".
 constexpr std::string_view directiveKeyword(int index) {
