@@ -105,7 +105,8 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
 std::string sourceToolUsage() {
   return "usage: tarvik-asm --format FILE [--variant V] [--columns A,B,C]\n"
          "       tarvik-asm --import-kcpsm IN -o OUT [--variant V] [--columns A,B,C]\n"
-         "  --variant V      I, II, 3 or CR (or 1-4); default 3\n"
+         "  --variant V      I, II, 3, CR or 6 (or 1-5); default 3; the import reads\n"
+         "                   KCPSM6 sources for 6, KCPSM3 sources for the others\n"
          "  --columns A,B,C  column stops of mnemonics, operands, comments; default 20,30,50\n";
 }
 
@@ -125,8 +126,7 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
   }
   std::vector<std::string> result;
   if (importing) {
-    const KcpsmNames names = KcpsmNames::Collect(lines);
-    for (const KcpsmRename& r : names.renames())
+    for (const KcpsmRename& r : KcpsmRenames(lines, request.variant))
       out << "renamed: line " << r.line + 1 << ": " << r.from << " -> " << r.to << "\n";
     result = ImportKcpsm(lines, request.variant, request.columns);
   } else {

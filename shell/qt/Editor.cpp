@@ -490,8 +490,7 @@ void TEditor::ImportKcpsm()
         return;
     const std::vector<std::string> lines = Lines();
     // The names that had to change, in the words tarvik-asm --import-kcpsm uses.
-    const tarvik::KcpsmNames names = tarvik::KcpsmNames::Collect(lines);
-    for (const tarvik::KcpsmRename& r : names.renames())
+    for (const tarvik::KcpsmRename& r : tarvik::KcpsmRenames(lines, DocumentVariant()))
         Log(QString::fromStdString("renamed: line " + std::to_string(r.line + 1) + ": " + r.from + " -> " + r.to));
     ReplaceText(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops()));
 }

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "assembler/Assembly.h"
 #include "assembler/Keywords.h"
+#include "settings/MemorySettingsStore.h"
 #include "statement_fixture.h"
+#include "writer_test_support.h"
 
 namespace tarvik {
 namespace {
 
 using testing::StatementFixture;
+namespace fs = std::filesystem;
 
 constexpr TPicoBlazeVariant P6 = TPicoBlazeVariant::pbt6;
 
@@ -24,7 +28,7 @@ TEST(Pbt6Names, AreFreeOnTheEarlierVariants) {
       "star:    JUMP star",  "regbank: JUMP regbank", "OUTK:    JUMP OUTK",  "ldret:   JUMP ldret",
       "hwbuild: JUMP hwbuild", "TESTC:   JUMP TESTC", "compc:   JUMP compc", "jumpr:   JUMP jumpr",
       "callr:   JUMP callr", "romsize: JUMP romsize", "PADSIZE: JUMP PADSIZE", "build:   JUMP build",
-      "vector:  JUMP vector"};
+      "vector:  JUMP vector", "defjump: JUMP defjump"};
   for (TPicoBlazeVariant v : {TPicoBlazeVariant::pbtI, TPicoBlazeVariant::pbtII, TPicoBlazeVariant::pbt3,
                               TPicoBlazeVariant::pbtC}) {
     SCOPED_TRACE(variantInfo(v).caption);
@@ -34,6 +38,7 @@ TEST(Pbt6Names, AreFreeOnTheEarlierVariants) {
     // A new mnemonic used as one is what any unknown word was before.
     EXPECT_EQ(fx.assemble("        STAR s0, s1"), "?Colon");
     EXPECT_EQ(fx.assemble("        ROMSIZE 1024"), "?Colon");
+    EXPECT_EQ(fx.assemble("        DEFJUMP 5"), "?Colon");
   }
 }
 
@@ -135,6 +140,120 @@ TEST(Pbt6CoreDirectives, ScratchPadUseIsNotedByFetchAndStore) {
   EXPECT_FALSE(fx.debugger->ScratchPadUsed());
   fx.run({"        STORE s0, $FF"});
   EXPECT_TRUE(fx.debugger->ScratchPadUsed());
+}
+
+// DEFJUMP goes through the whole driver, as tarvik-asm and the IDE
+// assemble: the words are filled after the last line.
+class Pbt6DefaultJump : public ::testing::Test {
+ protected:
+  Pbt6DefaultJump() : dir_("defjump"), old_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~Pbt6DefaultJump() override { fs::current_path(old_); }
+
+  bool assemble(const std::vector<std::string>& source) {
+    debugger_ = CreateDebugger(P6);
+    listing_.clear();
+    log_.clear();
+    AssembleOptions options;
+    options.runExec = false;
+    return Assemble(syn_, source, listing_, *debugger_, [this](const std::string& l) { log_.push_back(l); },
+                    settings_, options);
+  }
+  TROMEntry rom(int address) const {
+    TROMEntry e;
+    debugger_->GetROM(address, e);
+    return e;
+  }
+
+  testing::ScratchDir dir_;
+  fs::path old_;
+  TSynPicoBlaze syn_;
+  MemorySettingsStore settings_;
+  std::unique_ptr<TPicoBlazeDebugger> debugger_;
+  std::vector<std::string> listing_, log_;
+};
+
+TEST_F(Pbt6DefaultJump, FillsEveryUnusedWordUpToTheMemorySize) {
+  ASSERT_TRUE(assemble({"        LOAD s0, 1", "        DEFJUMP stray", "        ORG $3FF", "stray:  LOAD s1, 2"}));
+  EXPECT_EQ(listing_[1], "$3FF");
+  ASSERT_EQ(debugger_->ROMSize(), 4096);
+  EXPECT_EQ(rom(0), (TROMEntry{1, 0, 1, 0x01001}));
+  EXPECT_EQ(rom(0x3FF), (TROMEntry{1, 0, 4, 0x01102}));
+  // Every other word is JUMP $3FF, code of the DEFJUMP line.
+  int filled = 0;
+  for (int a = 1; a < 4096; ++a) {
+    if (a == 0x3FF) continue;
+    const TROMEntry e = rom(a);
+    if (e == TROMEntry{1, 0, 2, 0x223FF}) ++filled;
+  }
+  EXPECT_EQ(filled, 4094);
+  EXPECT_TRUE(debugger_->LineHasCode(2));
+
+  // A smaller memory is filled to its end; a program without DEFJUMP keeps
+  // its unused words empty.
+  ASSERT_TRUE(assemble({"        ROMSIZE 1024", "        DEFJUMP 0", "        LOAD s0, 1"}));
+  ASSERT_EQ(debugger_->ROMSize(), 1024);
+  EXPECT_EQ(rom(1023), (TROMEntry{1, 0, 2, 0x22000}));
+  EXPECT_EQ(rom(2).Opcode, 0x22000);
+  ASSERT_TRUE(assemble({"        LOAD s0, 1"}));
+  EXPECT_FALSE(rom(1).HasCode);
+  EXPECT_EQ(rom(1).Opcode, 0);
+}
+
+TEST_F(Pbt6DefaultJump, SimulatorRunsAStrayJumpIntoTheFill) {
+  const std::vector<std::string> source = {"        JUMP $200", "        ORG $300", "trap:   LOAD s0, $AA",
+                                           "        DEFJUMP trap"};
+  ASSERT_TRUE(assemble(source));
+  debugger_->ResetProcessor();
+  ASSERT_TRUE(debugger_->Step());  // JUMP $200
+  EXPECT_EQ(debugger_->PC, 0x200);
+  EXPECT_EQ(debugger_->LineOfAddress(0x200), 4);  // a filled word belongs to the DEFJUMP line
+  ASSERT_TRUE(debugger_->Step());                 // the filled word
+  EXPECT_EQ(debugger_->PC, 0x300);
+  ASSERT_TRUE(debugger_->Step());
+  EXPECT_EQ(debugger_->PC, 0x301);
+
+  // Without the fill the same stray jump lands on no instruction.
+  ASSERT_TRUE(assemble({source[0], source[1], source[2]}));
+  debugger_->ResetProcessor();
+  ASSERT_TRUE(debugger_->Step());
+  EXPECT_FALSE(debugger_->Step());
+  EXPECT_EQ(debugger_->Status, ssNoInstruction);
+}
+
+TEST_F(Pbt6DefaultJump, CoeImageHoldsTheFilledWords) {
+  ASSERT_TRUE(assemble({"        ROMSIZE 1024", "        DEFJUMP stray", "        LOAD s0, 1", "stray:  JUMP stray",
+                        "        COE \"fill.coe\""}));
+  const std::string row = "22001, 22001, 22001, 22001, 22001, 22001, 22001, 22001, \r\n";
+  std::string expected =
+      "memory_initialization_radix=16;\r\nglobal_init_value=00000;\r\nmemory_initialization_vector=\r\n"
+      "01001, 22001, 22001, 22001, 22001, 22001, 22001, 22001, \r\n";
+  for (int line = 1; line < 127; ++line) expected += row;
+  expected += "22001, 22001, 22001, 22001, 22001, 22001, 22001, 22001; \r\n";
+  EXPECT_EQ(testing::slurp(dir_.path() / "fill.coe"), expected);
+}
+
+TEST(Pbt6DefaultJumpLine, RefusesWhatCannotBeFilled) {
+  const struct Row {
+    std::vector<std::string> lines;
+    const char* listing;  // of the last line
+  } rows[] = {
+      {{"        DEFJUMP $FFF"}, "$FFF"},
+      {{"        DEFJUMP $1000"}, "?Too Far"},
+      {{"        ROMSIZE 1024", "        DEFJUMP $400"}, "?Too Far"},
+      {{"        DEFJUMP -1"}, "?Negative"},
+      {{"        DEFJUMP nowhere"}, "?Undefined"},
+      {{"        DEFJUMP s1"}, "?Address"},
+      {{"        DEFJUMP NZ"}, "?Address"},
+      // Given twice it must name the same target.
+      {{"x:      DEFJUMP x", "        DEFJUMP 0"}, "$000"},
+      {{"        DEFJUMP 5", "        DEFJUMP 6"}, "?Double"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.back());
+    StatementFixture fx(P6);
+    const testing::PassTexts t = fx.run(row.lines);
+    EXPECT_EQ(t.listing.back(), row.listing);
+  }
 }
 
 }  // namespace
