@@ -435,5 +435,35 @@ TEST_F(TarvikAsm, Picoblaze6CoreOptions) {
   }
 }
 
+// --variant 6 imports KCPSM6 syntax; the result assembles for Picoblaze 6.
+TEST_F(TarvikAsm, ImportOfAKcpsm6SourceForVariant6) {
+  source("k6.psm", {"CONSTANT star, 2", "main: LOAD&RETURN s0, hi$ ; text", ".x:   OUTPUTK star, 1", "      JUMP .x",
+                    "STRING hi$, \"ok\""});
+  ToolRun import = run({"--variant", "6", "--import-kcpsm", "k6.psm", "-o", "out.psm"});
+  ASSERT_EQ(import.status, 0) << import.err;
+  EXPECT_EQ(import.out, "renamed: line 1: star -> star_\nrenamed: line 3: .x -> main_x\n");
+  EXPECT_EQ(slurp(dir.path() / "out.psm"),
+            "star_               EQU       2\r\n"
+            "main:               LDRET     s0, 'o'             ; text\r\n"
+            "                    LDRET     s0, 'k'\r\n"
+            "main_x:             OUTK      star_, 1\r\n"
+            "                    JUMP      main_x\r\n"
+            "; STRING hi$, \"ok\"\r\n");
+  ToolRun assembled = run({"--variant", "6", "--no-exec", "--listing", "out.lst", "out.psm"});
+  EXPECT_EQ(assembled.status, 0) << assembled.out << assembled.err;
+  const std::vector<std::string> listing = splitAtNewlines(slurp(dir.path() / "out.lst"));
+  ASSERT_EQ(listing.size(), 6u);
+  EXPECT_TRUE(listing[1].starts_with("$000 $2106F\t")) << listing[1];
+  EXPECT_TRUE(listing[2].starts_with("$001 $2106B\t")) << listing[2];
+  EXPECT_TRUE(listing[3].starts_with("$002 $2B021\t")) << listing[3];
+  EXPECT_TRUE(listing[4].starts_with("$003 $22002\t")) << listing[4];
+
+  // The default variant reads the KCPSM3 syntax, which has no LOAD&RETURN.
+  ToolRun old = run({"--import-kcpsm", "k6.psm", "-o", "old.psm"});
+  ASSERT_EQ(old.status, 0) << old.err;
+  EXPECT_EQ(old.out, "");
+  EXPECT_EQ(slurp(dir.path() / "old.psm").find("LDRET"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvik
