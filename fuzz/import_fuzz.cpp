@@ -1,5 +1,6 @@
-// Arbitrary bytes as a KCPSM source through the import, and as our own
-// source through the formatter; the import's result then goes through the
+// Arbitrary bytes as a KCPSM source through the import (the KCPSM3 reading
+// for the variant of the first byte, and the KCPSM6 reading for Picoblaze 6),
+// and as our own source through the formatter; the import's result then goes through the
 // assembler's passes. Input layout: one byte (bits 0-1: variant, bits 2-7:
 // a seed for the column stops), then the text.
 // The assembler runs pass by pass rather than through the driver, so no
@@ -79,5 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(imported.size() == lines.size());
   check(imported == Format(converted, variant, columns));
   assemble(fixture, variant, imported);
+
+  // The same bytes as a KCPSM6 source for Picoblaze 6: lines are only added
+  // (STRING and TABLE expansions), never lost.
+  const std::vector<std::string> converted6 = ConvertKcpsm6(lines, 0);
+  check(converted6.size() >= lines.size());
+  assemble(fixture, TPicoBlazeVariant::pbt6, Format(converted6, TPicoBlazeVariant::pbt6, columns));
   return 0;
 }
