@@ -742,9 +742,37 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
       TARVIK_ACCESS_OPERATIONS(TARVIK_ACCESS_LABELS)
 #undef TARVIK_ACCESS_LABELS
       &&generic,
+      &&batchEnd,
   };
-  static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount);
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == step::opCount + 1);
+  static constexpr uint64_t kEndHandler = step::opCount;
 #define TARVIK_DISPATCH() goto* kHandlers[word->Active]
+// The end of the budget picks the batch's end as the next handler, by a
+// select rather than a branch: a handler then ends in its one indirect jump.
+// With a conditional branch beside it, some code layouts ran a loop at a
+// third of its speed (the host predicts the two poorly when they share a
+// line of code).
+#if defined(__x86_64__)
+// In the compiler's hands the select became a branch again; the number
+// keeps the dispatches apart (see TARVIK_KEEP_APART).
+#define TARVIK_STEP_DISPATCH(n)                                                             \
+  {                                                                                         \
+    uint64_t handler = word->Active;                                                        \
+    asm("sub $1, %1\n\tcmove %2, %0 # dispatch %c3"                                          \
+        : "+r"(handler), "+r"(left)                                                         \
+        : "m"(kEndHandler), "i"(n)                                                          \
+        : "cc");                                                                            \
+    goto* kHandlers[handler];                                                               \
+  }
+#else
+#define TARVIK_STEP_DISPATCH(n)                                          \
+  {                                                                      \
+    const unsigned handler = word->Active;                               \
+    --left;                                                              \
+    TARVIK_KEEP_APART(n);                                                \
+    goto* kHandlers[left == 0 ? static_cast<unsigned>(kEndHandler) : handler]; \
+  }
+#endif
 // Each handler starts on its own 16 bytes: with some layouts, handlers whose
 // dispatch jumps lay close together ran a loop at less than half its speed
 // (nearby branches share the host's prediction). The padding costs a nop or
@@ -762,11 +790,16 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
 // The end of a decoded step that went to the word `target`. Each handler
 // keeps its own dispatch, so that the host predicts the next handler from the
 // one that ran; the numbered empty asm keeps the compiler from merging them.
+#if TARVIK_THREADED_DISPATCH
+#define TARVIK_STEP_DONE(target) \
+  word = (target);               \
+  TARVIK_STEP_DISPATCH(__COUNTER__)
+#else
 #define TARVIK_STEP_DONE(target)  \
   word = (target);                \
   if (--left == 0) goto batchEnd; \
-  TARVIK_KEEP_APART(__COUNTER__); \
   TARVIK_DISPATCH();
+#endif
 #define TARVIK_PC() static_cast<int32_t>(word - decoded_.data())
 
   goto resume;
@@ -972,6 +1005,7 @@ stored:
 #undef TARVIK_KEEP_APART
 #undef TARVIK_HANDLER
 #undef TARVIK_DISPATCH
+#undef TARVIK_STEP_DISPATCH
 }
 
 }  // namespace tarvik
