@@ -116,6 +116,8 @@ inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int
   kind = mkScratch;
   const int eventAddress = address & 0xFF;
   if constexpr (!scratch) {
+    // The map first: most reads that call out to nothing (RAM, ROM, block
+    // RAM) are answered by their entry.
     const TMemMapItem& item = d.Map[eventAddress];
     kind = item.Kind;
     if (!isKind(kind, kReadEventKinds)) {
@@ -139,9 +141,10 @@ inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int
   }
   TDataBus* bus = d.DataBus.get();
   if (!bus) return Outcome::event;
-  // `address` is the cell's index: a port, or $100 + a scratch-pad cell.
+  // `address` is the cell's index: a port, or $100 + a scratch-pad cell. A
+  // cell of this epoch is of the entry's kind (see TDataBus).
   const TDataBus::TCell& cell = bus->ReadCells[static_cast<unsigned>(address)];
-  if (cell.Epoch == bus->Epoch && cell.Kind == kind) [[likely]] {
+  if (cell.Epoch == bus->Epoch) [[likely]] {
     value = *cell.Value;
     return Outcome::taken;
   }
@@ -152,6 +155,39 @@ inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int
 /// entry's value) before it calls out.
 template <bool scratch>
 inline __attribute__((always_inline)) Outcome tryWrite(TPicoBlazeDebugger& d, int address, int value, TMapKind& kind) {
+  TDataBus* bus = d.DataBus.get();
+  // The cell first: a cell of this epoch stands for the map entry as the bus
+  // found it (see TDataBus), so the entry need not be looked at.
+  if (bus) {
+    const TDataBus::TCell& cell = bus->WriteCells[static_cast<unsigned>(address)];
+    if (cell.Epoch == bus->Epoch) [[likely]] {
+      TDataBus::TByteLog* const log = cell.Log;
+      uint8_t* next = nullptr;
+      // A full log, or a value no byte holds, is asked of the bus.
+      if (log) {
+        next = log->Next;
+        if (next == log->End || static_cast<unsigned>(value) > 0xFF) [[unlikely]] goto ask;
+      }
+      int* const cellValue = cell.Value;
+      uint64_t* const count = cell.Count;
+      if constexpr (!scratch) {
+        if (cell.Kind == mkRAM) [[unlikely]] {
+          TMemMapItem& item = d.Map[static_cast<unsigned>(address) & 0xFF];
+          item.Written = 1;
+          item.Value = static_cast<uint8_t>(value);
+        }
+      }
+      if (count) ++*count;
+      *cellValue = value;
+      // The byte last: as far as the compiler knows, it might alias the rest.
+      if (log) {
+        log->Next = next + 1;
+        *next = static_cast<uint8_t>(value);
+      }
+      return Outcome::taken;
+    }
+  }
+ask:
   kind = mkScratch;
   const int eventAddress = address & 0xFF;
   if constexpr (!scratch) {
@@ -166,21 +202,9 @@ inline __attribute__((always_inline)) Outcome tryWrite(TPicoBlazeDebugger& d, in
       item.Written = 1;
       item.Value = static_cast<uint8_t>(value);
     }
-    if (!d.DataBus && !d.OnWrite) return Outcome::taken;
+    if (!bus && !d.OnWrite) return Outcome::taken;
   }
-  TDataBus* bus = d.DataBus.get();
   if (!bus) return Outcome::event;
-  const TDataBus::TCell& cell = bus->WriteCells[static_cast<unsigned>(address)];
-  if (cell.Epoch == bus->Epoch && cell.Kind == kind) [[likely]] {
-    if (TDataBus::TByteLog* log = cell.Log) {
-      if (log->Next == log->End || static_cast<unsigned>(value) > 0xFF) [[unlikely]]
-        return bus->TryWrite(eventAddress, value, kind) ? Outcome::taken : Outcome::event;
-      *log->Next++ = static_cast<uint8_t>(value);
-    }
-    if (cell.Count) ++*cell.Count;
-    *cell.Value = value;
-    return Outcome::taken;
-  }
   return bus->TryWrite(eventAddress, value, kind) ? Outcome::taken : Outcome::event;
 }
 

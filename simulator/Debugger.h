@@ -95,7 +95,10 @@ class TDataBus {
   /// The cells published in this epoch. The run loop starts an epoch
   /// before each batch and after anything that may have called out, so a
   /// cell stands only while nothing but the bus's own accesses has run
-  /// since the bus published it.
+  /// since the bus published it. The run loop takes such a cell without
+  /// looking at the map: a bus publishes only the cell of the access it is
+  /// taking, of the kind it was asked for, and changes nothing of the
+  /// processor, so the map entry is still the one that access found.
   std::array<TCell, kCells> ReadCells{};
   std::array<TCell, kCells> WriteCells{};
   uint32_t Epoch = 1;

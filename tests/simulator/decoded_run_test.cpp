@@ -100,6 +100,52 @@ TEST_P(DecodedRunTest, WordChangedByAnEventHandlerTakesEffectAtOnce) {
   EXPECT_EQ(d->InstructionCount, 17);
 }
 
+// A bus that takes the writes to output ports and publishes a cell for
+// each; it declines everything else.
+class OutputCellBus final : public TDataBus {
+ public:
+  bool TryRead(int, TMapKind, int&) noexcept override { return false; }
+  bool TryWrite(int address, int value, TMapKind kind) noexcept override {
+    if (kind != mkOutput) return false;
+    PublishWrite(address, kind, &value_, &count_);
+    value_ = value;
+    ++count_;
+    return true;
+  }
+  int value_ = 0;
+  uint64_t count_ = 0;
+};
+
+// 0: ADD s0, 1   1: OUT s0, $05   2: IN s1, $06   3: JUMP 0. The third read
+// makes port $05 a RAM cell, the fifth pauses: the writes after the remap
+// reach the RAM entry, not the cell the bus published for the port.
+TEST_P(DecodedRunTest, AnEventThatRemapsAPortEndsTheCellsOfTheBus) {
+  loadWords(*d, {w.aluK(slAdd, 0, 1), w.portK(slOut, 0, 5), w.portK(slIn, 1, 6), w.jump(0, 0)});
+  d->Map[5].Kind = mkOutput;
+  d->Map[6].Kind = mkInput;
+  auto bus = std::make_shared<OutputCellBus>();
+  d->DataBus = bus;
+  int reads = 0;
+  d->OnRead = [&](int, TMapKind) {
+    if (++reads == 3) d->Map[5].Kind = mkRAM;
+    if (reads == 5) d->Pause();
+    return 0;
+  };
+  std::vector<std::pair<int, TMapKind>> written;
+  d->OnWrite = [&](int address, int value, TMapKind kind) {
+    EXPECT_EQ(address, 5);
+    written.emplace_back(value, kind);
+  };
+  d->Start();
+  d->Run();
+  ASSERT_EQ(d->State, dsPaused);
+  EXPECT_EQ(bus->value_, 3);
+  EXPECT_EQ(bus->count_, 3u);
+  EXPECT_EQ(written, (std::vector<std::pair<int, TMapKind>>{{4, mkRAM}, {5, mkRAM}}));
+  EXPECT_EQ(d->Map[5].Value, 5);
+  EXPECT_EQ(d->Map[5].Written, 1);
+}
+
 // A loop of three words, run until its words are decoded; then stops are
 // set on them.
 TEST_P(DecodedRunTest, StopsSetOnDecodedWordsAreMet) {
