@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix and checks what a Linux desktop
 # needs: the programs, a desktop entry that opens files with the IDE, its
-# icon, and the MIME type for .psm/.asm sources.
+# icon, and the MIME type for .psm/.asm sources; ipwizard's entry and icon.
 #   scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "${1:?build folder}")
@@ -24,7 +24,15 @@ grep -q '<mime-type type="text/x-picoblaze-asm">' "$mime" || fail "MIME type has
 for glob in '*.psm' '*.asm'; do
   grep -qF "<glob pattern=\"$glob\"" "$mime" || fail "MIME type lacks $glob"
 done
+# ipwizard, where it was built: its own entry and picture.
+wizard=$prefix/share/applications/ipwizard.desktop
+if [ -e "$prefix/bin/ipwizard" ]; then
+  [ -f "$wizard" ] || fail "no desktop entry for ipwizard"
+  grep -qx 'Icon=ipwizard' "$wizard" || fail "the ipwizard entry names no icon"
+  [ -f "$prefix/share/icons/hicolor/scalable/apps/ipwizard.svg" ] || fail "no ipwizard icon"
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
+  if [ -f "$wizard" ]; then desktop-file-validate "$wizard" || fail "desktop-file-validate ipwizard"; fi
 fi
 echo "check-install: all present in $prefix"

@@ -2,15 +2,23 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include "ipwizard/qt/BlockDiagram.h"
 #include "views/qt/Prompter.h"
+
+// The resource lives in a static library: the program must ask for it (and
+// outside any namespace).
+static void initIconResource() { Q_INIT_RESOURCE(ipwizard); }
 
 namespace ipwizard {
 namespace {
@@ -31,18 +39,43 @@ const std::vector<std::vector<FieldRow>> kRows = {
 };
 const char* const kPeripherals[4] = {"UART", "LCD", "Interrupt", "ROM"};
 
+// The window's white ground. Only painted: a white Window colour in the
+// palette would reach the controls too, and the style draws their frames from
+// it, so the check boxes and fields would fade into the white.
+class WhiteBackground : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
 }  // namespace
 
 QString programTitle() { return QStringLiteral("Picoblaze 3 IP Wizard"); }
 
+QIcon programIcon() {
+  // Drawn from the picture at the sizes a desktop asks for; no image plugin needed.
+  initIconResource();
+  QIcon icon;
+  QSvgRenderer renderer(QStringLiteral(":/ipwizard/ipwizard.svg"));
+  if (!renderer.isValid()) return icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
 MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path programDir, QWidget* parent)
     : QMainWindow(parent), current_(std::move(current)), programDir_(std::move(programDir)) {
   setWindowTitle(QStringLiteral("Form1"));
+  setWindowIcon(programIcon());
   setFixedSize(745, 615);
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  setAutoFillBackground(true);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   QAction* helpAction = help->addAction(QStringLiteral("Nápověda"));
@@ -52,9 +85,7 @@ MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path prog
   aboutAction->setObjectName(QStringLiteral("actAbout"));
   connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 
-  auto* central = new QWidget(this);
-  central->setPalette(white);
-  central->setAutoFillBackground(true);
+  auto* central = new WhiteBackground(this);
   setCentralWidget(central);
 
   auto* heading = new QLabel(programTitle(), central);

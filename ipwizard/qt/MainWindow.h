@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QMainWindow>
 #include <filesystem>
 
@@ -60,5 +61,8 @@ class AboutDialog : public QDialog {
 
 /// The program's title, as the heading and the about window show it.
 QString programTitle();
+
+/// The program's icon, for its windows (the desktop entry names the same picture).
+QIcon programIcon();
 
 }  // namespace ipwizard

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -157,6 +159,53 @@ TEST_F(WindowTest, HelpMenuOpensTheHelpAndAboutWindows) {
   EXPECT_TRUE(helpText.contains("„projekt“"));
   EXPECT_EQ(aboutText.split('\n').size(), 3);
   EXPECT_TRUE(aboutText.split('\n')[0].endsWith(" v 1.0"));
+}
+
+// The darkest grey of a widget as drawn: its frame, for an empty control.
+int darkestGrey(QWidget& widget) {
+  const QImage image = widget.grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+  return darkest;
+}
+
+// The ground is white, yet the controls on it are drawn as on any window:
+// their frames as dark as those of the same controls elsewhere.
+TEST_F(WindowTest, TheControlsOnTheWhiteGroundKeepTheirFrames) {
+  tick(0);
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(700, 300), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(370, 420), QColor(Qt::white));  // between two check boxes
+  QWidget plain;
+  struct Row {
+    const char* what;
+    QWidget* control;
+    QWidget* same;  // the same control on a plain window
+  } rows[] = {
+      {"check box", window.checkBox(1), new QCheckBox(&plain)},
+      {"port field", child<QLineEdit>("Edit1"), new QLineEdit(&plain)},
+      {"baud rate", child<QComboBox>("ComboBox1"), new QComboBox(&plain)},
+  };
+  plain.show();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.same->setGeometry(QRect(QPoint(), row.control->size()));
+    row.same->show();
+    window.setFocus();
+    EXPECT_LE(darkestGrey(*row.control), darkestGrey(*row.same));
+  }
+  screenshot(window, "ipwizard_controls.png");
+}
+
+// The window carries the program's own picture, the one the desktop shows.
+TEST_F(WindowTest, TheWindowHasTheProgramsIcon) {
+  ASSERT_FALSE(window.windowIcon().isNull());
+  const QImage icon = window.windowIcon().pixmap(48, 48).toImage();
+  ASSERT_EQ(icon.size(), QSize(48, 48));
+  EXPECT_EQ(icon.pixelColor(24, 44), QColor(0x20, 0x30, 0x60));  // the ground under the last box
+  EXPECT_EQ(icon.pixelColor(10, 24), QColor(0xdd, 0xe8, 0xff));  // the processor box
+  EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);                   // a rounded corner
 }
 
 TEST_F(WindowTest, KonecClosesTheWindow) {
