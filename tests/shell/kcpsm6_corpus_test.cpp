@@ -1,30 +1,40 @@
-// Real KCPSM6 programs, read by the tests' own KCPSM6 reading
-// (support/Kcpsm6Reference.h): that reading first has to give each program
-// the number of words and the highest address that the KCPSM6 assembler
-// gives it, and it has to give the instruction set's words for every form.
+// Real KCPSM6 programs: each one imports into a source that assembles for
+// Picoblaze 6 without a line error, to the whole program memory the KCPSM6
+// assembler gives it.
+//
+// That memory is worked out by the tests' own KCPSM6 reading
+// (support/Kcpsm6Reference.h), which first has to give every instruction
+// form its word and each program the number of words and the highest
+// address that the KCPSM6 assembler gives it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <set>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "assemble_support.h"
 #include "assembler/TextFile.h"
+#include "shell/Formatter.h"
+#include "shell/KcpsmImport.h"
 #include "support/Corpus.h"
 #include "support/Kcpsm6Reference.h"
 
 namespace tarvik {
 namespace {
 
+using testing::assembleLines;
 using testing::Kcpsm6Image;
 using testing::readKcpsm6;
 
-std::string hex(uint32_t value) {
+// Words as five hex digits, addresses as three.
+std::string hex(uint32_t value, int digits = 5) {
   std::ostringstream s;
-  s << std::hex << std::uppercase << value;
+  s << std::hex << std::uppercase << std::setfill('0') << std::setw(digits) << value;
   return s.str();
 }
 
@@ -185,7 +195,53 @@ TEST_P(Kcpsm6Corpus, ReferenceGivesTheKcpsm6WordCountAndTop) {
   EXPECT_THAT(image.problems, ::testing::IsEmpty());
   ASSERT_FALSE(image.occupied.empty());
   EXPECT_EQ(image.occupied.size(), GetParam().words);
-  EXPECT_EQ(hex(static_cast<uint32_t>(*image.occupied.rbegin())), hex(static_cast<uint32_t>(GetParam().top)));
+  EXPECT_EQ(hex(static_cast<uint32_t>(*image.occupied.rbegin()), 3), hex(static_cast<uint32_t>(GetParam().top), 3));
+}
+
+// The import gives a source that assembles for Picoblaze 6 without a line
+// error to the whole program memory of the reading above, fill included.
+TEST_P(Kcpsm6Corpus, ImportsAndAssemblesToTheWordsOfKcpsm6) {
+  const std::vector<std::string> source = readSource();
+  ASSERT_FALSE(source.empty());
+  const Kcpsm6Image reference = readKcpsm6(source);
+  ASSERT_THAT(reference.problems, ::testing::IsEmpty());
+
+  const std::vector<std::string> imported = ImportKcpsm(source, TPicoBlazeVariant::pbt6, ColumnStops{});
+  ASSERT_GE(imported.size(), source.size());
+  const testing::AssemblyOutcome outcome = assembleLines(imported, TPicoBlazeVariant::pbt6);
+  EXPECT_THAT(outcome.lineErrors(), ::testing::IsEmpty());
+  EXPECT_TRUE(outcome.ok);
+  RecordProperty("instructions", static_cast<int>(reference.occupied.size()));
+
+  auto importedLine = [&](int address) -> std::string {
+    auto line = outcome.lines.find(address);
+    if (line == outcome.lines.end() || line->second < 1 || line->second > static_cast<int>(imported.size()))
+      return "(no line)";
+    return "imported line " + std::to_string(line->second) + ": " + imported[static_cast<size_t>(line->second - 1)];
+  };
+  int mismatches = 0;
+  for (int address = 0; address < Kcpsm6Image::kWords; ++address) {
+    const uint32_t expected = reference.words[static_cast<size_t>(address)];
+    auto it = outcome.words.find(address);
+    const uint32_t got = it == outcome.words.end() ? 0 : it->second;
+    if (got == expected) continue;
+    if (mismatches++ < 10) {
+      auto line = reference.lines.find(address);
+      ADD_FAILURE() << "address $" << hex(static_cast<uint32_t>(address), 3) << ": expected $" << hex(expected)
+                    << ", got " << (it == outcome.words.end() ? "nothing" : "$" + hex(got)) << "\n  source "
+                    << (line == reference.lines.end()
+                            ? std::string("(unused word)")
+                            : "line " + std::to_string(line->second + 1) + ": " + source[static_cast<size_t>(line->second)])
+                    << "\n  " << importedLine(address);
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "words differing from the reading";
+}
+
+// The import's result is already in the formatter's layout.
+TEST_P(Kcpsm6Corpus, FormattingTheImportChangesNothing) {
+  const std::vector<std::string> imported = ImportKcpsm(readSource(), TPicoBlazeVariant::pbt6, ColumnStops{});
+  EXPECT_EQ(Format(imported, TPicoBlazeVariant::pbt6, ColumnStops{}), imported);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kcpsm6, Kcpsm6Corpus, ::testing::ValuesIn(testing::kKcpsm6Programs),

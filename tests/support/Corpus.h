@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace tarvik::testing {
@@ -83,6 +84,8 @@ inline constexpr Kcpsm6Program kKcpsm6Programs[] = {
     {"jotego_beta.psm", 334, 0x3FF},                {"jotego_hbarrel.psm", 261, 0x3FF},
     {"jotego_sf2hf.psm", 73, 0x3FF},
 };
+
+inline void PrintTo(const Kcpsm6Program& program, std::ostream* os) { *os << program.file; }
 
 /// A test name for a corpus file: its name up to the first dot, with
 /// anything but letters and digits as '_'.
