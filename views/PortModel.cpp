@@ -125,6 +125,13 @@ bool OutputPort::tableReady() {
         longestLine_ = std::max<size_t>(longestLine_, lineEnd_[static_cast<size_t>(v) + 1] - lineEnd_[static_cast<size_t>(v)]);
       }
       lineText_.append(AtomicFileStream::kShortAppend, '\0');
+      if (longestLine_ <= kCopy) {
+        if (!slots_) slots_ = std::make_unique<char[]>(256 * kCopy);
+        for (size_t v = 0; v < 256; ++v) {
+          std::memcpy(slots_.get() + v * kCopy, lineText_.data() + lineEnd_[v], kCopy);
+          slotLength_[v] = static_cast<uint8_t>(lineEnd_[v + 1] - lineEnd_[v]);
+        }
+      }
       if (!values_) {
         values_ = std::make_unique<uint8_t[]>(kValueBatch);
         kept_ = {values_.get(), values_.get() + kValueBatch};
@@ -138,20 +145,33 @@ bool OutputPort::tableReady() {
 void OutputPort::formatValues() {
   const uint32_t count = keptCount();
   if (count == 0) return;
-  const char* text = lineText_.data();
   // Lines up to kShortAppend bytes are copied at that length (the text has
   // that much padding); the copies overlap by what they overshoot.
   char* const start = log_.reserve(static_cast<size_t>(count) * std::max(longestLine_, kCopy));
   char* out = start;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t begin = lineEnd_[values_[i]];
-    const uint32_t length = lineEnd_[values_[i] + 1u] - begin;
-    if (length <= kCopy) [[likely]] {
-      std::memcpy(out, text + begin, kCopy);
-    } else {
-      std::memcpy(out, text + begin, length);
+  // Every pointer in a local: a byte stored might alias the members.
+  const uint8_t* const values = values_.get();
+  if (longestLine_ <= kCopy) {
+    const char* const slots = slots_.get();
+    const uint8_t* const lengths = slotLength_.data();
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t v = values[i];
+      std::memcpy(out, slots + v * kCopy, kCopy);
+      out += lengths[v];
     }
-    out += length;
+  } else {
+    const char* const text = lineText_.data();
+    const uint32_t* const ends = lineEnd_.data();
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t begin = ends[values[i]];
+      const uint32_t length = ends[values[i] + 1u] - begin;
+      if (length <= kCopy) [[likely]] {
+        std::memcpy(out, text + begin, kCopy);
+      } else {
+        std::memcpy(out, text + begin, length);
+      }
+      out += length;
+    }
   }
   log_.added(static_cast<size_t>(out - start));
   formattedLines_ += count;

@@ -198,6 +198,11 @@ class OutputPort {
   std::string lineText_;
   std::array<uint32_t, 257> lineEnd_{};
   size_t longestLine_ = 0;
+  // While no line is longer than kCopy: the line of v also in a slot of
+  // its own, slots_[v * kCopy...], with its length in slotLength_[v], so
+  // that a line is one copy of fixed length from a place known at once.
+  std::unique_ptr<char[]> slots_;
+  std::array<uint8_t, 256> slotLength_{};
   static constexpr size_t kCopy = AtomicFileStream::kShortAppend;
 };
 

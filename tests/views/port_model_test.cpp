@@ -202,7 +202,9 @@ TEST(OutputPort, LogLinesAreTheFormattedValues) {
   OutputPort port;
   const std::string path = dir.file("out.txt");
   port.SetLogFile(path);
-  const char* formats[] = {"$%.2x", "%d", "v=%-5u|", "%#o", "%c", "%+04i%%", "%X"};
+  // "port value: %d": lines of 15 to 17 bytes, on both sides of the length
+  // copied in one piece.
+  const char* formats[] = {"$%.2x", "%d", "v=%-5u|", "%#o", "%c", "%+04i%%", "%X", "port value: %d"};
   const int values[] = {0, 1, 9, 10, 127, 128, 255, 256, -1, 0x1234, 2147483647};
   std::string expected;
   for (const char* format : formats) {
