@@ -275,6 +275,9 @@ void runBothWays(const uint8_t* data, size_t size) {
     TCoreOptions options;
     options.RomSize = 1024 << (choice % 3);
     options.ScratchPadSize = 64 << ((choice / 3) % 3);
+    // The vector: the default, the last word (the full step's), or inside the loop.
+    const int vectors[] = {0x3FF, options.RomSize - 1, 0x20 + choice % 32};
+    options.InterruptVector = vectors[(choice / 9) % 3];
     options.HwBuild = in.u8();
     static_cast<TPicoBlaze6Debugger&>(a).SetCoreOptions(options);
     static_cast<TPicoBlaze6Debugger&>(b).SetCoreOptions(options);
