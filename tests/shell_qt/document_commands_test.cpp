@@ -7,6 +7,7 @@
 #include <Qsci/qsciprinter.h>
 #include <regex>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include "IdeFixture.h"
@@ -47,6 +48,28 @@ TEST_F(IdeTest, ImportLogsEveryNameItHadToChange)
     const QStringList lines = logLines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"renamed: line 1: load -> load_", "renamed: line 2: 2go -> _2go"}));
+}
+
+// With Picoblaze 6 chosen, Import reads KCPSM6: STRING expansion, local labels.
+TEST_F(IdeTest, ImportForPicoblaze6ReadsAKcpsm6Source)
+{
+    const QString path = QString::fromStdString(
+        dir.write("k6.psm", "first: LOAD&RETURN s0, hi$\n.x: OUTPUTK 5, 1\n  JUMP .x\nSTRING hi$, \"ok\"\n"));
+    open();
+    QAction* picoblaze6 = nullptr;
+    for (QAction* a : window->mnuSettings->actions())
+        if (a->text() == "Picoblaze 6")
+            picoblaze6 = a;
+    ASSERT_NE(picoblaze6, nullptr);
+    trigger(picoblaze6);
+    prompter.openReplies.push_back({path});
+    trigger(window->actImport);
+    EXPECT_EQ(editor().text(), "first:              LDRET     s0, 'o'\n"
+                               "                    LDRET     s0, 'k'\n"
+                               "first_x:            OUTK      5, 1\n"
+                               "                    JUMP      first_x\n"
+                               "; STRING hi$, \"ok\"");
+    EXPECT_EQ(logLines().last(), "renamed: line 2: .x -> first_x");
 }
 
 TEST_F(IdeTest, FormatLaysOutEveryLineAndCanBeUndoneInOneStep)
