@@ -117,7 +117,7 @@ struct Mnemonic {
   Shape shape;
 };
 
-constexpr std::array<Mnemonic, 38> kMnemonics = {{
+constexpr std::array<Mnemonic, 40> kMnemonics = {{
     {"LOAD", "LOAD", shRegisterValue},     {"AND", "AND", shRegisterValue},
     {"OR", "OR", shRegisterValue},         {"XOR", "XOR", shRegisterValue},
     {"TEST", "TEST", shRegisterValue},     {"TESTCY", "TESTC", shRegisterValue},
@@ -137,15 +137,12 @@ constexpr std::array<Mnemonic, 38> kMnemonics = {{
     {"RETURN", "RET", shReturn},           {"RETURNI", "RETI", shReturnI},
     {"ENABLE", "EINT", shInterrupt},       {"DISABLE", "DINT", shInterrupt},
     {"REGBANK", "REGBANK", shBank},        {"LOAD&RETURN", "LDRET", shLoadReturn},
+    {"OUTPUTK", "OUTK", shOutputK},        {"INST", "INST", shInst},
 }};
-constexpr Mnemonic kOutputK{"OUTPUTK", "OUTK", shOutputK};
-constexpr Mnemonic kInst{"INST", "INST", shInst};
 
 const Mnemonic* mnemonicOf(std::string_view upperWord) {
   for (const Mnemonic& m : kMnemonics)
     if (m.kcpsm == upperWord) return &m;
-  if (upperWord == kOutputK.kcpsm) return &kOutputK;
-  if (upperWord == kInst.kcpsm) return &kInst;
   return nullptr;
 }
 
