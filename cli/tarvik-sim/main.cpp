@@ -152,6 +152,15 @@ int run(int argc, char** argv) {
   const bool assembled = Assemble(assembler, source, listing, *simulator, log, *settings, assembleOptions);
   if (fileFailure) return kExitUsageOrFile;
   if (!assembled) return kExitAssembly;
+  // A ROMSIZE line may have made the memory smaller than the options knew.
+  for (int a : options.breakpoints) {
+    if (a < simulator->ROMSize()) continue;
+    char range[16];
+    std::snprintf(range, sizeof range, "$%X", static_cast<unsigned>(simulator->ROMSize() - 1));
+    message("breakpoint address " + std::to_string(a) + " lies outside the program memory (0-" + range + ")");
+    std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
+    return kExitUsageOrFile;
+  }
   addCommandLinePorts(*simulator, options);
 
   PortReports reports{[&](const std::string& text) {

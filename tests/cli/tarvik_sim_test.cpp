@@ -695,6 +695,16 @@ TEST_F(TarvikSim, Picoblaze6ShowsBothBanksAndTakesTheBuildValue) {
 
   SimRun bad = runSource(source, {"--variant", "3", "--rom-size", "1024"});
   EXPECT_EQ(bad.status, 2);
+
+  // A breakpoint beyond the memory the source chose could never be reached.
+  const char* small = "        ROMSIZE 1024\n"
+                      "done:   JUMP done\n";
+  SimRun beyond = runSource(small, {"--variant", "6", "--break", "$800"});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("tarvik-sim: breakpoint address 2048 lies outside the program memory (0-$3FF)\n"),
+            std::string::npos)
+      << beyond.err;
+  EXPECT_EQ(runSource(small, {"--variant", "6", "--break", "$3FF", "--max-steps", "3"}).status, 0);
 }
 
 }  // namespace
