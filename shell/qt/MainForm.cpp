@@ -360,9 +360,10 @@ QSize TMainForm::FirstStartSize() const
 
 QSize TMainForm::FirstStartSize(const QSize& room) const
 {
-    // 720 pixels leave about 25 source lines over the log pane; never less
-    // than the size the window had before it chose one.
-    const QSize wanted(ToolBar->sizeHint().width() + 8, 720);
+    // 800 pixels leave about 30 source lines over the log pane, and the
+    // status panel of a simulation most of its registers; never less than
+    // the size the window had before it chose one.
+    const QSize wanted(ToolBar->sizeHint().width() + 8, 800);
     return wanted.boundedTo(room).expandedTo(QSize(600, 400));
 }
 

@@ -483,7 +483,7 @@ TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
         EXPECT_TRUE(bar.contains(button->geometry())) << a->text().toStdString();
     }
     const int lines = editor().viewport()->height() / editor().textHeight(0);
-    EXPECT_GE(lines, 20);
+    EXPECT_GE(lines, 25);
     EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_first_start.png")));
     window.reset();
 
