@@ -352,9 +352,11 @@ void TMainForm::RestoreWindowState()
 
 QSize TMainForm::FirstStartSize() const
 {
-    // The default position is 10 pixels in from the free area's corner.
+    // The default position is 10 pixels in from the free area's corner, and
+    // the window manager's frame (not known before the window is shown)
+    // takes about 30 more above.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return FirstStartSize(screen->availableGeometry().size() - QSize(20, 20));
+        return FirstStartSize(screen->availableGeometry().size() - QSize(20, 50));
     return FirstStartSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 

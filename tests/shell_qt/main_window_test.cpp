@@ -465,7 +465,8 @@ TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
 {
     const std::string file = dir.write("first.psm", std::string(60, '\n'));
     window = std::make_unique<TWorkbookMainForm>(store, QStringList{QString::fromStdString(file)});
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(20, 20);
+    // The screen less the default offset and a title bar.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(20, 50);
     EXPECT_EQ(window->size(), window->FirstStartSize(room));
     EXPECT_TRUE(QRect(QPoint(), room).contains(QRect(QPoint(), window->size())));
 
