@@ -311,6 +311,7 @@ constexpr char kPbt6[] = R"(
         LOAD sF, sE       ;= 00FE0
         OUTK 0, 15        ;= 2B00F
         OUTK $1FF, 0      ;= 2BFF0
+        LDRET s2, $1A5    ;= 212A5
         JUMP $1000        ;= ?Too Far
         OUTK 1, 16        ;= ?Port
         OUTK s1, 3        ;= ?Value
