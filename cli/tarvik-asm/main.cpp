@@ -43,6 +43,7 @@ constexpr const char* kUsage =
     "  --format FILE     re-format a source file into columns\n"
     "  --import-kcpsm IN -o OUT\n"
     "                    convert a KCPSM source into this assembler's syntax\n"
+    "                    (a KCPSM6 source with --variant 6, else KCPSM3)\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "\n"
