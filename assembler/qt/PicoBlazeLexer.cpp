@@ -37,6 +37,12 @@ PicoBlazeLexer::PicoBlazeLexer(const TSynHighLighterIDE& scanner, QObject* paren
 
 PicoBlazeLexer::~PicoBlazeLexer() = default;
 
+void PicoBlazeLexer::setExtensionKeywords(bool on) {
+  if (Tokens_.ExtensionKeywords() == on) return;
+  Tokens_.SetExtensionKeywords(on);
+  if (QsciScintilla* e = editor()) e->recolor();
+}
+
 int PicoBlazeLexer::styleOfKind(TTokenKind kind) {
   const int attribute = attributeOfKind(kind);
   return attribute == kNoAttribute ? kPlainStyle : attribute;

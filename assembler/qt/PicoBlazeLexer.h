@@ -43,6 +43,12 @@ class PicoBlazeLexer : public QsciLexerCustom {
   /// The attribute source given at construction.
   const TSynHighLighterIDE& scanner() const { return Scanner_; }
 
+  /// Whether the words only Picoblaze 6 has (LDRET, OUTK, DEFJUMP, ...) are
+  /// keywords: the document's variant decides, not the state of the scanner
+  /// the table was copied from. A change restyles the editor's text.
+  void setExtensionKeywords(bool on);
+  bool extensionKeywords() const { return Tokens_.ExtensionKeywords(); }
+
   /// The editor font (settings "Editor" FontName/FontSize); every style uses
   /// it with its attribute's bold, italic and underline.
   void setEditorFont(const QFont& font);

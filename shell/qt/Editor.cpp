@@ -426,6 +426,7 @@ void TEditor::UpdateHighlighter()
     QsciLexer* old = Form->SynEditor->lexer();
     QsciLexer* lexer = highlighter && highlighter->CreateLexer ? highlighter->CreateLexer(Form->SynEditor) : nullptr;
     Form->SynEditor->setLexer(lexer);
+    ApplyLexerVariant();
     Form->ApplyLexerFont();
     if (!lexer)
         Form->SynEditor->setFont(Form->EditorFont);
@@ -711,6 +712,15 @@ void TEditor::SetVariant(TPicoBlazeVariant variant)
     }
     if (isValidVariant(variant))
         Debugger = CreateDebugger(variant);
+    ApplyLexerVariant();
+}
+
+void TEditor::ApplyLexerVariant()
+{
+    if (!Form)
+        return;
+    if (auto* lexer = dynamic_cast<PicoBlazeLexer*>(Form->SynEditor->lexer()))
+        lexer->setExtensionKeywords(DocumentVariant() == TPicoBlazeVariant::pbt6);
 }
 
 // --- state tracking ------------------------------------------------------------

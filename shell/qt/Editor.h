@@ -148,6 +148,8 @@ public:
     void SetFileName(const QString& fileName);
     void UpdateCaption();
     void UpdateHighlighter();
+    // The lexer reads the keywords of the document's variant.
+    void ApplyLexerVariant();
     bool DoSave();
     // The editor's text as lines (bytes as read: UTF-8, or Latin-1 for a
     // file that was not UTF-8).

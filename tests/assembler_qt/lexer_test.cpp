@@ -71,6 +71,24 @@ TEST(PicoBlazeLexer, ColoursEachByteByItsTokenAttribute) {
   EXPECT_EQ(stylesOf(editor, 0, documentLength(editor)), expected);
 }
 
+// The Picoblaze 6 words follow the lexer's own switch, whatever the scanner
+// it was copied from says, and switching restyles the text at once.
+TEST(PicoBlazeLexer, Picoblaze6WordsAreKeywordsOnlyWhenSwitchedOn) {
+  TPicoBlazeScanner scanner;
+  scanner.SetExtensionKeywords(true);
+  QsciScintilla editor;
+  PicoBlazeLexer lexer(scanner);
+  editor.setLexer(&lexer);
+  lexer.setExtensionKeywords(false);
+  setBytes(editor, "LDRET s0, 1\nDEFJUMP x\n");
+  colouriseAll(editor);
+  EXPECT_EQ(stylesOf(editor, 0, documentLength(editor)), "IIIIISII.SNS" "IIIIIIISIS");
+  lexer.setExtensionKeywords(true);
+  EXPECT_TRUE(lexer.extensionKeywords());
+  EXPECT_EQ(stylesOf(editor, 0, documentLength(editor)), "KKKKKSII.SNS" "DDDDDDDSIS");
+  EXPECT_TRUE(scanner.ExtensionKeywords());  // the source scanner is left alone
+}
+
 TEST(PicoBlazeLexer, EditsRestyleTheirLine) {
   TPicoBlazeScanner scanner;
   QsciScintilla editor;

@@ -12,6 +12,7 @@
 
 #include "IdeFixture.h"
 #include "assembler/SynPicoBlaze.h"
+#include "assembler/qt/PicoBlazeLexer.h"
 #include "shell/qt/Print.h"
 
 namespace tarvik::testing {
@@ -70,6 +71,9 @@ TEST_F(IdeTest, ImportForPicoblaze6ReadsAKcpsm6Source)
                                "                    JUMP      first_x\n"
                                "; STRING hi$, \"ok\"");
     EXPECT_EQ(logLines().last(), "renamed: line 2: .x -> first_x");
+    // The page colours the Picoblaze 6 mnemonics as keywords.
+    editor().SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    EXPECT_EQ(editor().SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 20), PicoBlazeLexer::styleOfKind(tkKey));
 }
 
 TEST_F(IdeTest, FormatLaysOutEveryLineAndCanBeUndoneInOneStep)
