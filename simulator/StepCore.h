@@ -714,6 +714,8 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   int accessValue;
   TMapKind accessKind;
   data::Outcome outcome;
+  uint8_t storedFlags;
+  bool flagsKept;
   // Steps still to run. Every decoded step adds one to the instruction
   // count, so the count is kept as its difference to the steps run and
   // rebuilt where the full step or the caller needs it.
@@ -885,6 +887,7 @@ dispatch:
   core.pc = at;                                                                                          \
   core.count = step::wrapped(countBias, budget - left);                                                  \
   core.store();                                                                                          \
+  storedFlags = Flags;                                                                                   \
   if (outcome == data::Outcome::event) {                                                                 \
     result = (reads) ? step::Core<Traits>::template readEventInto<(scratch)>(*this, word->X, accessAddress, \
                                                                             accessKind)                  \
@@ -894,7 +897,15 @@ dispatch:
     result = (reads) ? step::Core<Traits>::readInto(*this, word->X, accessAddress)                       \
                      : step::Core<Traits>::writeFrom(*this, word->X, accessAddress);                     \
   }                                                                                                      \
-  core.load();                                                                                           \
+  /* Flags as they were need no decoding, and bring no interrupt. */                                     \
+  flagsKept = Flags == storedFlags;                                                                      \
+  if (flagsKept) [[likely]] {                                                                            \
+    core.pc = PC;                                                                                        \
+    core.sp = SP;                                                                                        \
+    core.count = InstructionCount;                                                                       \
+  } else {                                                                                               \
+    core.load();                                                                                         \
+  }                                                                                                      \
   newBusEpoch();                                                                                         \
   if (result == step::kFailed) [[unlikely]]                                                              \
     goto failedInPlace;                                                                                  \
@@ -909,7 +920,8 @@ dispatch:
     return budget - left;                                                                                \
   }                                                                                                      \
   syncStopsAfterEvents<Traits::kRomSize>();                                                             \
-  if (left == 0 || interruptDue(core.flags) || static_cast<uint32_t>(core.pc) >= kRomSize) [[unlikely]] \
+  if (left == 0 || (!flagsKept && interruptDue(core.flags)) || static_cast<uint32_t>(core.pc) >= kRomSize) \
+      [[unlikely]]                                                                                       \
     goto resume;                                                                                         \
   word = &decoded_[core.pc];                                                                             \
   TARVIK_KEEP_APART(__COUNTER__);                                                                        \
