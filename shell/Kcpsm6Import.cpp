@@ -329,11 +329,16 @@ class Converter {
       number = static_cast<unsigned char>(op[1]);
       text = charText(static_cast<unsigned char>(op[1]));
     } else if (op.size() > 1 && op[0] == '~') {
+      // Any run of "~" at once: a line of them must not recurse that deep.
+      size_t nots = 0;
+      while (nots < op.size() && op[nots] == '~') ++nots;
       long long inner = -1;
-      const std::string innerText = value(op.substr(1), &inner);
+      const std::string innerText = value(op.substr(nots), &inner);
       if (inner >= 0) {
-        number = ~inner & 0xFF;
+        number = (nots % 2 ? ~inner : inner) & 0xFF;
         text = numberText(number);
+      } else if (nots % 2 == 0) {
+        text = innerText;
       } else {
         bool plain = !innerText.empty();
         for (char c : innerText) plain = plain && isIdentChar(static_cast<unsigned char>(c));

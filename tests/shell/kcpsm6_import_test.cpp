@@ -100,6 +100,8 @@ const LineCase kLineCases[] = {
     {"LOAD s0, ~FF", "LOAD s0, 0"},
     {"LOAD s0, ~\"A\"", "LOAD s0, $BE"},
     {"LOAD s0, ~mask", "LOAD s0, 255-mask"},
+    {"LOAD s0, ~~~0F", "LOAD s0, $F0"},
+    {"LOAD s0, ~~mask", "LOAD s0, mask"},
     {"LOAD s4, msg'upper", "LOAD s4, msg/256"},
     {"LOAD s3, msg'LOWER", "LOAD s3, msg&255"},
     {"LOAD s0, ~msg'lower", "LOAD s0, 255-(msg&255)"},
@@ -226,6 +228,12 @@ class Kcpsm6Sources : public Kcpsm6Import, public ::testing::WithParamInterface<
 TEST_P(Kcpsm6Sources, Convert) { EXPECT_EQ(ConvertKcpsm6(GetParam().input, kNow), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Kcpsm6Sources, ::testing::ValuesIn(kSourceCases));
+
+// A long run of "~" is read in one go, not one call per character.
+TEST_F(Kcpsm6Import, ALongRunOfNotsIsNoDeepRecursion) {
+  EXPECT_EQ(ConvertKcpsm6({"LOAD s0, " + std::string(1000001, '~') + "0F"}, kNow),
+            std::vector<std::string>{"LOAD s0, $F0"});
+}
 
 TEST_F(Kcpsm6Import, RenamesAreReportedAsWritten) {
   const std::vector<std::string> source = {"first: JUMP .loop", ".loop: RETURN", "star: RETURN", "NAMEREG s1, vector"};
