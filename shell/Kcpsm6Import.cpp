@@ -284,7 +284,7 @@ class Converter {
  private:
   struct Data {
     std::vector<int> bytes;
-    bool text;  // a STRING (written as characters) rather than a TABLE
+    bool text = false;  // a STRING (written as characters) rather than a TABLE
   };
 
   void addText(const std::string& name, std::string_view text) {
@@ -293,25 +293,32 @@ class Converter {
     Data_[name] = std::move(data);
   }
 
+  // The data a STRING or TABLE line defines; false for a line that is
+  // neither or that KCPSM6 would refuse.
+  static bool readData(const Statement& s, Data& data) {
+    if (s.operands.size() != 2) return false;
+    const std::string& name = s.operands[0];
+    const std::string& value = s.operands[1];
+    if (s.word == "STRING" && name.size() > 1 && name.back() == '$' && value.size() >= 2 && value.front() == '"' &&
+        value.back() == '"') {
+      data = Data{{}, true};
+      for (char c : std::string_view(value).substr(1, value.size() - 2))
+        data.bytes.push_back(static_cast<unsigned char>(c));
+      return true;
+    }
+    data = Data{{}, false};
+    return s.word == "TABLE" && name.size() > 1 && name.back() == '#' && readTable(value, data.bytes);
+  }
+
   // STRING and TABLE may be used before their line: all are read first.
   // A name defined twice keeps its first definition.
   void collectData() {
     std::unordered_map<std::string, bool> defined;
     for (const Statement& s : Source_.statements) {
-      if (s.operands.size() != 2) continue;
-      const std::string& name = s.operands[0];
-      const std::string& value = s.operands[1];
-      if (defined.count(name)) continue;
-      if (s.word == "STRING" && name.size() > 1 && name.back() == '$' && value.size() >= 2 && value.front() == '"' &&
-          value.back() == '"') {
-        addText(name, std::string_view(value).substr(1, value.size() - 2));
-        defined[name] = true;
-      } else if (s.word == "TABLE" && name.size() > 1 && name.back() == '#') {
-        Data data{{}, false};
-        if (!readTable(value, data.bytes)) continue;
-        Data_[name] = std::move(data);
-        defined[name] = true;
-      }
+      Data data;
+      if (!readData(s, data) || defined.count(s.operands[0])) continue;
+      defined[s.operands[0]] = true;
+      Data_[s.operands[0]] = std::move(data);
     }
   }
 
@@ -423,7 +430,11 @@ class Converter {
         if (c == '\\') c = '/';
       return emit("INCL " + file);
     }
-    if (s.word == "STRING" || s.word == "TABLE") return asComment();
+    if (s.word == "STRING" || s.word == "TABLE") {
+      // Its bytes went where it is used; a line that defines nothing stays for the assembler.
+      Data data;
+      return readData(s, data) ? asComment() : keep();
+    }
 
     const Mnemonic* m = mnemonicOf(s.word);
     if (!m) return keep();
