@@ -177,7 +177,7 @@ inline __attribute__((always_inline)) Outcome tryWrite(TPicoBlazeDebugger& d, in
           item.Value = static_cast<uint8_t>(value);
         }
       }
-      if (count) ++*count;
+      ++*count;
       *cellValue = value;
       // The byte last: as far as the compiler knows, it might alias the rest.
       if (log) {

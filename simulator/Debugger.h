@@ -78,9 +78,10 @@ class TDataBus {
   };
   /// What taking an access of `Kind` at a cell's address amounts to, so
   /// that the run loop can do it without a call: a read loads *Value; a
-  /// write stores *Value, adds one to *Count if there is one, and puts the
-  /// byte at Log->Next if there is a log (a write that finds the log full,
-  /// or a value above $FF, is asked of TryWrite instead).
+  /// write stores *Value, adds one to *Count (a spare counter of the bus
+  /// when it counts nothing), and puts the byte at Log->Next if there is a
+  /// log (a write that finds the log full, or a value above $FF, is asked of
+  /// TryWrite instead).
   struct TCell {
     int* Value = nullptr;
     TByteLog* Log = nullptr;
@@ -121,8 +122,11 @@ class TDataBus {
   }
   void PublishWrite(int address, TMapKind kind, int* value, uint64_t* count = nullptr, TByteLog* log = nullptr) {
     if (address >= 0 && address < (kind == mkScratch ? kMaxScratchPadCells : 0x100))
-      WriteCells[cellIndex(address, kind)] = {value, log, count, Epoch, kind};
+      WriteCells[cellIndex(address, kind)] = {value, log, count ? count : &uncounted_, Epoch, kind};
   }
+
+ private:
+  uint64_t uncounted_ = 0;
 };
 
 /// Run control, breakpoints and events; the processor lives in subclasses.
