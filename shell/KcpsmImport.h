@@ -145,7 +145,7 @@ std::vector<std::string> ConvertKcpsm(const std::vector<std::string>& lines);
 /// with the names of KcpsmNames::CollectKcpsm6. Every line becomes one line,
 /// except that LOAD&RETURN and OUTPUTK with a STRING or TABLE name become one
 /// LDRET or OUTK per byte (the line's label and comment stay on the first);
-/// STRING and TABLE lines become comments. Numbers become ours: bare hex,
+/// STRING and TABLE lines become comments (one that defines nothing is kept). Numbers become ours: bare hex,
 /// "0x" hex, n'd, b'b, "c", ~v (eight bits), name'upper (name / 256),
 /// name'lower (name & 255), the predefined constants NUL..ST and the time
 /// stamps of `now` (local time). KCPSM6 mnemonics and directives map onto
