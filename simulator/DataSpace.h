@@ -193,6 +193,8 @@ ask:
   if constexpr (!scratch) {
     TMemMapItem& item = d.Map[eventAddress];
     kind = item.Kind;
+    // A plain output port with only the event is the common case.
+    if (kind == mkOutput && !bus) return d.OnWrite ? Outcome::event : Outcome::taken;
     if (!isKind(kind, kWriteEventKinds)) {
       if (kind != mkBRAM || !item.BRAM) return Outcome::full;
       item.BRAM->SetPointer(value);

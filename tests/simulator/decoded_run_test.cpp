@@ -146,6 +146,40 @@ TEST_P(DecodedRunTest, AnEventThatRemapsAPortEndsTheCellsOfTheBus) {
   EXPECT_EQ(d->Map[5].Written, 1);
 }
 
+// 0: ADD s0, 1   1: OUT s0, $05   2: JUMP 0, no bus: the output port's own
+// handler makes the port a RAM entry at the 10th write and a plain output
+// again at the 20th, from within the batch. Each change holds from the next
+// write: a RAM entry keeps the value, an output port does not.
+TEST_P(DecodedRunTest, AnEventThatRemapsItsPortTakesEffectAtTheNextWrite) {
+  loadWords(*d, {w.aluK(slAdd, 0, 1), w.portK(slOut, 0, 5), w.jump(0, 0)});
+  d->Map[5].Kind = mkOutput;
+  std::vector<std::pair<int, TMapKind>> written;
+  std::vector<int> kept;  // the entry's value as each write found it
+  d->OnWrite = [&](int address, int value, TMapKind kind) {
+    EXPECT_EQ(address, 5);
+    written.emplace_back(value, kind);
+    kept.push_back(d->Map[5].Written ? d->Map[5].Value : -1);
+    if (written.size() == 10) d->Map[5].Kind = mkRAM;
+    if (written.size() == 20) {
+      d->Map[5].Kind = mkOutput;
+      d->Map[5].Written = 0;
+    }
+    if (written.size() == 25) d->Pause();
+  };
+  d->Start();
+  d->Run();
+  ASSERT_EQ(d->State, dsPaused);
+  ASSERT_EQ(written.size(), 25u);
+  for (int i = 0; i < 25; ++i) {
+    const int n = i + 1;  // the value of the n-th write
+    const bool ram = n > 10 && n <= 20;
+    EXPECT_EQ(written[i], std::make_pair(n, ram ? mkRAM : mkOutput)) << "write " << n;
+    EXPECT_EQ(kept[i], ram ? n : -1) << "write " << n;
+  }
+  EXPECT_EQ(d->Map[5].Written, 0);
+  EXPECT_EQ(d->InstructionCount, 74);  // paused after the 25th OUT
+}
+
 // A loop of three words, run until its words are decoded; then stops are
 // set on them.
 TEST_P(DecodedRunTest, StopsSetOnDecodedWordsAreMet) {
