@@ -194,7 +194,7 @@ ask:
     TMemMapItem& item = d.Map[eventAddress];
     kind = item.Kind;
     // A plain output port with only the event is the common case.
-    if (kind == mkOutput && !bus) return d.OnWrite ? Outcome::event : Outcome::taken;
+    if (!bus && kind == mkOutput) return d.OnWrite ? Outcome::event : Outcome::taken;
     if (!isKind(kind, kWriteEventKinds)) {
       if (kind != mkBRAM || !item.BRAM) return Outcome::full;
       item.BRAM->SetPointer(value);
