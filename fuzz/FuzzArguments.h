@@ -3,6 +3,9 @@
 // folders and writes crash files by those names after that returns.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,6 +46,30 @@ inline std::vector<std::string> absoluteFuzzerArguments(const std::vector<std::s
   }
   if (!artifacts) out.push_back("-artifact_prefix=" + (start / "").string());
   return out;
+}
+
+/// For LLVMFuzzerInitialize: makes libFuzzer's file-name arguments absolute,
+/// then creates a scratch folder named after `prefix` in the system's
+/// temporary folder, makes it the current directory and removes it at exit.
+inline std::filesystem::path enterScratchFolder(int* argc, char*** argv, const std::string& prefix) {
+  static std::vector<std::string> storage;
+  static std::vector<char*> args;
+  static std::filesystem::path scratch;
+  storage = absoluteFuzzerArguments(std::vector<std::string>(*argv, *argv + *argc), std::filesystem::current_path());
+  for (std::string& arg : storage) args.push_back(arg.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(storage.size());
+  *argv = args.data();
+
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  scratch = pattern;
+  std::filesystem::current_path(scratch);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+  });
+  return scratch;
 }
 
 }  // namespace tarvik::fuzzing

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/TextFile.h"
@@ -41,27 +39,8 @@ struct Fixture {
 
 }  // namespace
 
-// libFuzzer opens its corpus folders and writes crash files by relative
-// names after this returns, so those names are made absolute before the
-// current directory moves into the scratch folder.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<std::string> storage;
-  static std::vector<char*> args;
-  storage = tarvik::fuzzing::absoluteFuzzerArguments(std::vector<std::string>(*argv, *argv + *argc),
-                                                     fs::current_path());
-  for (std::string& arg : storage) args.push_back(arg.data());
-  args.push_back(nullptr);
-  *argc = static_cast<int>(storage.size());
-  *argv = args.data();
-
-  std::string pattern = (fs::temp_directory_path() / "tarvik_assembly_fuzz_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  scratch = pattern;
-  fs::current_path(scratch);
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-  });
+  scratch = tarvik::fuzzing::enterScratchFolder(argc, argv, "tarvik_assembly_fuzz");
   return 0;
 }
 

@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "assembler/TextFile.h"
 #include "fuzz/FuzzArguments.h"
 #include "processor/TextInput.h"
@@ -30,23 +28,7 @@ fs::path scratch;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<std::string> storage;
-  static std::vector<char*> args;
-  storage = tarvik::fuzzing::absoluteFuzzerArguments(std::vector<std::string>(*argv, *argv + *argc),
-                                                     fs::current_path());
-  for (std::string& arg : storage) args.push_back(arg.data());
-  args.push_back(nullptr);
-  *argc = static_cast<int>(storage.size());
-  *argv = args.data();
-
-  std::string pattern = (fs::temp_directory_path() / "tarvik_index_fuzz_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  scratch = pattern;
-  fs::current_path(scratch);
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-  });
+  scratch = tarvik::fuzzing::enterScratchFolder(argc, argv, "tarvik_index_fuzz");
   return 0;
 }
 
