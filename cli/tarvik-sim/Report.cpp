@@ -71,18 +71,9 @@ std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory
   out += std::string("carry: ") + (d.Carry() ? "1" : "0") + "\n";
   out += std::string("interrupt_enable: ") + (d.InterruptEnable() ? "1" : "0") + "\n";
   out += "registers:";
-  const bool banks = d.Variant() == TPicoBlazeVariant::pbt6;
-  for (int i = 0; i < RegisterCount(d.Variant()); ++i) {
-    char name[16];
-    if (banks)
-      std::snprintf(name, sizeof name, " %c.s%X=", i < TPicoBlazeDebugger::kBankSize ? 'A' : 'B',
-                    static_cast<unsigned>(i % TPicoBlazeDebugger::kBankSize));
-    else
-      std::snprintf(name, sizeof name, " s%0*X=", info.registerSymbolDigits, static_cast<unsigned>(i));
-    out += name + hex(d.GetRegister(i), 2);
-  }
+  for (int i = 0; i < RegisterCount(d.Variant()); ++i) out += registerLabel(d.Variant(), i) + hex(d.GetRegister(i), 2);
   out += "\n";
-  if (banks) out += std::string("bank: ") + (d.Bank ? "B" : "A") + "\n";
+  if (d.Variant() == TPicoBlazeVariant::pbt6) out += std::string("bank: ") + (d.Bank ? "B" : "A") + "\n";
   out += "instructions: " + std::to_string(d.InstructionCount) + "\n";
   out += "outputs: " + std::to_string(result.outputCount) + "\n";
   if (hasScratchPad(d)) {

@@ -64,16 +64,9 @@ class TraceWriter {
       out.append(static_cast<size_t>(info_.opcodeDigits), '-');
     }
     if (latchStep) out += " latched";
-    const bool banks = d.Variant() == TPicoBlazeVariant::pbt6;
     for (int i = 0; i < registers_; ++i) {
       if (before.registers[i] == d.GetRegister(i)) continue;
-      char name[16];
-      if (banks)
-        std::snprintf(name, sizeof name, " %c.s%X=", i < TPicoBlazeDebugger::kBankSize ? 'A' : 'B',
-                      static_cast<unsigned>(i % TPicoBlazeDebugger::kBankSize));
-      else
-        std::snprintf(name, sizeof name, " s%0*X=", info_.registerSymbolDigits, static_cast<unsigned>(i));
-      out += name;
+      out += registerLabel(d.Variant(), i);
       appendHex(out, static_cast<unsigned>(d.GetRegister(i)), 2);
     }
     if (before.bank != d.Bank) out += d.Bank ? " bank=B" : " bank=A";
@@ -131,6 +124,17 @@ void noteFailure(RunResult& result, const TPicoBlazeDebugger& d) {
 }
 
 }  // namespace
+
+std::string registerLabel(TPicoBlazeVariant variant, int index) {
+  char name[16];
+  if (variant == TPicoBlazeVariant::pbt6)
+    std::snprintf(name, sizeof name, " %c.s%X=", index < TPicoBlazeDebugger::kBankSize ? 'A' : 'B',
+                  static_cast<unsigned>(index % TPicoBlazeDebugger::kBankSize));
+  else
+    std::snprintf(name, sizeof name, " s%0*X=", variantInfo(variant).registerSymbolDigits,
+                  static_cast<unsigned>(index));
+  return name;
+}
 
 std::unique_ptr<HeadlessSimulator> createHeadlessSimulator(TPicoBlazeVariant variant) {
   switch (variant) {

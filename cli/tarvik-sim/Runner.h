@@ -31,6 +31,11 @@ class HeadlessSimulator {
 /// Nothing for `none`.
 std::unique_ptr<HeadlessSimulator> createHeadlessSimulator(TPicoBlazeVariant variant);
 
+/// What stands before register `index`'s value in a state or trace line:
+/// " s3=" (as many digits as the variant's register names have) or, with
+/// two banks, " B.s3=".
+std::string registerLabel(TPicoBlazeVariant variant, int index);
+
 struct RunSettings {
   uint64_t maxSteps = 0;
   uint64_t irqEvery = 0;     // 0: never
