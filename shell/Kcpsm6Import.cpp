@@ -11,18 +11,16 @@
 #include "assembler/Scanner.h"
 #include "assembler/SymbolTable.h"
 #include "shell/KcpsmImport.h"
+#include "shell/KcpsmText.h"
 
 namespace tarvik {
 namespace {
 
-constexpr bool isBlank(unsigned char c) { return c <= 32; }
+using kcpsm::numberText;
+using kcpsm::readDigits;
+using kcpsm::trim;
 
-std::string_view trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && isBlank(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && isBlank(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
+constexpr bool isBlank(unsigned char c) { return c <= 32; }
 
 bool isLabelChar(unsigned char c) { return isIdentChar(c) || c == '.' || c == '&'; }
 
@@ -168,31 +166,11 @@ bool isRefusedConstantName(std::string_view name) {
   return !name.empty() && name.size() <= 3 && ReadKcpsmHex(name) >= 0;
 }
 
-std::string numberText(long long value) {
-  if (value >= 0 && value < 100) return std::to_string(value);
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "$%02llX", value);
-  return buffer;
-}
-
 // A character as our character literal where that reads back the same
 // (printable ASCII but the quote), else as its number.
 std::string charText(unsigned char c) {
   if (c >= 32 && c <= 126 && c != '\'') return std::string{'\'', static_cast<char>(c), '\''};
   return numberText(c);
-}
-
-long long readDigits(std::string_view digits, int base) {
-  if (digits.empty()) return -1;
-  long long value = 0;
-  for (char c : digits) {
-    const auto u = static_cast<unsigned char>(c);
-    int digit = isDecDigit(u) ? u - '0' : isHexDigit(u) ? (u | 0x20) - 'a' + 10 : 99;
-    if (digit >= base) return -1;
-    value = value * base + digit;
-    if (value > 0x7FFFFFFF) return -1;
-  }
-  return value;
 }
 
 // The labels in force line by line: a local label (".loop") belongs to the

@@ -9,21 +9,15 @@
 #include "assembler/Scanner.h"
 #include "assembler/SymbolTable.h"
 #include "processor/InstructionSet.h"
+#include "shell/KcpsmText.h"
 
 namespace tarvik {
 namespace {
 
-// Trimming removes blanks and control characters at both ends.
-constexpr bool isTrimmed(unsigned char c) { return c <= 32; }
 // Token separators: comma, blank, and every control character but NUL.
 constexpr bool isSeparator(unsigned char c) { return c == ',' || (c >= 1 && c <= 32); }
 
-std::string_view trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && isTrimmed(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && isTrimmed(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
+using kcpsm::trim;
 
 bool isComment(std::string_view token) { return !token.empty() && token[0] == ';'; }
 
@@ -140,12 +134,6 @@ void collectDefinitions(std::string_view text, size_t line, std::vector<Definiti
     out.push_back({line, tokens[2], true, tokens[1], {}});
 }
 
-void appendHex(std::string& out, long long value) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "$%02llX", value);
-  out += buffer;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitKcpsmLine(std::string_view line) {
@@ -169,18 +157,7 @@ std::vector<std::string> SplitKcpsmLine(std::string_view line) {
   return tokens;
 }
 
-long long ReadKcpsmHex(std::string_view token) {
-  if (token.empty()) return -1;
-  long long value = 0;
-  for (char c : token) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!isHexDigit(u)) return -1;
-    const int digit = isDecDigit(u) ? u - '0' : (u | 0x20) - 'a' + 10;
-    value = value * 16 + digit;
-    if (value > 0x7FFFFFFF) return -1;
-  }
-  return value;
-}
+long long ReadKcpsmHex(std::string_view token) { return kcpsm::readDigits(token, 16); }
 
 KcpsmNames KcpsmNames::Collect(const std::vector<std::string>& lines) {
   std::vector<Definition> definitions;
@@ -295,11 +272,8 @@ std::string ConvertKcpsmLine(std::string_view text, const KcpsmNames* names, siz
       return;
     }
     const long long value = ReadKcpsmHex(token);
-    if (value >= 0 && value < 100) {
-      token = std::string(separator) + std::to_string(value);
-    } else if (value >= 0 && value <= maximum) {
-      token = std::string(separator);
-      appendHex(token, value);
+    if (value >= 0 && value <= maximum) {
+      token = std::string(separator) + kcpsm::numberText(value);
     } else {
       token = std::string(separator) + nameOf(token);
     }
