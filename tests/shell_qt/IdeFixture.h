@@ -7,6 +7,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/MemorySettingsStore.h"
 #include "settings/SettingsModel.h"
@@ -57,6 +60,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         idle();
         return *window;
+    }
+    // Opens the sources (name, text) in the window, the last one active.
+    TWorkbookMainForm& openSources(const std::vector<std::pair<std::string, std::string>>& sources)
+    {
+        QStringList files;
+        for (const auto& [name, text] : sources)
+            files << QString::fromStdString(dir.write(name, text));
+        return open(files);
     }
     // The idle pass that runs when the event loop is about to wait.
     void idle()

@@ -18,14 +18,6 @@ namespace tarvik::testing {
 
 class SimulationTest : public IdeTest {
 protected:
-    // Opens the sources (name, text) in the window, the last one active.
-    TWorkbookMainForm& openSources(const std::vector<std::pair<std::string, std::string>>& sources)
-    {
-        QStringList files;
-        for (const auto& [name, text] : sources)
-            files << QString::fromStdString(dir.write(name, text));
-        return open(files);
-    }
     TSimulation& simulation() { return *TSimulation::instance(); }
     TPicoBlazeDebugger& simulator() { return *active()->Debugger; }
 

@@ -21,13 +21,6 @@ namespace {
 
 class EditorInsightTest : public IdeTest {
 protected:
-    TWorkbookMainForm& openSources(const std::vector<std::pair<std::string, std::string>>& sources)
-    {
-        QStringList files;
-        for (const auto& [name, text] : sources)
-            files << QString::fromStdString(dir.write(name, text));
-        return open(files);
-    }
     TEditorDiagnostics& diagnostics()
     {
         TEditorDiagnostics* d = TEditorDiagnostics::of(&editor());

@@ -656,7 +656,7 @@ class Machine {
 
  private:
   bool popInto(int32_t& next) {
-    if (SP > depth) return fail(ssStackOverflow);
+    if (SP > depth) return fail(ssStackOverflow);  // typed beyond the stack
     SP = SP - 1;
     if (SP < 0) {
       SP = -1;
@@ -667,7 +667,7 @@ class Machine {
   }
   bool push(int target, int32_t& next) {
     if (SP >= depth) return fail(ssStackOverflow);
-    if (SP < 0) return fail(ssStackUnderflow);
+    if (SP < 0) return fail(ssStackUnderflow);  // a stack left broken takes no push
     Stack[SP] = PC + 1;
     SP = SP + 1;
     next = target;
@@ -778,26 +778,14 @@ class Machine {
         const bool holds = conditionHolds(in.condition, exists);
         if (!exists) return fail(ssUnsupported);
         if (!holds) return true;
-        if (SP >= depth) return fail(ssStackOverflow);
-        if (SP < 0) return fail(ssStackUnderflow);  // a stack left broken takes no push
-        Stack[SP] = PC + 1;
-        SP = SP + 1;
-        next = in.target;
-        return true;
+        return push(in.target, next);
       }
       case Kind::Ret: {
         bool exists;
         const bool holds = conditionHolds(in.condition, exists);
         if (!exists) return fail(ssUnsupported);
         if (!holds) return true;
-        if (SP > depth) return fail(ssStackOverflow);  // typed beyond the stack
-        SP = SP - 1;
-        if (SP < 0) {
-          SP = -1;
-          return fail(ssStackUnderflow);
-        }
-        next = Stack[SP];
-        return true;
+        return popInto(next);
       }
       case Kind::RetI: {
         if (SP > depth) return fail(ssStackOverflow);
