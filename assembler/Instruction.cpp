@@ -25,6 +25,12 @@ void TSynPicoBlaze::assembleInstruction(TLine& line) {
   InstructionOperands op;
   TSymbolKind firstKind = skNone, secondKind = skNone;
   const TOperandForm form = mnemonic.form;
+  // A value operand: a register, condition or interrupt option there is `error`.
+  auto evaluateNumber = [&](const char* error) {
+    const TValue v = Evaluate(*this, s.Symbols);
+    if (v.kind == skRegister || v.kind == skCondition || v.kind == skOption) fail(error);
+    return v;
+  };
   switch (form) {
     case ofJump:
     case ofCall: {
@@ -93,8 +99,7 @@ void TSynPicoBlaze::assembleInstruction(TLine& line) {
     case ofInterrupt:
       break;
     case ofInst: {
-      TValue word = Evaluate(*this, s.Symbols);
-      if (word.kind == skRegister || word.kind == skCondition || word.kind == skOption) fail(kMsgSyntax);
+      const TValue word = evaluateNumber(kMsgSyntax);
       checkedInstWord(rules, word.value);
       op.word = word.value;
       break;
@@ -113,19 +118,15 @@ void TSynPicoBlaze::assembleInstruction(TLine& line) {
       firstKind = skRegister;
       NextNonSpace();
       ExpectComma(*this);
-      TValue value = Evaluate(*this, s.Symbols);
-      if (value.kind == skRegister || value.kind == skCondition || value.kind == skOption) fail(kMsgValue);
-      op.constant = value.value;
+      op.constant = evaluateNumber(kMsgValue).value;
       break;
     }
     case ofConstantPort: {
-      TValue value = Evaluate(*this, s.Symbols);
-      if (value.kind == skRegister || value.kind == skCondition || value.kind == skOption) fail(kMsgValue);
+      const TValue value = evaluateNumber(kMsgValue);
       // A value expression ends on the token after it.
       if (GetTokenKind() == tkSpace) NextNonSpace();
       ExpectComma(*this);
-      TValue port = Evaluate(*this, s.Symbols);
-      if (port.kind == skRegister || port.kind == skCondition || port.kind == skOption) fail(kMsgValue);
+      const TValue port = evaluateNumber(kMsgValue);
       if (port.value < 0 || port.value > 15) fail(kMsgPort);
       op.constant = value.value;
       op.port = port.value;
