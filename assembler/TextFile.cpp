@@ -7,10 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "assembler/LogWriter.h"
 
 namespace tarvik {
 
@@ -37,6 +40,10 @@ std::string fileToReplace(const std::string& path) {
 
 }  // namespace
 
+AtomicFileStream::AtomicFileStream(std::string path) : path_(std::move(path)) {}
+
+AtomicFileStream::~AtomicFileStream() { discard(); }
+
 std::string AtomicFileStream::openTemporary() {
   target_ = fileToReplace(path_);
   // An existing file that may not be written is a failure, although the
@@ -52,27 +59,10 @@ std::string AtomicFileStream::openTemporary() {
   return {};
 }
 
-namespace {
-
-// Writes `size` bytes; `done` tells how many went, also when a write fails.
-// Returns errno or 0.
-int writeAll(int fd, const char* bytes, size_t size, size_t& done) {
-  done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
-
 void AtomicFileStream::grow(size_t n) {
-  const size_t capacity = std::max(kBufferSize + kShortAppend, (size_ + n) * 2);
+  // A buffer holds what it spills at and one more piece; beyond that (a
+  // failed write, one large piece) it doubles.
+  const size_t capacity = std::max(spillAt_ + kShortAppend + n, (size_ + n) * 2);
   auto data = std::make_unique<char[]>(capacity);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);
@@ -88,12 +78,56 @@ std::string AtomicFileStream::writeBuffer() {
   return error == 0 ? std::string() : "Cannot write file \"" + path_ + "\". " + std::strerror(error);
 }
 
+bool AtomicFileStream::startWriter() {
+  if (!writer_ && !writeInPlace_) {
+    try {
+      writer_ = std::make_unique<LogWriter>();
+    } catch (const std::system_error&) {
+      writeInPlace_ = true;
+    }
+  }
+  return writer_ != nullptr;
+}
+
+bool AtomicFileStream::settle() {
+  if (!writer_) return false;
+  const LogWriter::Outcome last = writer_->wait();
+  if (last.error == 0) return false;
+  const size_t n = last.unwritten.size();
+  const size_t capacity = std::max(spillAt_ + kShortAppend, (n + size_) * 2);
+  auto data = std::make_unique<char[]>(capacity);
+  std::memcpy(data.get(), last.unwritten.data(), n);
+  if (size_ > 0) std::memcpy(data.get() + n, data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
+  size_ += n;
+  written_ -= n;
+  return true;
+}
+
 void AtomicFileStream::spill() {
-  std::string error = fd_ < 0 ? openTemporary() : std::string();
+  // The spill that opens the file writes in place: a file written in one
+  // piece, as by writeFileAtomic, needs no thread.
+  const bool opened = fd_ >= 0;
+  std::string error = opened ? std::string() : openTemporary();
+  if (error.empty() && (writer_ || (opened && startWriter()))) {
+    if (settle()) {
+      spillAt_ = std::max(kBufferSize, size_ * 2);
+      return;
+    }
+    LogWriter::Buffer next = writer_->write(fd_, {std::move(data_), capacity_}, size_);
+    data_ = std::move(next.data);
+    capacity_ = next.capacity;
+    written_ += size_;
+    size_ = 0;
+    spillAt_ = kWriterBuffer;
+    return;
+  }
   if (error.empty()) error = writeBuffer();
   spillAt_ = error.empty() ? kBufferSize : std::max(kBufferSize, size_ * 2);
 }
 
+// After settle(): the writer holds nothing.
 std::string AtomicFileStream::reopenIfRemoved() {
   struct stat st;
   if (::fstat(fd_, &st) != 0 || st.st_nlink > 0) return {};
@@ -131,6 +165,9 @@ std::string AtomicFileStream::reopenIfRemoved() {
 }
 
 std::string AtomicFileStream::commit() {
+  // A failed write in the background is tried again below, with the bytes
+  // it left ahead of the rest.
+  settle();
   std::string error;
   if (fd_ >= 0) error = reopenIfRemoved();
   if (error.empty() && fd_ < 0) error = openTemporary();
@@ -160,6 +197,8 @@ std::string AtomicFileStream::commit() {
 }
 
 void AtomicFileStream::discard() {
+  // The writer may be using the file.
+  if (writer_) writer_->wait();
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(temp_.c_str());

@@ -14,6 +14,8 @@
 
 namespace tarvik {
 
+class LogWriter;
+
 /// Writes bytes to a temporary file in the same folder and renames it over
 /// `path`, so a failed write never leaves a half-written file and never
 /// touches an existing one. A symbolic link is followed (the file it names is
@@ -26,12 +28,14 @@ std::string writeFileAtomic(const std::string& path, std::string_view bytes);
 /// over it by commit, with the guarantees of writeFileAtomic: a log of any
 /// length takes no more memory than its write buffer, and the file is never
 /// left half-written. Whatever was appended since the last successful commit
-/// is pending; a failed write or commit keeps it for the next commit.
+/// is pending; a failed write or commit keeps it for the next commit. Once a
+/// log outgrows its first buffer, full buffers are written by a thread of the
+/// stream's own while the next one fills.
 class AtomicFileStream {
  public:
-  explicit AtomicFileStream(std::string path = {}) : path_(std::move(path)) {}
+  explicit AtomicFileStream(std::string path = {});
   /// Removes the temporary file of what was not committed.
-  ~AtomicFileStream() { discard(); }
+  ~AtomicFileStream();
   AtomicFileStream(const AtomicFileStream&) = delete;
   AtomicFileStream& operator=(const AtomicFileStream&) = delete;
 
@@ -81,14 +85,22 @@ class AtomicFileStream {
   /// Drops the pending bytes and the temporary file.
   void discard();
 
+  /// The first buffer, written in place when full, so that a short file
+  /// takes no thread; after it, buffers of kWriterBuffer go to the writer,
+  /// large enough that handing them over costs next to nothing.
   static constexpr size_t kBufferSize = size_t{1} << 16;
+  static constexpr size_t kWriterBuffer = size_t{1} << 20;
 
  private:
-  // Writes the buffer to the temporary file, opening it first if need be.
-  // On failure the bytes stay buffered and the next attempt waits until the
-  // buffer has doubled, so a file that cannot be written costs no system call
-  // per append.
+  // Writes the buffer to the temporary file, opening it first if need be,
+  // or hands it to the writer. On failure the bytes stay buffered and the
+  // next attempt waits until the buffer has doubled, so a file that cannot be
+  // written costs no system call per append.
   void spill();
+  // Waits for the writer; what a failed write left goes back ahead of the
+  // buffer. True when a write failed.
+  bool settle();
+  bool startWriter();
   // Read and write, so that the contents can be copied when the file has
   // been removed (see reopenIfRemoved).
   std::string openTemporary();
@@ -103,8 +115,10 @@ class AtomicFileStream {
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t spillAt_ = kBufferSize;
-  size_t written_ = 0;  // bytes in the temporary file
+  size_t written_ = 0;  // bytes in the temporary file or being written to it
   int fd_ = -1;
+  std::unique_ptr<LogWriter> writer_;
+  bool writeInPlace_ = false;  // no thread could be started
   std::string temp_;
   std::string target_;
 };

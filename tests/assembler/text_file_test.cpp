@@ -1,13 +1,18 @@
 // Line splitting by every line end, and the write-then-rename guarantee.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "assembler/TextFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 
 namespace tarvik {
@@ -192,6 +197,154 @@ TEST_F(TextFileOnDisk, StreamSurvivesItsFolderGoingAndComingBack) {
   fs::create_directories(dir.path() / "logs");
   ASSERT_EQ(file.commit(), "");
   EXPECT_EQ(slurp(path), expected);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "logs"), fs::directory_iterator()), 1);
+}
+
+// Appends at least `total` bytes in pieces of odd sizes, by every way there
+// is: append (now and then more than a buffer at once), appendShort, and
+// reserve/added with less added than reserved. Each byte depends on its
+// place, so a piece lost, doubled or out of order shows.
+std::string fed(AtomicFileStream& file, size_t total, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string all;
+  all.reserve(total + AtomicFileStream::kWriterBuffer);
+  const auto more = [&all](size_t n) {
+    for (size_t end = all.size() + n; all.size() < end;)
+      all += static_cast<char>((static_cast<uint32_t>(all.size()) * 0x9E3779B1u) >> 24);
+    return std::string_view(all).substr(all.size() - n);
+  };
+  while (all.size() < total) {
+    switch (random() % 3) {
+      case 0: {
+        const size_t n = random() % 40 == 0 ? AtomicFileStream::kBufferSize + random() % AtomicFileStream::kWriterBuffer
+                                          : 1 + random() % 5000;
+        file.append(more(n));
+        break;
+      }
+      case 1: {
+        char piece[AtomicFileStream::kShortAppend] = {};
+        const std::string_view bytes = more(random() % (AtomicFileStream::kShortAppend + 1));
+        std::copy(bytes.begin(), bytes.end(), piece);
+        file.appendShort(piece, bytes.size());
+        break;
+      }
+      default: {
+        const size_t room = 1 + random() % 70000;
+        const std::string_view bytes = more(random() % (room + 1));
+        char* to = file.reserve(room);
+        std::copy(bytes.begin(), bytes.end(), to);
+        file.added(bytes.size());
+      }
+    }
+  }
+  return all;
+}
+
+// A long file compared by where it first differs, not by megabytes of text.
+void expectFileHolds(const std::string& path, const std::string& expected) {
+  const std::string got = slurp(path);
+  const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first;
+  EXPECT_TRUE(got == expected) << path << ": " << got.size() << " bytes, expected " << expected.size()
+                               << ", first difference at " << (at - got.begin());
+}
+
+TEST_F(TextFileOnDisk, StreamOfManyBuffersKeepsEveryByteInOrder) {
+  const std::string path = dir.write("log.bin", "old\r\n");
+  AtomicFileStream file(path);
+  std::string expected = fed(file, size_t{24} << 20, 1);
+  EXPECT_EQ(file.pendingBytes(), expected.size());
+  ASSERT_EQ(file.commit(), "");
+  expectFileHolds(path, expected);
+  EXPECT_EQ(dir.entryCount(), 1u);
+
+  // A commit right after a spill, with the last buffer still being written:
+  // every piece fills the buffer to where it spills.
+  constexpr size_t first = AtomicFileStream::kBufferSize, next = AtomicFileStream::kWriterBuffer;
+  const std::vector<std::vector<size_t>> rows = {{first}, {first, next}, {first, next, next}, {first, next, next, next, next}};
+  for (const std::vector<size_t>& pieces : rows) {
+    SCOPED_TRACE(pieces.size());
+    expected.clear();
+    for (size_t n : pieces) {
+      const std::string piece(n, static_cast<char>('a' + expected.size() % 23));
+      file.append(piece);
+      expected += piece;
+    }
+    EXPECT_EQ(file.pendingBytes(), expected.size());
+    ASSERT_EQ(file.commit(), "");
+    expectFileHolds(path, expected);
+    EXPECT_EQ(file.pendingBytes(), 0u);
+  }
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST_F(TextFileOnDisk, StreamDroppedDuringAWriteLeavesNothingBehind) {
+  // Each way of dropping a stream while its writer may still be busy: no
+  // temporary file stays, the file keeps what it had, and nothing of the
+  // dropped bytes reaches what the stream writes next.
+  enum class Drop { discard, setPath, destroy };
+  for (Drop drop : {Drop::discard, Drop::setPath, Drop::destroy}) {
+    SCOPED_TRACE(static_cast<int>(drop));
+    ScratchDir folder{"textfile"};
+    const std::string path = folder.write("log.txt", "old\r\n");
+    const std::string other = folder.file("other.txt");
+    {
+      AtomicFileStream file(path);
+      fed(file, 8 * AtomicFileStream::kWriterBuffer, 2);
+      if (drop == Drop::discard) file.discard();
+      if (drop == Drop::setPath) file.setPath(other);
+      if (drop != Drop::destroy) {
+        EXPECT_EQ(file.pendingBytes(), 0u);
+        EXPECT_EQ(folder.entryCount(), 1u);
+        file.append("next\r\n");
+        ASSERT_EQ(file.commit(), "");
+        EXPECT_EQ(slurp(file.path()), "next\r\n");
+      }
+    }
+    EXPECT_EQ(slurp(path), drop == Drop::discard ? "next\r\n" : "old\r\n");
+    EXPECT_EQ(folder.entryCount(), drop == Drop::setPath ? 2u : 1u);
+  }
+}
+
+TEST_F(TextFileOnDisk, WriteThatFailsInTheBackgroundKeepsTheBytes) {
+  // The file size limit stops a write part way, with buffers being written
+  // after it: every byte that did not go stays pending, in order, and the
+  // commit names the reason. Without the limit the next commit writes it all.
+  const std::string path = dir.write("log.bin", "old\r\n");
+  AtomicFileStream file(path);
+  std::string expected;
+  {
+    testing::FileSizeLimit limit(2 * AtomicFileStream::kWriterBuffer + 12345);
+    ASSERT_TRUE(limit.ok());
+    expected = fed(file, 10 * AtomicFileStream::kWriterBuffer, 3);
+    EXPECT_EQ(file.pendingBytes(), expected.size());
+    EXPECT_EQ(file.commit(), "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(file.pendingBytes(), expected.size());
+    // Still failing: what comes after waits behind what was kept.
+    expected += fed(file, 3 * AtomicFileStream::kWriterBuffer, 4);
+    EXPECT_EQ(file.pendingBytes(), expected.size());
+    EXPECT_EQ(file.commit(), "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(slurp(path), "old\r\n");
+  }
+  ASSERT_EQ(file.commit(), "");
+  expectFileHolds(path, expected);
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST_F(TextFileOnDisk, StreamSurvivesItsFolderGoingDuringWrites) {
+  // The folder, and the temporary file in it, goes while buffers are being
+  // written to that file, and more are written after: the commit fails while
+  // the folder is missing and writes everything once it is back.
+  fs::create_directories(dir.path() / "logs");
+  const std::string path = dir.file("logs/log.bin");
+  AtomicFileStream file(path);
+  std::string expected = fed(file, 6 * AtomicFileStream::kWriterBuffer, 5);
+  fs::remove_all(dir.path() / "logs");
+  expected += fed(file, 6 * AtomicFileStream::kWriterBuffer, 6);
+  EXPECT_EQ(file.commit(), "Cannot create file \"" + path + "\". No such file or directory");
+  EXPECT_EQ(file.pendingBytes(), expected.size());
+  fs::create_directories(dir.path() / "logs");
+  ASSERT_EQ(file.commit(), "");
+  expectFileHolds(path, expected);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "logs"), fs::directory_iterator()), 1);
 }
 

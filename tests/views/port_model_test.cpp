@@ -2,10 +2,12 @@
 // the switch and LED clicks, and every error report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "views/PortModel.h"
 
@@ -193,6 +195,43 @@ TEST(OutputPort, UnwritableLogIsReportedAndKeptForTheNextFlush) {
   port.SetValue(2);
   EXPECT_TRUE(port.FlushLog());
   EXPECT_EQ(slurp(path), "$01\r\n$02\r\n");
+}
+
+TEST(OutputPort, LogThatStopsGrowingIsReportedAndKeptWhole) {
+  // The log's file cannot grow past a limit while lines are being written
+  // to it in the background: the flush reports the system's reason, no line
+  // is lost, and once the limit is gone the next flush writes them all.
+  ScratchDir dir{"port_model"};
+  Reports r;
+  OutputPort port(r.callbacks());
+  const std::string path = dir.write("out.txt", "old\r\n");
+  port.SetLogFile(path);
+  std::string expected;
+  const auto logSome = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      port.SetValue((i * 7) & 0xFF);
+      char line[8];
+      std::snprintf(line, sizeof line, "$%02X\r\n", (i * 7) & 0xFF);
+      expected += line;
+    }
+  };
+  const int lines = static_cast<int>(3 * AtomicFileStream::kWriterBuffer / 5);
+  {
+    testing::FileSizeLimit limit(AtomicFileStream::kWriterBuffer + 333);
+    ASSERT_TRUE(limit.ok());
+    logSome(lines);
+    EXPECT_FALSE(port.FlushLog());
+    EXPECT_EQ(r.log, (std::vector<std::string>{"Failure: Cannot write file \"" + path + "\". File too large"}));
+    logSome(lines);
+    EXPECT_EQ(port.pendingLines(), 2u * lines);
+    EXPECT_EQ(slurp(path), "old\r\n");
+  }
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(r.log.size(), 1u);
+  EXPECT_EQ(port.pendingLines(), 0u);
+  const std::string got = slurp(path);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 TEST(OutputPort, LogLinesAreTheFormattedValues) {

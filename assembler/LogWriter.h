@@ -1,0 +1,64 @@
+// The thread behind AtomicFileStream (assembler/TextFile.h) that writes its
+// full buffers, so that the thread filling them spends no time in the system.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace tarvik {
+
+/// Writes one buffer at a time to a file descriptor on a thread of its own.
+/// A buffer handed over belongs to the writer until wait() returns; between
+/// a wait() and the next write() the writer touches nothing of its caller's.
+class LogWriter {
+ public:
+  /// Starts the thread; throws std::system_error when it cannot.
+  LogWriter();
+  /// Finishes the write in progress and ends the thread.
+  ~LogWriter();
+  LogWriter(const LogWriter&) = delete;
+  LogWriter& operator=(const LogWriter&) = delete;
+
+  struct Buffer {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+  };
+  /// Writes the first `size` bytes of `buffer` to `fd` in the background and
+  /// returns the buffer of the write before (empty the first time), to be
+  /// filled next. Only after wait().
+  Buffer write(int fd, Buffer buffer, size_t size);
+
+  struct Outcome {
+    int error = 0;               // errno of the failed write, 0 when all went
+    std::string_view unwritten;  // what a failed write left, valid until write()
+  };
+  /// Waits until the last buffer handed over is written or has failed; a
+  /// failure is reported by the first wait() after it only.
+  Outcome wait();
+
+ private:
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // a buffer handed over, or the end
+  std::condition_variable done_;  // the buffer written
+  // Under mutex_; the bytes of job_ are the writer's while busy_.
+  Buffer job_;
+  size_t jobSize_ = 0;
+  int fd_ = -1;
+  bool busy_ = false;
+  bool stop_ = false;
+  int error_ = 0;
+  size_t written_ = 0;    // bytes of job_ that went before a failure
+  std::thread thread_;  // last: starts once the rest is there
+};
+
+/// Writes `size` bytes to `fd`; `done` tells how many went, also when a write
+/// fails. Returns errno or 0.
+int writeAll(int fd, const char* bytes, size_t size, size_t& done);
+
+}  // namespace tarvik
