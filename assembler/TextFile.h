@@ -26,7 +26,7 @@ std::string writeFileAtomic(const std::string& path, std::string_view bytes);
 
 /// A file written piece by piece into a temporary file beside it and renamed
 /// over it by commit, with the guarantees of writeFileAtomic: a log of any
-/// length takes no more memory than its write buffer, and the file is never
+/// length takes no more memory than its write buffers, and the file is never
 /// left half-written. Whatever was appended since the last successful commit
 /// is pending; a failed write or commit keeps it for the next commit. Once a
 /// log outgrows its first buffer, full buffers are written by a thread of the
@@ -86,8 +86,9 @@ class AtomicFileStream {
   void discard();
 
   /// The first buffer, written in place when full, so that a short file
-  /// takes no thread; after it, buffers of kWriterBuffer go to the writer,
-  /// large enough that handing them over costs next to nothing.
+  /// takes no thread. After it, buffers of kWriterBuffer go to the writer:
+  /// with smaller ones, waking the two threads in turn costs more than the
+  /// writes save.
   static constexpr size_t kBufferSize = size_t{1} << 16;
   static constexpr size_t kWriterBuffer = size_t{1} << 20;
 
@@ -117,7 +118,7 @@ class AtomicFileStream {
   size_t spillAt_ = kBufferSize;
   size_t written_ = 0;  // bytes in the temporary file or being written to it
   int fd_ = -1;
-  std::unique_ptr<LogWriter> writer_;
+  std::unique_ptr<LogWriter> writer_;  // holds the buffer filled before this one
   bool writeInPlace_ = false;  // no thread could be started
   std::string temp_;
   std::string target_;
