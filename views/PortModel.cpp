@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 #include "assembler/TextFile.h"
+#include "views/BatchWorker.h"
 
 namespace tarvik {
 namespace {
@@ -91,7 +95,12 @@ bool InputPort::ReloadInputFile() {
 
 // ---- OutputPort -------------------------------------------------------------
 
+OutputPort::OutputPort(PortReports reports) : reports_(std::move(reports)) {}
+
+OutputPort::~OutputPort() = default;
+
 void OutputPort::SetLogFile(const std::string& path) {
+  if (worker_) worker_->wait();
   log_.setPath(path);
   hasLog_ = !path.empty();
   fastLog_ = hasLog_ && table_ == Table::ready;
@@ -114,6 +123,7 @@ void OutputPort::SetOutputOnly(bool outputOnly) {
 
 bool OutputPort::tableReady() {
   if (table_ == Table::unbuilt) {
+    if (worker_) worker_->wait();
     lineText_.clear();
     longestLine_ = 0;
     table_ = isValidOutputFormat(format_) ? Table::ready : Table::bad;
@@ -133,7 +143,7 @@ bool OutputPort::tableReady() {
         }
       }
       if (!values_) {
-        values_ = std::make_unique<uint8_t[]>(kValueBatch);
+        values_ = std::make_unique_for_overwrite<uint8_t[]>(kValueBatch);
         kept_ = {values_.get(), values_.get() + kValueBatch};
       }
     }
@@ -142,40 +152,75 @@ bool OutputPort::tableReady() {
   return table_ == Table::ready;
 }
 
+void OutputPort::batchFull() {
+  if (worker_ || (batchFilled_ && startWorker())) {
+    // The worker is done with spare_ once it is idle: the batches change hands.
+    worker_->wait();
+    values_.swap(spare_);
+    worker_->start();
+    formattedLines_ += kValueBatch;
+  } else {
+    formatBatch(values_.get(), kValueBatch);
+    formattedLines_ += kValueBatch;
+    batchFilled_ = true;
+  }
+  kept_ = {values_.get(), values_.get() + kValueBatch};
+}
+
+bool OutputPort::startWorker() {
+  if (formatInPlace_) return false;
+  try {
+    spare_ = std::make_unique_for_overwrite<uint8_t[]>(kValueBatch);
+    worker_ = std::make_unique<BatchWorker>([this] { formatBatch(spare_.get(), kValueBatch); });
+  } catch (const std::system_error&) {
+    formatInPlace_ = true;
+    return false;
+  }
+  return true;
+}
+
 void OutputPort::formatValues() {
+  if (worker_) worker_->wait();
   const uint32_t count = keptCount();
   if (count == 0) return;
-  // Lines up to kShortAppend bytes are copied at that length (the text has
-  // that much padding); the copies overlap by what they overshoot.
-  char* const start = log_.reserve(static_cast<size_t>(count) * std::max(longestLine_, kCopy));
-  char* out = start;
-  // Every pointer in a local: a byte stored might alias the members.
-  const uint8_t* const values = values_.get();
-  if (longestLine_ <= kCopy) {
-    const char* const slots = slots_.get();
-    const uint8_t* const lengths = slotLength_.data();
-    for (uint32_t i = 0; i < count; ++i) {
-      const size_t v = values[i];
-      std::memcpy(out, slots + v * kCopy, kCopy);
-      out += lengths[v];
-    }
-  } else {
-    const char* const text = lineText_.data();
-    const uint32_t* const ends = lineEnd_.data();
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t begin = ends[values[i]];
-      const uint32_t length = ends[values[i] + 1u] - begin;
-      if (length <= kCopy) [[likely]] {
-        std::memcpy(out, text + begin, kCopy);
-      } else {
-        std::memcpy(out, text + begin, length);
-      }
-      out += length;
-    }
-  }
-  log_.added(static_cast<size_t>(out - start));
+  formatBatch(values_.get(), count);
   formattedLines_ += count;
   kept_.Next = values_.get();
+}
+
+void OutputPort::formatBatch(const uint8_t* values, uint32_t count) {
+  for (uint32_t done = 0; done < count; done += kFormatPiece) {
+    const uint32_t n = std::min(kFormatPiece, count - done);
+    // Lines up to kShortAppend bytes are copied at that length (the text has
+    // that much padding); the copies overlap by what they overshoot.
+    char* const start = log_.reserve(static_cast<size_t>(n) * std::max(longestLine_, kCopy));
+    char* out = start;
+    // Every pointer in a local: a byte stored might alias the members.
+    const uint8_t* const piece = values + done;
+    if (longestLine_ <= kCopy) {
+      const char* const slots = slots_.get();
+      const uint8_t* const lengths = slotLength_.data();
+      for (uint32_t i = 0; i < n; ++i) {
+        const size_t v = piece[i];
+        std::memcpy(out, slots + v * kCopy, kCopy);
+        out += lengths[v];
+      }
+    } else {
+      const char* const text = lineText_.data();
+      const uint32_t* const ends = lineEnd_.data();
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t begin = ends[piece[i]];
+        const uint32_t length = ends[piece[i] + 1u] - begin;
+        if (length <= kCopy) [[likely]] {
+          std::memcpy(out, text + begin, kCopy);
+        } else {
+          std::memcpy(out, text + begin, length);
+        }
+        out += length;
+      }
+    }
+    log_.added(static_cast<size_t>(out - start));
+  }
 }
 
 void OutputPort::logValueSlowly(int value) {

@@ -21,6 +21,8 @@
 
 namespace tarvik {
 
+class BatchWorker;
+
 /// How a port tells the user about a problem. `showError` stands for the error
 /// dialog of the panels (bad input line, bad format text); `log` receives
 /// "Failure: " lines for files that cannot be read or written. Either may be
@@ -100,7 +102,9 @@ class InputPort {
 /// One output port (DSOUT, output side of DSIN+DSOUT) or in/out port (DSIO, DS).
 class OutputPort {
  public:
-  explicit OutputPort(PortReports reports = {}) : reports_(std::move(reports)) {}
+  explicit OutputPort(PortReports reports = {});
+  /// Drops what is pending, as SetLogFile does.
+  ~OutputPort();
 
   void SetAddress(int address) { address_ = address; }
   int address() const { return address_; }
@@ -162,20 +166,32 @@ class OutputPort {
   /// file beside the log as they come, so a long run keeps none in memory.
   bool FlushLog();
 
+  /// Byte values formatted at once: a full batch is formatted in the
+  /// background while the next one fills. Large, because each hand-over
+  /// costs a wake-up of the worker.
+  static constexpr uint32_t kValueBatch = 1u << 18;
+
  private:
   // A byte value written to the log is kept as that byte; a batch of them is
-  // formatted at once, with the table of lines (see lines_).
+  // formatted at once, with the table of lines (see lines_). A full batch
+  // goes to the port's worker while the next one fills (see worker_).
   void keepValue(int value) {
-    if (kept_.Next == kept_.End) [[unlikely]] formatValues();
+    if (kept_.Next == kept_.End) [[unlikely]] batchFull();
     *kept_.Next++ = static_cast<uint8_t>(value);
   }
   uint32_t keptCount() const { return static_cast<uint32_t>(kept_.Next - values_.get()); }
+  void batchFull();
+  bool startWorker();
+  // Waits for the worker, then formats the values kept so far: after it, log_
+  // holds every line logged, in order, and the worker touches nothing.
   void formatValues();
+  void formatBatch(const uint8_t* values, uint32_t count);
   void logValueSlowly(int value);
   // Builds the table when the format changed; true when it can be applied.
   bool tableReady();
 
-  static constexpr uint32_t kValueBatch = 4096;
+  // Lines formatted per piece of log_, so that its buffer stays its size.
+  static constexpr uint32_t kFormatPiece = 4096;
 
   PortReports reports_;
   int address_ = 0;
@@ -204,6 +220,15 @@ class OutputPort {
   std::unique_ptr<char[]> slots_;
   std::array<uint8_t, 256> slotLength_{};
   static constexpr size_t kCopy = AtomicFileStream::kShortAppend;
+  // The worker formats the full batch in spare_ into log_ with the table;
+  // while it is busy the simulation thread fills values_ and touches neither
+  // log_ nor the table. It starts at the second full batch, so a port that
+  // logs little takes no thread; when it cannot start, batches are formatted
+  // in place (formatInPlace_).
+  std::unique_ptr<uint8_t[]> spare_;
+  bool formatInPlace_ = false;
+  bool batchFilled_ = false;
+  std::unique_ptr<BatchWorker> worker_;  // last: gone before what it uses
 };
 
 }  // namespace tarvik

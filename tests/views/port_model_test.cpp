@@ -286,6 +286,150 @@ TEST(OutputPort, LongLogLeavesTheFileAloneUntilTheFlush) {
   EXPECT_EQ(slurp(path), expected);
 }
 
+// The text a port should log: every line as the formatter gives it.
+struct ExpectedLog {
+  std::string text;
+  size_t lines = 0;
+  void add(const std::string& format, int value) {
+    if (format != format_) {  // the lines of byte values once per format
+      format_ = format;
+      for (int v = 0; v < 256; ++v) byteLines_[v] = *applyOutputFormat(format, v) + "\r\n";
+    }
+    text += value >= 0 && value < 256 ? byteLines_[value] : *applyOutputFormat(format, value) + "\r\n";
+    ++lines;
+  }
+
+ private:
+  std::string format_;
+  std::string byteLines_[256];
+};
+
+// The first line where two logs differ, with its number, so that a lost or
+// reordered batch shows where it went.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+  if (got == expected) return "";
+  size_t line = 1;
+  for (size_t at = 0;; ++line) {
+    const size_t gotEnd = got.find('\n', at);
+    const size_t expectedEnd = expected.find('\n', at);
+    const std::string a = got.substr(at, gotEnd == std::string::npos ? std::string::npos : gotEnd - at + 1);
+    const std::string b = expected.substr(at, expectedEnd == std::string::npos ? std::string::npos : expectedEnd - at + 1);
+    if (a != b) return "line " + std::to_string(line) + ": got \"" + a + "\", expected \"" + b + "\"";
+    if (gotEnd == std::string::npos) return "";
+    at = gotEnd + 1;
+  }
+}
+
+TEST(OutputPort, BatchesOfEverySizeKeepTheirOrderAroundFormatsAndFlushes) {
+  // Runs of byte values of many lengths, around and across the batches the
+  // port formats in the background, each followed by what must see every
+  // value before it: a value above $FF, a change of format (also to lines
+  // too long for one copy), or a flush.
+  enum class Then { nothing, bigValue, format, flush };
+  struct Run {
+    int count;
+    Then then;
+    const char* format;  // for Then::format
+  };
+  constexpr int B = OutputPort::kValueBatch;
+  const Run runs[] = {
+      {1, Then::nothing, nullptr},         {B - 1, Then::bigValue, nullptr},
+      {B + 1, Then::nothing, nullptr},     {B - 1, Then::format, "%d"},
+      {2 * B + 1, Then::flush, nullptr},   {B, Then::bigValue, nullptr},
+      {B - 3, Then::format, "port value: %d"},
+      {B + 2, Then::nothing, nullptr},     {3, Then::bigValue, nullptr},
+      {B, Then::flush, nullptr},           {B, Then::format, "$%.2x"},
+      {2 * B + 1, Then::bigValue, nullptr},
+      {0, Then::flush, nullptr},           {B + 7, Then::format, "%c"},
+      {7, Then::flush, nullptr},
+  };
+  ScratchDir dir{"port_model"};
+  Reports r;
+  OutputPort port(r.callbacks());
+  const std::string path = dir.write("out.txt", "old\r\n");
+  port.SetLogFile(path);
+  std::string format = port.format();
+  ExpectedLog expected;
+  unsigned seed = 1;
+  for (const Run& run : runs) {
+    SCOPED_TRACE("run of " + std::to_string(run.count) + " values");
+    for (int i = 0; i < run.count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int v = static_cast<int>(seed >> 16) & 0xFF;
+      port.SetValue(v);
+      expected.add(format, v);
+    }
+    switch (run.then) {
+      case Then::nothing:
+        break;
+      case Then::bigValue:
+        port.SetValue(0x1234);
+        expected.add(format, 0x1234);
+        break;
+      case Then::format:
+        port.SetFormat(run.format);
+        format = run.format;
+        break;
+      case Then::flush: {
+        EXPECT_EQ(port.pendingLines(), expected.lines);
+        ASSERT_TRUE(port.FlushLog());
+        const std::string got = slurp(path);
+        EXPECT_EQ(got.size(), expected.text.size());
+        ASSERT_EQ(firstDifference(got, expected.text), "");
+        EXPECT_EQ(dir.entryCount(), 1u);
+        expected = {};
+        break;
+      }
+    }
+    EXPECT_EQ(port.pendingLines(), expected.lines);
+  }
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(r.log.empty());
+}
+
+TEST(OutputPort, FlushOrNewLogFileRightAfterManyBatches) {
+  // Straight after a long stream of byte values, with batches still being
+  // formatted: a flush writes them all, a new log file drops them all.
+  ScratchDir dir{"port_model"};
+  OutputPort port;
+  const std::string path = dir.file("out.txt");
+  port.SetLogFile(path);
+  port.SetFormat("%d");
+  ExpectedLog expected;
+  constexpr int kValues = 3 * OutputPort::kValueBatch + 12345;
+  for (int i = 0; i < kValues; ++i) {
+    port.SetValue(i % 251);
+    expected.add("%d", i % 251);
+  }
+  ASSERT_TRUE(port.FlushLog());
+  ASSERT_EQ(firstDifference(slurp(path), expected.text), "");
+
+  for (int i = 0; i < kValues; ++i) port.SetValue(i & 0xFF);
+  port.SetLogFile(dir.file("other.txt"));
+  EXPECT_EQ(port.pendingLines(), 0u);
+  EXPECT_EQ(dir.entryCount(), 1u);  // the temporary file went too
+  port.SetValue(9);
+  ASSERT_TRUE(port.FlushLog());
+  EXPECT_EQ(slurp(dir.file("other.txt")), "9\r\n");
+  EXPECT_EQ(slurp(path), expected.text);
+}
+
+TEST(OutputPort, PortDestroyedWhileFormattingLeavesTheLogAlone) {
+  ScratchDir dir{"port_model"};
+  const std::string path = dir.write("out.txt", "old\r\n");
+  constexpr int B = OutputPort::kValueBatch;
+  for (int count : {2 * B + 1, 3 * B, 5 * B + 3}) {
+    SCOPED_TRACE(count);
+    {
+      OutputPort port;
+      port.SetLogFile(path);
+      for (int i = 0; i < count; ++i) port.SetValue(i & 0xFF);
+    }
+    EXPECT_EQ(slurp(path), "old\r\n");
+    EXPECT_EQ(dir.entryCount(), 1u);
+  }
+}
+
 TEST(OutputPort, ClicksChangeOnlyInOutPorts) {
   OutputPort out;
   out.SetOutputOnly(true);
