@@ -3,6 +3,7 @@
 // and STORE, registers typed while paused, the timer interrupt during a run,
 // and closing the window while the program runs.
 #include <QCheckBox>
+#include <algorithm>
 #include <filesystem>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 
 #include "SimulationFixture.h"
+#include "views/OutputFormat.h"
 #include "views/qt/DebugSupport.h"
 #include "views/qt/Led.h"
 #include "views/qt/PanelSupport.h"
@@ -291,6 +293,40 @@ TEST_F(RunTest, DuringARunOnlyPauseResetAndLeavingWork)
     EXPECT_EQ(active()->GetMode(), 0);
     EXPECT_FALSE(simulator().IsActive());
     EXPECT_FALSE(simulation().FrameIOPanels->isVisible());
+}
+
+// A log long enough to be formatted and written in the background while the
+// run goes on: at the reset every line is in the file, in order.
+TEST_F(RunTest, ALongLogIsWrittenWholeAtTheReset)
+{
+    start("leds  DSOUT $80, \"out.txt\"\n"  // 1
+          "start: LOAD s0, 0\n"               // 2
+          "       LOAD s1, 0\n"               // 3
+          "       LOAD s2, 0\n"               // 4
+          "       LOAD s3, $F6\n"             // 5: carry out after 10 * 65536 rounds
+          "loop:  OUT s0, leds\n"             // 6
+          "       ADD s0, 1\n"                // 7
+          "       ADD s1, 1\n"                // 8
+          "       ADDC s2, 0\n"               // 9
+          "       ADDC s3, 0\n"               // 10
+          "       JUMP NC, loop\n"            // 11
+          "done:  JUMP done\n");              // 12
+    caretTo(12);
+    key(Qt::Key_F5);
+    key(Qt::Key_F9);
+    ASSERT_EQ(simulator().State, dsPaused);
+    ASSERT_EQ(simulator().PC, 10);
+    key(Qt::Key_F2, Qt::ControlModifier);
+
+    constexpr int kWrites = 10 * 65536;
+    std::string expected;
+    expected.reserve(size_t(kWrites) * 5);
+    for (int i = 0; i < kWrites; ++i)
+        expected += hexByte(i & 0xFF) + "\r\n";
+    const std::string log = slurp(dir.file("out.txt"));
+    ASSERT_EQ(log.size(), expected.size());
+    EXPECT_TRUE(log == expected) << "first difference at byte "
+                                 << std::mismatch(log.begin(), log.end(), expected.begin()).first - log.begin();
 }
 
 TEST_F(RunTest, TheTimerRaisesInterruptsDuringARun)
