@@ -21,60 +21,24 @@ int writeAll(int fd, const char* bytes, size_t size, size_t& done) {
   return 0;
 }
 
-LogWriter::LogWriter() : thread_([this] { run(); }) {}
-
-LogWriter::~LogWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  work_.notify_one();
-  thread_.join();
-}
+LogWriter::LogWriter() : worker_([this] { error_ = writeAll(fd_, job_.data.get(), jobSize_, written_); }) {}
 
 LogWriter::Buffer LogWriter::write(int fd, Buffer buffer, size_t size) {
-  Buffer previous;
-  {
-    std::lock_guard lock(mutex_);
-    previous = std::exchange(job_, std::move(buffer));
-    jobSize_ = size;
-    fd_ = fd;
-    error_ = 0;
-    written_ = 0;
-    busy_ = true;
-  }
-  work_.notify_one();
+  Buffer previous = std::exchange(job_, std::move(buffer));
+  jobSize_ = size;
+  fd_ = fd;
+  error_ = 0;
+  written_ = 0;
+  worker_.start();
   return previous;
 }
 
 LogWriter::Outcome LogWriter::wait() {
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return !busy_; });
+  worker_.wait();
   if (error_ == 0) return {};
   // A failure is told once: the caller takes the bytes back.
   const int error = std::exchange(error_, 0);
   return {error, std::string_view(job_.data.get() + written_, jobSize_ - written_)};
-}
-
-void LogWriter::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    work_.wait(lock, [this] { return busy_ || stop_; });
-    // A buffer handed over is written before the end, so that the stream
-    // finds in the file everything it counted as written.
-    if (!busy_) return;
-    const int fd = fd_;
-    const char* const bytes = job_.data.get();
-    const size_t size = jobSize_;
-    lock.unlock();
-    size_t done = 0;
-    const int error = writeAll(fd, bytes, size, done);
-    lock.lock();
-    error_ = error;
-    written_ = done;
-    busy_ = false;
-    done_.notify_one();
-  }
 }
 
 }  // namespace tarvik

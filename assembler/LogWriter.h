@@ -2,12 +2,11 @@
 // full buffers, so that the thread filling them spends no time in the system.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
+
+#include "assembler/BatchWorker.h"
 
 namespace tarvik {
 
@@ -18,8 +17,6 @@ class LogWriter {
  public:
   /// Starts the thread; throws std::system_error when it cannot.
   LogWriter();
-  /// Finishes the write in progress and ends the thread.
-  ~LogWriter();
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
@@ -41,20 +38,13 @@ class LogWriter {
   Outcome wait();
 
  private:
-  void run();
-
-  std::mutex mutex_;
-  std::condition_variable work_;  // a buffer handed over, or the end
-  std::condition_variable done_;  // the buffer written
-  // Under mutex_; the bytes of job_ are the writer's while busy_.
+  // The writer's while a write is in progress (see BatchWorker).
   Buffer job_;
   size_t jobSize_ = 0;
   int fd_ = -1;
-  bool busy_ = false;
-  bool stop_ = false;
   int error_ = 0;
-  size_t written_ = 0;    // bytes of job_ that went before a failure
-  std::thread thread_;  // last: starts once the rest is there
+  size_t written_ = 0;  // bytes of job_ that went before a failure
+  BatchWorker worker_;  // last: starts once the rest is there
 };
 
 /// Writes `size` bytes to `fd`; `done` tells how many went, also when a write

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "assembler/TextFile.h"
-#include "views/BatchWorker.h"
+#include "assembler/BatchWorker.h"
 
 namespace tarvik {
 namespace {
@@ -158,12 +158,11 @@ void OutputPort::batchFull() {
     worker_->wait();
     values_.swap(spare_);
     worker_->start();
-    formattedLines_ += kValueBatch;
   } else {
     formatBatch(values_.get(), kValueBatch);
-    formattedLines_ += kValueBatch;
     batchFilled_ = true;
   }
+  formattedLines_ += kValueBatch;
   kept_ = {values_.get(), values_.get() + kValueBatch};
 }
 

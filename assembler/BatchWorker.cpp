@@ -1,5 +1,5 @@
 // One background job at a time, handed over under a mutex.
-#include "views/BatchWorker.h"
+#include "assembler/BatchWorker.h"
 
 #include <utility>
 
