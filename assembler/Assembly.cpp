@@ -7,7 +7,7 @@
 #include "assembler/Exec.h"
 #include "assembler/HexWriter.h"
 #include "assembler/MemWriter.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/VhdlWriter.h"
 #include "simulator/Debugger.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "simulator/BRAM.h"
 
 namespace tarvik {

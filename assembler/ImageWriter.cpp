@@ -1,7 +1,7 @@
 // The write step shared by the memory-image writers.
 #include "assembler/ImageWriter.h"
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 
 namespace tarvik {
 

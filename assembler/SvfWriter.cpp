@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "settings/ChainModel.h"
 #include "settings/SettingsStore.h"
 #include "simulator/Debugger.h"

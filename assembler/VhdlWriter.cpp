@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "assembler/HexText.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 
 namespace tarvik {
 

@@ -1,5 +1,5 @@
 // One background job at a time, handed over under a mutex.
-#include "assembler/BatchWorker.h"
+#include "base/BatchWorker.h"
 
 #include <utility>
 

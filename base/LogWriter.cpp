@@ -1,5 +1,5 @@
 // Background writes of a stream's full buffers.
-#include "assembler/LogWriter.h"
+#include "base/LogWriter.h"
 
 #include <cerrno>
 #include <utility>

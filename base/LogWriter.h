@@ -1,4 +1,4 @@
-// The thread behind AtomicFileStream (assembler/TextFile.h) that writes its
+// The thread behind AtomicFileStream (base/TextFile.h) that writes its
 // full buffers, so that the thread filling them spends no time in the system.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "assembler/BatchWorker.h"
+#include "base/BatchWorker.h"
 
 namespace tarvik {
 

@@ -1,5 +1,5 @@
 // Write-to-temporary-then-rename output and file names.
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "assembler/LogWriter.h"
+#include "base/LogWriter.h"
 
 namespace tarvik {
 

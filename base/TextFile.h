@@ -1,4 +1,4 @@
-// Whole-file text reading (processor/TextInput.h) and crash-safe writing,
+// Whole-file text reading (base/TextInput.h) and crash-safe writing,
 // shared by every file the system reads or generates.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "processor/TextInput.h"
+#include "base/TextInput.h"
 
 namespace tarvik {
 

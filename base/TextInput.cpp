@@ -1,5 +1,5 @@
 // Reading input files: regular files only, UTF-16 refused, UTF-8 mark dropped.
-#include "processor/TextInput.h"
+#include "base/TextInput.h"
 
 #include <algorithm>
 #include <cerrno>

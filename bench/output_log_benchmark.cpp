@@ -16,9 +16,9 @@
 
 #include "processor/InstructionSet.h"
 #include "simulator/Debugger.h"
-#include "views/DataRouting.h"
-#include "views/MemoryModel.h"
-#include "views/PortBank.h"
+#include "devices/DataRouting.h"
+#include "devices/MemoryModel.h"
+#include "devices/PortBank.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Routing of simulated data accesses to the memory and port banks.
-#include "views/DataRouting.h"
+#include "devices/DataRouting.h"
 
 #include "simulator/Debugger.h"
 

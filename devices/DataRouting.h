@@ -5,8 +5,8 @@
 
 #include "processor/MemMap.h"
 #include "simulator/Debugger.h"
-#include "views/MemoryModel.h"
-#include "views/PortBank.h"
+#include "devices/MemoryModel.h"
+#include "devices/PortBank.h"
 
 namespace tarvik {
 

@@ -1,5 +1,5 @@
 // Building, reading and writing the memory panels' contents.
-#include "views/MemoryModel.h"
+#include "devices/MemoryModel.h"
 
 namespace tarvik {
 

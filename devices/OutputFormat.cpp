@@ -1,5 +1,5 @@
 // Checked application of an output port's format text.
-#include "views/OutputFormat.h"
+#include "devices/OutputFormat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Building the ports of a memory map and routing port accesses to them.
-#include "views/PortBank.h"
+#include "devices/PortBank.h"
 
 namespace tarvik {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "processor/MemMap.h"
-#include "views/PortModel.h"
+#include "devices/PortModel.h"
 
 namespace tarvik {
 

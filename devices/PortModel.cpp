@@ -1,5 +1,5 @@
 // Input values from files, output values into logs: the behaviour of one port.
-#include "views/PortModel.h"
+#include "devices/PortModel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "assembler/TextFile.h"
-#include "assembler/BatchWorker.h"
+#include "base/TextFile.h"
+#include "base/BatchWorker.h"
 
 namespace tarvik {
 namespace {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "processor/Log.h"
 #include "simulator/Debugger.h"
-#include "views/OutputFormat.h"
+#include "devices/OutputFormat.h"
 
 namespace tarvik {
 

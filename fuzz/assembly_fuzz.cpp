@@ -15,7 +15,7 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "fuzz/FuzzArguments.h"
 #include "settings/MemorySettingsStore.h"
 #include "simulator/Debugger.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "assembler/SynPicoBlaze.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "processor/MemMap.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"

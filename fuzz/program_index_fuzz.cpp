@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "fuzz/FuzzArguments.h"
-#include "processor/TextInput.h"
+#include "base/TextInput.h"
 #include "shell/ProgramIndex.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "assembler/SymbolTable.h"
 #include "assembler/SynPicoBlaze.h"
 #include "processor/InstructionSet.h"
-#include "processor/TextInput.h"
+#include "base/TextInput.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik {

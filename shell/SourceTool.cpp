@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "processor/TextInput.h"
+#include "base/TextInput.h"
 
 namespace tarvik {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "assembler/qt/LineTokens.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 

@@ -1,11 +1,11 @@
 // The colour drop-down button of the settings dialog's Format page.
-#include "settings/qt/dialogs/ColorPickerButton.h"
+#include "base/qt/ColorPickerButton.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 ColorPickerButton::ColorPickerButton(const QString& caption, QWidget* parent) : QToolButton(parent)
 {

@@ -1,4 +1,4 @@
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 #include <QApplication>
 #include <QColorDialog>

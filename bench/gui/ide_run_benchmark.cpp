@@ -18,7 +18,7 @@
 #include "shell/qt/Editor.h"
 #include "shell/qt/MainForm.h"
 #include "simulator/Debugger.h"
-#include "views/DataRouting.h"
+#include "devices/DataRouting.h"
 
 namespace {
 

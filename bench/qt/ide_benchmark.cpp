@@ -18,7 +18,7 @@
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"
 #include "shell/qt/MainForm.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "cli/common/CoreOptions.h"
 #include "cli/common/Diagnostics.h"
 #include "cli/tarvik-asm/SourceTools.h"

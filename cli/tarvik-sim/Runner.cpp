@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "views/DataRouting.h"
+#include "devices/DataRouting.h"
 
 namespace tarvik::sim {
 namespace {

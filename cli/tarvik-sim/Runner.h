@@ -10,8 +10,8 @@
 #include "Output.h"
 #include "processor/Variant.h"
 #include "simulator/Debugger.h"
-#include "views/MemoryModel.h"
-#include "views/PortBank.h"
+#include "devices/MemoryModel.h"
+#include "devices/PortBank.h"
 
 namespace tarvik::sim {
 

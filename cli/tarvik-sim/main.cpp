@@ -14,14 +14,14 @@
 #include "Runner.h"
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "cli/common/Diagnostics.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
-#include "views/MemoryModel.h"
-#include "views/OutputFormat.h"
-#include "views/PortBank.h"
+#include "devices/MemoryModel.h"
+#include "devices/OutputFormat.h"
+#include "devices/PortBank.h"
 
 namespace tarvik::sim {
 namespace {

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ipwizard/qt/BlockDiagram.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 // The resource lives in a static library: the program must ask for it (and
 // outside any namespace).

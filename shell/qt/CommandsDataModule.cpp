@@ -11,13 +11,13 @@
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsStore.h"
-#include "settings/qt/dialogs/TdlgSettings.h"
+#include "shell/qt/dialogs/TdlgSettings.h"
 #include "simulator/Debugger.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Interfaces.h"
 #include "shell/qt/Log.h"
 #include "shell/qt/Print.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 using namespace tarvik;
 

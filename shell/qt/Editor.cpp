@@ -12,7 +12,7 @@
 #include <Qsci/qscilexer.h>
 #include <algorithm>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "assembler/qt/HtmlExport.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "shell/qt/Print.h"
@@ -23,7 +23,7 @@
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Log.h"
 #include "simulator/Debugger.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 using namespace tarvik;
 

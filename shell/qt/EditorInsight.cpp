@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <memory>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "settings/SettingsModel.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsStore.h"
 #include "shell/qt/AboutBox.h"
@@ -33,7 +33,7 @@
 #include "shell/qt/LogView.h"
 #include "shell/qt/Print.h"
 #include "shell/qt/Simulation.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 using namespace tarvik;
 

@@ -14,7 +14,7 @@
 #include <climits>
 
 #include "assembler/qt/PicoBlazeLexer.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 namespace tarvik {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "shell/qt/SearchDialogs.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 namespace tarvik {
 

@@ -17,7 +17,7 @@
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/MainForm.h"
 #include "simulator/Debugger.h"
-#include "views/DataRouting.h"
+#include "devices/DataRouting.h"
 #include "views/qt/DebugSupport.h"
 #include "views/qt/FrameStatus.h"
 #include "views/qt/IOPanels.h"

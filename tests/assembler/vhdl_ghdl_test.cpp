@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "assembler/VhdlWriter.h"
 #include "writer_test_support.h"
 

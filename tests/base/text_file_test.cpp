@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 

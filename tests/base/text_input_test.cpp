@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "processor/TextInput.h"
+#include "base/TextInput.h"
 #include "support/ScratchDir.h"
 
 namespace tarvik {

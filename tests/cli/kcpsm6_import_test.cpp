@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "support/Corpus.h"
 #include "support/Kcpsm6Reference.h"
 #include "support/ScratchDir.h"

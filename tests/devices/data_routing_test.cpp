@@ -9,7 +9,7 @@
 #include "support/ScratchDir.h"
 #include "processor/InstructionSet.h"
 #include "simulator/Debugger.h"
-#include "views/DataRouting.h"
+#include "devices/DataRouting.h"
 
 namespace tarvik {
 namespace {

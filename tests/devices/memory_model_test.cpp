@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "views/MemoryModel.h"
+#include "devices/MemoryModel.h"
 
 namespace tarvik {
 namespace {

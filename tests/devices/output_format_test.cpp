@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "views/OutputFormat.h"
+#include "devices/OutputFormat.h"
 
 namespace tarvik {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "views/PortBank.h"
+#include "devices/PortBank.h"
 
 namespace tarvik {
 namespace {

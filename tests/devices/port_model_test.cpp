@@ -9,7 +9,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
-#include "views/PortModel.h"
+#include "devices/PortModel.h"
 
 namespace tarvik {
 namespace {

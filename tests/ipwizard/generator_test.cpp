@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "edit_table.h"
 #include "ipwizard/engine/Generator.h"
 #include "ipwizard_support.h"

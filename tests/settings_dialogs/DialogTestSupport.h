@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "settings/MemorySettingsStore.h"
-#include "settings/qt/dialogs/ColorPickerButton.h"
-#include "settings/qt/dialogs/TdlgSettings.h"
+#include "base/qt/ColorPickerButton.h"
+#include "shell/qt/dialogs/TdlgSettings.h"
 #include "support/ScriptedPrompter.h"
-#include "views/qt/LayoutLimits.h"
+#include "base/qt/LayoutLimits.h"
 
 namespace tarvik::testing {
 

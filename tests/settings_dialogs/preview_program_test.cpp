@@ -9,7 +9,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "settings/MemorySettingsStore.h"
-#include "settings/qt/dialogs/PreviewProgram.h"
+#include "shell/qt/dialogs/PreviewProgram.h"
 #include "shell/Formatter.h"
 #include "simulator/Debugger.h"
 

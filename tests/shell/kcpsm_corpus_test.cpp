@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assemble_support.h"
-#include "assembler/TextFile.h"
+#include "base/TextFile.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
 #include "support/Corpus.h"

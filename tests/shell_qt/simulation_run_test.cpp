@@ -11,7 +11,7 @@
 #include <QSpinBox>
 
 #include "SimulationFixture.h"
-#include "views/OutputFormat.h"
+#include "devices/OutputFormat.h"
 #include "views/qt/DebugSupport.h"
 #include "views/qt/Led.h"
 #include "views/qt/PanelSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A Prompter for GUI tests: each call takes the next scripted reply of its
 // kind and is recorded, so a test both answers and checks every prompt.
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 #include <QDialog>
 #include <deque>

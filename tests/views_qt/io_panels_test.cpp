@@ -13,7 +13,7 @@
 #include "support/ScriptedPrompter.h"
 #include "views/qt/IOPanels.h"
 #include "views/qt/Led.h"
-#include "views/qt/LayoutLimits.h"
+#include "base/qt/LayoutLimits.h"
 #include "views/qt/PanelSupport.h"
 #include "views_qt/ViewsTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "support/ScriptedPrompter.h"
-#include "views/DataRouting.h"
-#include "views/qt/LayoutLimits.h"
+#include "devices/DataRouting.h"
+#include "base/qt/LayoutLimits.h"
 #include "views/qt/PanelSupport.h"
 #include "views/qt/RAMPanels.h"
 #include "views/qt/RAMROMEntryForm.h"

@@ -7,9 +7,9 @@
 
 #include "simulator/Debugger.h"
 #include "views/qt/Led.h"
-#include "views/qt/LayoutLimits.h"
+#include "base/qt/LayoutLimits.h"
 #include "views/qt/PanelSupport.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 #include "views/qt/RAMROMEntryForm.h"
 
 namespace tarvik {

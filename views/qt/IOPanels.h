@@ -6,7 +6,7 @@
 #include <array>
 
 #include "processor/Log.h"
-#include "views/PortBank.h"
+#include "devices/PortBank.h"
 
 class QCheckBox;
 class QLabel;

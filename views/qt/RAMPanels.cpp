@@ -6,7 +6,7 @@
 #include <QScrollBar>
 
 #include "simulator/Debugger.h"
-#include "views/qt/LayoutLimits.h"
+#include "base/qt/LayoutLimits.h"
 #include "views/qt/PanelSupport.h"
 #include "views/qt/RAMROMEntryForm.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "views/MemoryModel.h"
+#include "devices/MemoryModel.h"
 
 class QLabel;
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "views/qt/PanelSupport.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 namespace tarvik {
 

@@ -1,5 +1,5 @@
 // The settings dialog: building the pages, the opening steps, OK, Default.
-#include "settings/qt/dialogs/TdlgSettings.h"
+#include "shell/qt/dialogs/TdlgSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,11 +27,11 @@
 #include "settings/SettingsModel.h"
 #include "settings/SettingsStore.h"
 #include "settings/qt/dialogs/ChipList.h"
-#include "settings/qt/dialogs/ColorPickerButton.h"
-#include "settings/qt/dialogs/PreviewProgram.h"
+#include "base/qt/ColorPickerButton.h"
+#include "shell/qt/dialogs/PreviewProgram.h"
 #include "settings/qt/dialogs/TdlgNewChip.h"
-#include "views/qt/LayoutLimits.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/LayoutLimits.h"
+#include "base/qt/Prompter.h"
 
 using namespace tarvik;
 

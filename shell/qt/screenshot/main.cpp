@@ -14,7 +14,7 @@
 #include "settings/qt/QtSettingsStore.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/MainForm.h"
-#include "views/qt/Prompter.h"
+#include "base/qt/Prompter.h"
 
 namespace {
 // The first start shows the about box; the picture is of the window only.
