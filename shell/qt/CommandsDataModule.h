@@ -103,6 +103,9 @@ public:
     // Opens the settings dialog and tells whether it ended with OK (tests
     // may replace it); while it is empty actSettings stays disabled.
     std::function<bool(QWidget* parent)> RunSettingsDialog;
+    // Opens a file on a page of its own, or shows its page (the main window
+    // installs it; dropped files go there).
+    std::function<void(const QString& fileName)> OpenFile;
 
     // Recent files: at most five full paths, most recent first.
     void AddRecentFile(const QString& name);

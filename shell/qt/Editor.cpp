@@ -183,7 +183,8 @@ void TSynEditor::dropEvent(QDropEvent* event)
     }
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        files << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+        if (url.isLocalFile())
+            files << url.toLocalFile();
     event->acceptProposedAction();
     emit filesDropped(files);
 }
@@ -891,27 +892,14 @@ void TEditorForm::closeEvent(QCloseEvent* event)
 
 void TEditorForm::dropFiles(const QStringList& files)
 {
-    if (files.size() == 1 && !SynEditor->isModified()) {
-        std::vector<std::string> lines;
-        std::string error;
-        if (readTextLines(files.first().toStdString(), lines, error)) {
-            std::string bytes;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (i)
-                    bytes += '\n';
-                bytes += lines[i];
-            }
-            bool latin1 = false;
-            setWholeText(*SynEditor, decode(bytes, latin1));
-            if (Editor)
-                Editor->Latin1 = latin1;
-            SynEditor->setModified(false);
-            SynEditor->setCursorPosition(0, 0);
-        } else {
-            Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
-        }
-    }
-    SynEditor->setFocus();
+    // Every dropped file opens on a page of its own (or shows its page when
+    // it is open already): the text of this page and its name stay as they
+    // are, so no save can write one file's text under another's name.
+    if (CommandsDataModule && CommandsDataModule->OpenFile)
+        for (const QString& file : files)
+            CommandsDataModule->OpenFile(file);
+    else
+        SynEditor->setFocus();
 }
 
 // --- TEditorTabSheet and TEditorFactory ----------------------------------------

@@ -5,6 +5,10 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrintPreviewWidget>
@@ -214,6 +218,8 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
 
     Commands_ = new TCommandsDataModule(this, Store_);
     TCommandsDataModule& m = *Commands_;
+    m.OpenFile = [this](const QString& file) { OpenDocument(file); };
+    setAcceptDrops(true);
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->addActions({actFileNew, actFileOpen});
@@ -432,6 +438,22 @@ bool TMainForm::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            OpenDocument(url.toLocalFile());
 }
 
 void TMainForm::ShowAboutBox()

@@ -84,6 +84,10 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the window open as pages, like those dropped on an
+    // editor.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void toggleStatusBar();
     void toggleLogPane();
 

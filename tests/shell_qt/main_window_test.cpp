@@ -550,26 +550,54 @@ void dropFiles(TSynEditor& editor, const QStringList& files)
     QApplication::sendEvent(editor.viewport(), &drop);
 }
 
-TEST_F(IdeTest, DroppingOneFileOnAnUnmodifiedEditorTakesItsText)
+// A drop never changes the page it lands on: each file opens on a page of
+// its own, so a later save cannot write one file's text under another's name.
+TEST_F(IdeTest, DroppedFilesOpenAsPagesAndTheTargetPageKeepsItsTextAndName)
 {
     const QString target = QString::fromStdString(dir.write("target.psm", "old\nlines\n"));
     const QString one = QString::fromStdString(dir.write("one.psm", "dropped\r\ntext\r\n"));
     const QString two = QString::fromStdString(dir.write("two.psm", "2\n"));
     open({target});
-    editor().setCursorPosition(1, 2);
+    const std::shared_ptr<TEditor> first = active();
+    TSynEditor& targetEditor = editor();
 
-    dropFiles(editor(), {one, two});
-    EXPECT_EQ(editor().text(), "old\nlines");
+    dropFiles(targetEditor, {one, two});
+    ASSERT_EQ(factory().Documents.size(), 3u);
+    EXPECT_EQ(tabTitles(), QStringList({"target.psm", "one.psm", "two.psm"}));
+    EXPECT_EQ(document(1)->Form->SynEditor->text(), "dropped\ntext");
+    EXPECT_EQ(active()->GetFileName(), two);
+    EXPECT_EQ(first->Form->SynEditor->text(), "old\nlines");
+    EXPECT_EQ(first->GetFileName(), target);
+    EXPECT_FALSE(first->GetModified());
 
-    dropFiles(editor(), {one});
-    EXPECT_EQ(editor().text(), "dropped\ntext");
-    EXPECT_FALSE(active()->GetModified());
-    EXPECT_EQ(active()->GetCaretPos(), QPoint(1, 1));
-    EXPECT_EQ(active()->GetFileName(), target);
+    // A modified page stays modified and unchanged; a file already open only
+    // shows its page.
+    first->Activate();
+    idle();
+    QTest::keyClicks(&targetEditor, "x");
+    dropFiles(targetEditor, {one});
+    EXPECT_EQ(factory().Documents.size(), 3u);
+    EXPECT_EQ(active(), document(1));
+    EXPECT_EQ(first->Form->SynEditor->text(), "xold\nlines");
+    EXPECT_TRUE(first->GetModified());
+    first->Activate();
+    idle();
+    trigger(commands().actFileSave);
+    EXPECT_EQ(slurp(target.toStdString()), "xold\r\nlines\r\n");
+}
 
-    type("x");
-    dropFiles(editor(), {two});
-    EXPECT_EQ(editor().text(), "xdropped\ntext");
+TEST_F(IdeTest, FilesDroppedOnTheWindowOpenAsPages)
+{
+    const QString one = QString::fromStdString(dir.write("one.psm", "1\n"));
+    open();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(one), QUrl(QStringLiteral("https://example.org/x.psm"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_EQ(tabTitles(), QStringList({"one.psm"}));
 }
 
 // --- editor settings ------------------------------------------------------------------------------
