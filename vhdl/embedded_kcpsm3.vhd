@@ -5,6 +5,8 @@
 --     VHDL "ROM_blank.vhd", "Pico.vhd", "Pico"
 -- The ROM is bound when the design is elaborated, so this file analyses on
 -- its own. The ports are those of kcpsm3 without the program memory side.
+-- The processor is held in reset for four clocks after configuration, and
+-- while `reset` is high.
 library ieee;
 use ieee.std_logic_1164.all;
 -- The entities of the working library, for the default binding of the two
@@ -50,7 +52,12 @@ architecture structure of embedded_kcpsm3 is
 
   signal address     : std_logic_vector(9 downto 0);
   signal instruction : std_logic_vector(17 downto 0);
+  signal power_on    : std_logic_vector(3 downto 0) := "1111";
+  signal held        : std_logic;
 begin
+  power_on <= power_on(2 downto 0) & '0' when rising_edge(clk);
+  held     <= reset or power_on(3);
+
   processor : kcpsm3
     port map (
       address       => address,
@@ -62,7 +69,7 @@ begin
       in_port       => in_port,
       interrupt     => interrupt,
       interrupt_ack => interrupt_ack,
-      reset         => reset,
+      reset         => held,
       clk           => clk);
 
   program : Pico

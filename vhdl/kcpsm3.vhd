@@ -22,10 +22,16 @@
 -- when `interrupt` (sampled once per clock) is high and interrupts are
 -- enabled: the instruction at the program counter is not executed, its
 -- address is pushed, zero and carry are saved, interrupts are disabled and
--- the program continues at $3FF; RETI restores zero and carry. `reset`
--- is synchronous and active high; it clears the program counter, the
--- registers, the flags, the stack and the interrupt enable. The scratch pad
--- is not cleared by reset; it starts at zero when the device is configured.
+-- the program continues at $3FF; RETI restores zero and carry.
+--
+-- Start: after configuration the processor begins with a second cycle, in
+-- which the program memory reads address 0, so the first instruction run is
+-- the one at address 0 even when `reset` is never asserted. `reset` is
+-- synchronous and active high; one clock of it is enough: it clears the
+-- program counter, zero, carry, the saved flags, the interrupt enable and the
+-- stack pointer, drops a strobe under way and starts again like
+-- configuration. The registers and the scratch pad keep their contents
+-- (configuration zeroes them).
 --
 -- Where the hardware differs from the simulator (the simulator stops with an
 -- error where hardware has to go on):
@@ -80,7 +86,9 @@ architecture rtl of kcpsm3 is
   type scratch_pad is array (0 to 63) of byte;
   type call_stack is array (0 to stack_depth - 1) of code_address;
 
-  signal second_cycle : std_logic := '0';
+  -- The processor starts in a second cycle, in which the program memory
+  -- reads address 0: after configuration, and after a reset.
+  signal second_cycle : std_logic := '1';
   signal pc           : code_address := (others => '0');
   signal regs         : register_file := (others => (others => '0'));
   signal spad         : scratch_pad := (others => (others => '0'));
@@ -145,9 +153,8 @@ begin
     if rising_edge(clk) then
       int_request <= interrupt;
       if reset = '1' then
-        second_cycle <= '0';
+        second_cycle <= '1';
         pc           <= (others => '0');
-        regs         <= (others => (others => '0'));
         sp           <= 0;
         zero         <= '0';
         carry        <= '0';

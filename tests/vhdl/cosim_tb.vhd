@@ -166,6 +166,9 @@ begin
     end loop;
     wait until falling_edge(clk);
     reset <= '0';
+    -- The clock after a reset reads address 0.
+    wait until rising_edge(clk);
+    wait until falling_edge(clk);
     check_first_cycle;
     if irq_level then
       interrupt <= '1';

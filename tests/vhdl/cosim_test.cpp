@@ -6,6 +6,7 @@
 // registers, flags, program counter and scratch pad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -534,6 +535,8 @@ class HardwareRun {
  public:
   HardwareRun() : ghdl_(findGhdl()) {}
   bool hasGhdl() const { return !ghdl_.empty(); }
+  const std::string& ghdl() const { return ghdl_; }
+  const fs::path& path() const { return dir_.path(); }
 
   testing::ToolRun tool(const std::string& exe, std::vector<std::string> args) const {
     return testing::runTool(exe, std::move(args), dir_.path(), dir_.file("settings.ini"));
@@ -581,6 +584,66 @@ class HardwareRun {
   std::string ghdl_;
   ScratchDir dir_{"cosim"};
 };
+
+// The processor's start. From power-up with reset never asserted, and after
+// a reset of one to three clocks beginning in either cycle of each
+// instruction of the loop, the first instruction run is the one at address
+// 0 (a JUMP: the word after it marks a start that skipped it), no strobe
+// comes from the instruction the reset cut off, and the registers keep
+// their values (s1 counts the starts, s2 goes on counting).
+const char* kStartProgram = R"(
+        JUMP  main
+        LOAD  sF, $EE
+        OUT   sF, $3E            ; only when address 0 was skipped
+main:   ADD   s1, 1
+        OUT   s1, $01
+loop:   OUT   s2, $02
+        ADD   s2, 1
+        JUMP  loop
+)";
+
+TEST(ProcessorStart, RunsAddressZeroFirstAfterPowerUpAndAnyReset) {
+  HardwareRun hardware;
+  if (!hardware.hasGhdl()) GTEST_SKIP() << "ghdl is not installed: the VHDL processor is not simulated";
+  hardware.assemble(kStartProgram);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  testing::ToolRun analysed =
+      hardware.tool(hardware.ghdl(), {"-a", "--std=93", (kSourceDir / "vhdl" / "kcpsm3.vhd").string(), "prog.vhd",
+                                      (kSourceDir / "tests" / "vhdl" / "reset_tb.vhd").string()});
+  ASSERT_EQ(analysed.status, 0) << analysed.err;
+  // The lines of the testbench for a reset from clock `at` (0: none).
+  auto run = [&](int at, int clocks) {
+    testing::ToolRun ran = hardware.tool(
+        hardware.ghdl(), {"--elab-run", "--std=93", "reset_tb", "--ieee-asserts=disable-at-0", "-gcycles=90",
+                          "-greset_at=" + std::to_string(at), "-greset_clocks=" + std::to_string(clocks),
+                          "-gresult_file=result.txt"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out + ran.err, "");
+    return splitAtNewlines(slurp(hardware.path() / "result.txt"));
+  };
+
+  const std::vector<std::string> powerUp = run(0, 0);
+  ASSERT_GE(powerUp.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(powerUp.begin(), powerUp.begin() + 4),
+            (std::vector<std::string>{"OUT 1 1", "OUT 2 0", "OUT 2 1", "OUT 2 2"}));
+
+  // The loop is three instructions, six clocks: each clock of it once.
+  const struct { int at, clocks; } resets[] = {{40, 1}, {41, 1}, {42, 1}, {43, 1}, {44, 1},
+                                               {45, 1}, {40, 2}, {41, 2}, {41, 3}};
+  for (const auto& r : resets) {
+    SCOPED_TRACE("reset from clock " + std::to_string(r.at) + " for " + std::to_string(r.clocks));
+    const std::vector<std::string> lines = run(r.at, r.clocks);
+    const auto mark = std::find(lines.begin(), lines.end(), "RESET");
+    ASSERT_NE(mark, lines.end());
+    ASSERT_GE(lines.end() - mark, 3);
+    const std::vector<std::string> before(lines.begin(), mark);
+    EXPECT_EQ(before, std::vector<std::string>(powerUp.begin(), powerUp.begin() + static_cast<long>(before.size())));
+    // The second start: s1 kept its 1; s2 goes on where it was.
+    EXPECT_EQ(mark[1], "OUT 1 2");
+    EXPECT_EQ(mark[2].substr(0, 6), "OUT 2 ");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OUT 62 238"), 0);
+  }
+}
 
 const char* const kProtocolMessage =
     "strobes or acknowledge high in a first cycle, port_id or out_port not steady through an IN or OUT";

@@ -1,6 +1,7 @@
 -- Testbench of embedded_kcpsm3: runs the processor with its program ROM Pico
 -- for `cycles` clock cycles and writes one line "<port> <value>" per port
 -- write to `result_file`. IN reads back the last value written to a port.
+-- `reset` is high for the first clock when `press_reset` is set, else never.
 library ieee;
 use ieee.std_logic_1164.all;
 use ieee.numeric_std.all;
@@ -9,12 +10,13 @@ use std.textio.all;
 entity embedded_tb is
   generic (
     cycles      : natural := 1000;
+    press_reset : boolean := true;  -- false: reset stays low from power-up
     result_file : string := "result.txt");
 end embedded_tb;
 
 architecture bench of embedded_tb is
   signal clk           : std_logic := '0';
-  signal reset         : std_logic := '1';
+  signal reset         : std_logic := '0';
   signal port_id       : std_logic_vector(7 downto 0);
   signal write_strobe  : std_logic;
   signal read_strobe   : std_logic;
@@ -45,6 +47,9 @@ begin
     file result : text open write_mode is result_file;
     variable l  : line;
   begin
+    if press_reset then
+      reset <= '1';
+    end if;
     wait until rising_edge(clk);
     wait until falling_edge(clk);
     reset <= '0';

@@ -25,7 +25,11 @@ using testing::ScratchDir;
 using testing::slurp;
 namespace fs = std::filesystem;
 
-TEST(GeneratedSystem, UartSendsThePromptAndEchoesAKey) {
+// With the reset button pressed at power-up, and with it never pressed: the
+// top level's power-on reset starts the program at address 0 either way.
+class GeneratedSystem : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GeneratedSystem, UartSendsThePromptAndEchoesAKey) {
 #ifndef TARVIK_HAS_IPWIZARD
   GTEST_SKIP() << "ipwizard is not part of this build";
 #else
@@ -61,6 +65,7 @@ TEST(GeneratedSystem, UartSendsThePromptAndEchoesAKey) {
   // 25 MHz / 57600 Bd = 434 clocks a bit, as ipwizard computes it.
   testing::ToolRun ran = tool(ghdl, {"--elab-run", "--std=93", "system_tb", "--ieee-asserts=disable-at-0",
                                      "-gclks_per_bit=434", "-gkey=97", "-gbytes=2", "-gmax_cycles=40000",
+                                     std::string("-gpress_reset=") + (GetParam() ? "true" : "false"),
                                      "-gresult_file=result.txt"});
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_EQ(ran.out + ran.err, "");
@@ -68,6 +73,11 @@ TEST(GeneratedSystem, UartSendsThePromptAndEchoesAKey) {
   EXPECT_EQ(slurp(project / "result.txt"), "62\n97\nFRAMING 0\n");
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Reset, GeneratedSystem, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ButtonPressed" : "NeverPressed";
+                         });
 
 }  // namespace
 }  // namespace tarvik

@@ -89,12 +89,17 @@ TEST_F(ShippedVhdl, EveryFileAnalysesWithoutWarnings) {
   EXPECT_EQ(elaborated.out + elaborated.err, "");
 }
 
-TEST_F(ShippedVhdl, EmbeddedProcessorRunsItsProgram) {
+// With reset pressed for the first clock and with it never asserted: the
+// power-on reset of embedded_kcpsm3 starts the program at address 0.
+class ShippedVhdlReset : public ShippedVhdl, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShippedVhdlReset, EmbeddedProcessorRunsItsProgram) {
   testing::ToolRun analysed = ghdl("-a", {(kVhdlDir / "kcpsm3.vhd").string(), (kVhdlDir / "embedded_kcpsm3.vhd").string(),
                                           "Pico.vhd", (fs::path(TARVIK_SOURCE_DIR) / "tests/vhdl/embedded_tb.vhd").string()});
   ASSERT_EQ(analysed.status, 0) << analysed.err;
   testing::ToolRun ran = tool(ghdl_, {"--elab-run", "--std=93", "embedded_tb", "--ieee-asserts=disable-at-0",
-                                      "-gcycles=400", "-gresult_file=result.txt"});
+                                      "-gcycles=400", std::string("-gpress_reset=") + (GetParam() ? "true" : "false"),
+                                      "-gresult_file=result.txt"});
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.out + ran.err, "");
   // 1, 1, 2, 3, 5, ... to port 1, then the count (0) from $3FE and the last
@@ -102,6 +107,11 @@ TEST_F(ShippedVhdl, EmbeddedProcessorRunsItsProgram) {
   EXPECT_EQ(slurp(dir_.path() / "result.txt"),
             "1 1\n1 1\n1 2\n1 3\n1 5\n1 8\n1 13\n1 21\n1 34\n1 55\n2 0\n2 55\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, ShippedVhdlReset, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ResetPressed" : "ResetNeverAsserted";
+                         });
 
 }  // namespace
 }  // namespace tarvik

@@ -14,13 +14,22 @@ entity system_tb is
     key          : natural := 97;
     bytes        : positive := 2;
     max_cycles   : positive := 200000;
+    press_reset  : boolean := true;  -- false: btn(0) is never pressed
     result_file  : string := "result.txt");
 end system_tb;
 
 architecture bench of system_tb is
+  function bool_bit(b : boolean) return std_logic is
+  begin
+    if b then
+      return '1';
+    end if;
+    return '0';
+  end function;
+
   constant period : time := 40 ns;  -- 25 MHz
   signal clk      : std_logic := '0';
-  signal btn      : std_logic_vector(3 downto 0) := "0001";
+  signal btn      : std_logic_vector(3 downto 0) := "000" & bool_bit(press_reset);
   signal led      : std_logic_vector(7 downto 0);
   signal tx       : std_logic;
   signal rx       : std_logic := '1';
