@@ -127,4 +127,41 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
+LineEnds platformLineEnds() {
+#ifdef _WIN32
+  return {"\r\n", true};
+#else
+  return {"\n", true};
+#endif
+}
+
+LineEnds lineEndsOf(std::string_view text) {
+  const size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) {
+    LineEnds ends = platformLineEnds();
+    ends.final = text.empty();
+    return ends;
+  }
+  LineEnds ends;
+  if (text[at] == '\n')
+    ends.eol = "\n";
+  else
+    ends.eol = at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+  ends.final = text.back() == '\n' || text.back() == '\r';
+  return ends;
+}
+
+std::string joinLines(const std::vector<std::string>& lines, const LineEnds& ends) {
+  size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + ends.eol.size();
+  std::string text;
+  text.reserve(size);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += ends.eol;
+    text += lines[i];
+  }
+  if (ends.final && !lines.empty()) text += ends.eol;
+  return text;
+}
+
 }  // namespace tarvik

@@ -28,4 +28,24 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines, std
 /// line end adds no empty line.
 std::vector<std::string> splitLines(std::string_view text);
 
+/// How the lines of a source end, so that a save writes them back the way
+/// they were read: `eol` is "\r\n", "\n" or "\r", `final` whether the last
+/// line has one too.
+struct LineEnds {
+  std::string eol;
+  bool final = true;
+};
+
+/// The line ends of a new file: the platform's.
+LineEnds platformLineEnds();
+
+/// The line ends of `text`: its first line end decides (a file of mixed ends
+/// is written back with that one); a text without any takes
+/// platformLineEnds() and ends its one line with none when it is not empty.
+LineEnds lineEndsOf(std::string_view text);
+
+/// The lines joined by `ends.eol`, the last one followed by it when
+/// `ends.final`.
+std::string joinLines(const std::vector<std::string>& lines, const LineEnds& ends);
+
 }  // namespace tarvik

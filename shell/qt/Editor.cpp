@@ -376,18 +376,14 @@ void TEditor::SetFileName(const QString& fileName)
 void TEditor::OpenFile(const QString& fileName)
 {
     SetFileName(fileName);
+    Ends = platformLineEnds();
     if (Form) {
         if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('*')) && QFileInfo::exists(fileName)) {
-            std::vector<std::string> lines;
+            std::string text;
             std::string error;
-            if (readTextLines(fileName.toStdString(), lines, error)) {
-                std::string bytes;
-                for (size_t i = 0; i < lines.size(); ++i) {
-                    if (i)
-                        bytes += '\n';
-                    bytes += lines[i];
-                }
-                setWholeText(*Form->SynEditor, decode(bytes, Latin1));
+            if (readInputFile(fileName.toStdString(), text, error)) {
+                Ends = lineEndsOf(text);
+                setWholeText(*Form->SynEditor, decode(joinLines(splitLines(text), {"\n", false}), Latin1));
             } else {
                 Form->SynEditor->clear();
                 Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
@@ -614,13 +610,27 @@ bool TEditor::Save()
     return SaveAs();
 }
 
+std::string TEditor::SavedBytes() const
+{
+    LineEnds ends = Ends;
+    // A line end typed after the last line is kept even where the file had
+    // none.
+    if (Form) {
+        TSynEditor& editor = *Form->SynEditor;
+        const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        if (length > 0 && editor.SendScintilla(QsciScintillaBase::SCI_GETCHARAT, length - 1) == '\n')
+            ends.final = true;
+    }
+    return joinLines(Lines(), ends);
+}
+
 bool TEditor::DoSave()
 {
     if (!Form)
         return false;
     if (FileName.contains(QLatin1Char('*')))
         return SaveAs();
-    const std::string error = writeLinesAtomic(FileName.toStdString(), Lines());
+    const std::string error = writeFileAtomic(FileName.toStdString(), SavedBytes());
     if (!error.empty()) {
         Prompter::current().message(Form, kApplicationTitle, QString::fromStdString(error), Prompter::Icon::Error);
         return false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextInput.h"
 #include "shell/qt/Interfaces.h"
 
 class QTabWidget;
@@ -79,6 +80,8 @@ public:
     std::unique_ptr<tarvik::TPicoBlazeDebugger> Debugger;
     // How the file was read, so that a save writes the same bytes back.
     bool Latin1 = false;
+    // The line ends the file had (a new file: the platform's).
+    tarvik::LineEnds Ends = tarvik::platformLineEnds();
 
     // IDocument
     void Activate() override;
@@ -151,6 +154,8 @@ public:
     // The lexer reads the keywords of the document's variant.
     void ApplyLexerVariant();
     bool DoSave();
+    // The bytes a save writes: the lines with the file's own line ends.
+    std::string SavedBytes() const;
     // The editor's text as lines (bytes as read: UTF-8, or Latin-1 for a
     // file that was not UTF-8).
     std::vector<std::string> Lines() const;

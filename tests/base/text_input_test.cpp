@@ -82,5 +82,40 @@ TEST_F(TextInput, HandsOnTheTextOfPlainFiles) {
   }
 }
 
+// Splitting a text into lines and joining them with the ends found gives
+// the same bytes back: a save of an unchanged source changes no line.
+TEST(LineEnds, SplitAndJoinGiveTheTextBack) {
+  const std::string platform = platformLineEnds().eol;
+  struct Row {
+    std::string text, eol;
+    bool final;
+    std::string joined;  // when it differs from text
+  } rows[] = {
+      {"a\nb\n", "\n", true, ""},
+      {"a\r\nb\r\n", "\r\n", true, ""},
+      {"a\rb\r", "\r", true, ""},
+      {"a\nb", "\n", false, ""},
+      {"a\r\n\r\nb", "\r\n", false, ""},
+      {"\n", "\n", true, ""},
+      {"one line", platform, false, ""},
+      {"", platform, true, ""},
+      // Mixed ends: the first one found is written everywhere.
+      {"a\r\nb\nc\rd\n", "\r\n", true, "a\r\nb\r\nc\r\nd\r\n"},
+      {"a\nb\r\n", "\n", true, "a\nb\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.text));
+    const LineEnds ends = lineEndsOf(row.text);
+    EXPECT_EQ(ends.eol, row.eol);
+    EXPECT_EQ(ends.final, row.final);
+    EXPECT_EQ(joinLines(splitLines(row.text), ends), row.joined.empty() ? row.text : row.joined);
+  }
+#ifdef _WIN32
+  EXPECT_EQ(platform, "\r\n");
+#else
+  EXPECT_EQ(platform, "\n");
+#endif
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -58,24 +58,43 @@ TEST_F(IdeTest, AMissingFileStartsEmptyUnderItsNameAndIsWrittenOnSave)
     EXPECT_EQ(tabTitles(), (QStringList{"new.psm"}));
     type("ORG 0");
     trigger(commands().actFileSave);
-    EXPECT_EQ(slurp(path), "ORG 0\r\n");
+    EXPECT_EQ(slurp(path), "ORG 0" + platformLineEnds().eol);
     EXPECT_FALSE(active()->GetModified());
 }
 
-TEST_F(IdeTest, CtrlSWritesTheTextWithCrLfAndClearsTheModifiedFlag)
+// A save writes the line ends the file had: editing one line changes that
+// line only, in version control too.
+TEST_F(IdeTest, CtrlSWritesTheTextWithItsOwnLineEndsAndClearsTheModifiedFlag)
 {
-    const std::string path = dir.write("s.psm", "one\ntwo\n");
-    open({QString::fromStdString(path)});
-    editor().setCursorPosition(1, 3);
-    type("!");
-    idle();
-    EXPECT_TRUE(active()->GetModified());
-    EXPECT_EQ(window->Panels[2]->text(), "Modified");
-    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
-    idle();
-    EXPECT_EQ(slurp(path), "one\r\ntwo!\r\n");
-    EXPECT_FALSE(active()->GetModified());
-    EXPECT_EQ(window->Panels[2]->text(), "");
+    const struct {
+        const char* name;
+        std::string bytes, saved;
+    } cases[] = {
+        {"lf.psm", "one\ntwo\n", "one\ntwo!\n"},
+        {"crlf.psm", "one\r\ntwo\r\n", "one\r\ntwo!\r\n"},
+        {"cr.psm", "one\rtwo\r", "one\rtwo!\r"},
+        {"unended.psm", "one\ntwo", "one\ntwo!"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        window->OpenDocument(QString::fromStdString(path));
+        editor().setCursorPosition(1, 3);
+        type("!");
+        idle();
+        EXPECT_TRUE(active()->GetModified());
+        EXPECT_EQ(window->Panels[2]->text(), "Modified");
+        QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+        idle();
+        EXPECT_EQ(slurp(path), c.saved);
+        EXPECT_FALSE(active()->GetModified());
+        EXPECT_EQ(window->Panels[2]->text(), "");
+    }
+    // A line end typed after an unended last line is written.
+    editor().append("\n");
+    trigger(commands().actFileSave);
+    EXPECT_EQ(slurp(dir.file("unended.psm")), "one\ntwo!\n");
 }
 
 TEST_F(IdeTest, SavingAnUntitledDocumentAsksForAName)
@@ -94,7 +113,7 @@ TEST_F(IdeTest, SavingAnUntitledDocumentAsksForAName)
     prompter.saveReplies.push_back(QString::fromStdString(dir.file("prog")));
     trigger(commands().actFileSave);
     EXPECT_EQ(tabTitles(), (QStringList{"prog.psm"}));
-    EXPECT_EQ(slurp(dir.file("prog.psm")), "ADD s0, 1\r\n");
+    EXPECT_EQ(slurp(dir.file("prog.psm")), "ADD s0, 1" + platformLineEnds().eol);
     EXPECT_FALSE(active()->GetModified());
     trigger(window->actFileNew);
     EXPECT_EQ(tabTitles(), (QStringList{"prog.psm", "Untitled1"}));
@@ -107,7 +126,7 @@ TEST_F(IdeTest, SaveAsWritesTheNewFileAndLeavesTheOldOne)
     type("x");
     prompter.saveReplies.push_back(QString::fromStdString(dir.file("copy.psm")));
     trigger(commands().actFileSaveAs);
-    EXPECT_EQ(slurp(dir.file("copy.psm")), "x; old\r\n");
+    EXPECT_EQ(slurp(dir.file("copy.psm")), "x; old\n");
     EXPECT_EQ(slurp(old), "; old\n");
     EXPECT_EQ(active()->GetFileName(), QString::fromStdString(dir.file("copy.psm")));
     EXPECT_EQ(logLines().last(), "Read: copy.psm");
@@ -120,7 +139,7 @@ TEST_F(IdeTest, APatternNameIsTitledUntitledWithItsExtensionAndSavedThroughSaveA
     type("RET");
     prompter.saveReplies.push_back(QString::fromStdString(dir.file("named.psm")));
     trigger(commands().actFileSave);
-    EXPECT_EQ(slurp(dir.file("named.psm")), "RET\r\n");
+    EXPECT_EQ(slurp(dir.file("named.psm")), "RET" + platformLineEnds().eol);
     EXPECT_EQ(tabTitles(), (QStringList{"named.psm"}));
 }
 
@@ -157,7 +176,7 @@ TEST_P(CloseModifiedTest, TheSavePromptDecides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseModifiedTest,
-                         ::testing::Values(CloseCase{"Yes", Answer::Yes, true, "new old\r\n"},
+                         ::testing::Values(CloseCase{"Yes", Answer::Yes, true, "new old\n"},
                                            CloseCase{"No", Answer::No, true, "old\n"},
                                            CloseCase{"Cancel", Answer::Cancel, false, "old\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -253,8 +272,9 @@ TEST_F(IdeTest, EveryByteOfAFileComesBackOnSave)
         std::string bytes, saved;
     } cases[] = {
         {"utf8.psm", "; gr\xC3\xBC\xC3\x9F" "e\r\nLOAD s0, 1\r\n", "; gr\xC3\xBC\xC3\x9F" "e!\r\nLOAD s0, 1\r\n"},
-        {"latin1.psm", "; gr\xFC\xDF" "e\nLOAD s0, 1\n", "; gr\xFC\xDF" "e!\r\nLOAD s0, 1\r\n"},
-        {"nul.psm", std::string("; a\0b\rLOAD\n", 11), std::string("; a\0b!\r\nLOAD\r\n", 14)},
+        {"latin1.psm", "; gr\xFC\xDF" "e\nLOAD s0, 1\n", "; gr\xFC\xDF" "e!\nLOAD s0, 1\n"},
+        // Mixed line ends: the first one found is the file's.
+        {"nul.psm", std::string("; a\0b\rLOAD\n", 11), std::string("; a\0b!\rLOAD\r", 12)},
     };
     open();
     for (const auto& c : cases) {

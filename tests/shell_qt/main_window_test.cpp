@@ -583,7 +583,7 @@ TEST_F(IdeTest, DroppedFilesOpenAsPagesAndTheTargetPageKeepsItsTextAndName)
     first->Activate();
     idle();
     trigger(commands().actFileSave);
-    EXPECT_EQ(slurp(target.toStdString()), "xold\r\nlines\r\n");
+    EXPECT_EQ(slurp(target.toStdString()), "xold\nlines\n");
 }
 
 TEST_F(IdeTest, FilesDroppedOnTheWindowOpenAsPages)
