@@ -136,11 +136,14 @@ std::optional<std::vector<std::string>> TSvfWriter::buildLines(const std::vector
   const int32_t w = target.AddressWidth + target.DataWidth;
   const std::string scanPrefix = "SDR " + std::to_string(w) + " TDI (";
   const int digits = w > 0 ? (w + 3) / 4 : 0;
+  // The data field is the low AddressWidth bits: a word is cut to it, so
+  // that its upper bits never land in the address field above.
+  const uint32_t dataMask = target.AddressWidth < 32 ? (uint32_t{1} << target.AddressWidth) - 1 : ~uint32_t{0};
   for (size_t a = 0; a < words.size(); ++a) {
     // The word address sits above the data bits; the sum is an unsigned
     // 32-bit number, so address bits shifted past bit 31 are lost.
     uint32_t address = target.AddressWidth < 32 ? static_cast<uint32_t>(a) << target.AddressWidth : 0;
-    lines.push_back(scanPrefix + hexText(words[a] | address, digits) + ") ;");
+    lines.push_back(scanPrefix + hexText((words[a] & dataMask) | address, digits) + ") ;");
   }
   lines.emplace_back("STATE RESET ;");
   lines.emplace_back("STATE IDLE ;");

@@ -1,7 +1,9 @@
 // The JTAG chain: store layout, loading and saving, defaults and chip types.
 #include "settings/ChainModel.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "settings/SettingsStore.h"
 
@@ -42,6 +44,26 @@ int hexDigitValue(char c) {
 }
 
 }  // namespace
+
+bool isDataWidth(int32_t width) {
+  for (int32_t w : kDataWidths)
+    if (w == width) return true;
+  return false;
+}
+
+int32_t steppedDataWidth(int32_t width, int steps) {
+  constexpr int last = static_cast<int>(std::size(kDataWidths)) - 1;
+  int at = 0;
+  while (at < last && kDataWidths[at + 1] <= width) ++at;
+  at = std::clamp(at + steps, 0, last);
+  return kDataWidths[at];
+}
+
+JtagRegister defaultJtagRegister(TPicoBlazeVariant variant) {
+  JtagRegister reg;
+  if (isValidVariant(variant) && variantInfo(variant).wordBits > 16) reg.dataWidth = 18;
+  return reg;
+}
 
 int32_t coupledAddressWidth(int32_t newDataWidth, int32_t addressWidth) {
   int32_t even = addressWidth & ~int32_t{1};

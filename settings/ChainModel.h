@@ -47,17 +47,32 @@ inline constexpr ChipColumn kChipColumns[5] = {
 /// The design's JTAG user register as the JTAG page shows it.
 struct JtagRegister {
   bool addressFirst = false;  // "Sequence": "Address first" when true, else "Data first"
-  int32_t dataWidth = 16;     // "Data width" field: 8 or 16
+  int32_t dataWidth = 16;     // "Data width" field: 8, 16 or 18
   int32_t addressWidth = 16;  // "Address width" field: 16 to 19
   bool operator==(const JtagRegister&) const = default;
 };
 
-inline constexpr int kDataWidthMin = 8, kDataWidthMax = 16, kDataWidthStep = 8;
+/// The data widths the register may have, in up-down order: a byte, the
+/// 16-bit words of Picoblaze I and CoolRunner, the 18-bit words of the others.
+inline constexpr int32_t kDataWidths[3] = {8, 16, 18};
+inline constexpr int kDataWidthMin = 8, kDataWidthMax = 18;
 inline constexpr int kAddressWidthMin = 16, kAddressWidthMax = 19, kAddressWidthStep = 2;
+
+/// True for a width in kDataWidths.
+bool isDataWidth(int32_t width);
+/// The data width `steps` places from `width` in kDataWidths, stopping at
+/// either end; a width outside the list starts from the nearest one below
+/// (or 8).
+int32_t steppedDataWidth(int32_t width, int steps);
+
+/// The register a newly created chain starts with for `variant`: a data width
+/// of the variant's whole word (18 for Picoblaze II, 3 and 6, else 16) and an
+/// address width of 16.
+JtagRegister defaultJtagRegister(TPicoBlazeVariant variant);
 
 /// The "Address width" that goes with a newly chosen "Data width": rounded
 /// down to even, plus one for a data width of 8 (8 pairs with 17 or 19, 16
-/// with 16 or 18).
+/// and 18 with 16 or 18).
 int32_t coupledAddressWidth(int32_t newDataWidth, int32_t addressWidth);
 
 /// The chain of the JTAG page: chips before the target (number 0 first), the

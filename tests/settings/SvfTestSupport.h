@@ -70,6 +70,15 @@ inline void prepareChain36(SettingsStore& store) {
   store.deleteKey(chipKey(kChainAfterKey, 1));
 }
 
+/// The default Spartan-3 target with a register of whole 18-bit words:
+/// "Data width" 18, "Address width" 16.
+inline void prepareWidth18(SettingsStore& store) {
+  JtagChain chain;
+  addDefaultTargetChip(chain, TPicoBlazeVariant::pbt3);
+  chain.reg = {false, 18, 16};
+  saveChain(store, chain);
+}
+
 struct GoldenCase {
   const char* file;
   std::function<void(SettingsStore&)> prepare;
@@ -86,6 +95,8 @@ inline std::vector<GoldenCase> goldenCases() {
       {"example.svf", prepareExample, {0x00000, 0x3FFFF, 0x0A5A5, 0, 0, 0x1234, 0, 0x2D000}, versioned, {6}},
       {"two-before.svf", prepareTwoBefore, {0x12, 0xAB}, SvfHeader{}, {5, 8, 6}},
       {"chain36.svf", prepareChain36, {0xFFFF, 0x10000, 0x8001}, versioned, {14, 8, 6, 8}},
+      // The last word has bits above the data field, which the scan drops.
+      {"width18.svf", prepareWidth18, {0x00000, 0x34000, 0x3FFFF, 0x1FFFF, 0x2A5A5, 0xFFFFFFFF}, SvfHeader{}, {6}},
   };
 }
 

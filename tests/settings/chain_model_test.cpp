@@ -43,6 +43,24 @@ TEST_F(ChainInStore, FreshStoreFailsOnceThenDefaultsAndSavesEmptyLists) {
   EXPECT_EQ(reloaded, chain);
 }
 
+TEST(DataWidth, StepsThroughTheWidthsAndStopsAtTheEnds) {
+  struct Row {
+    int32_t width;
+    int steps;
+    int32_t stepped;
+  } rows[] = {
+      {8, +1, 16}, {16, +1, 18}, {18, +1, 18}, {18, -1, 16}, {16, -1, 8}, {8, -1, 8}, {8, +5, 18}, {18, -5, 8},
+      // A width read from an edited settings file steps from the one below it.
+      {12, +1, 16}, {17, -1, 8}, {4, +1, 16}, {40, -1, 16},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " " + std::to_string(row.steps));
+    EXPECT_EQ(steppedDataWidth(row.width, row.steps), row.stepped);
+  }
+  for (int32_t width = 0; width <= 40; ++width)
+    EXPECT_EQ(isDataWidth(width), width == 8 || width == 16 || width == 18) << width;
+}
+
 TEST_F(ChainInStore, RegisterWidthsAreStoredCrosswise) {
   JtagChain chain;
   addDefaultTargetChip(chain, TPicoBlazeVariant::pbtII);

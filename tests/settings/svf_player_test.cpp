@@ -39,7 +39,7 @@ TEST_F(SvfPlayer, AFullProgramOfEveryRegisterLayoutPlays) {
   // full 1024-word program of 18-bit words, plays without a parse error.
   std::vector<uint32_t> words(1024);
   for (size_t a = 0; a < words.size(); ++a) words[a] = static_cast<uint32_t>((a * 0x9E3779B1u) & 0x3FFFF);
-  for (int dataWidth : {8, 16})
+  for (int dataWidth : kDataWidths)
     for (int addressWidth : {16, 17, 18, 19}) {
       SCOPED_TRACE(std::to_string(dataWidth) + "/" + std::to_string(addressWidth));
       MemorySettingsStore store;

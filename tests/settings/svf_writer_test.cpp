@@ -220,34 +220,55 @@ TEST_F(SvfWriterFiles, AFailedFileWriteIsLoggedAndIsNoAbort) {
 }
 
 TEST_F(SvfWriterFiles, OneDataScanPerWordOfTheSimulatorsProgramMemory) {
-  prepareExample(store_);
   TPicoBlazeIDebugger small;
   TPicoBlaze3Debugger large;
+  TPicoBlaze6Debugger huge;
   TROMEntry word;
   word.HasCode = 1;
   word.Opcode = 0x1234;
   large.SetROM(5, word);
+  word.Opcode = 0x34000;
+  large.SetROM(1, word);
+  huge.SetROM(1, word);
   word.Opcode = 0x3FFFF;
   large.SetROM(1023, word);
+  huge.SetROM(4095, word);
+  // Scans worked out by hand: the word in the low "Data width" bits, cut to
+  // them, and the address from there up.
   struct Row {
+    const char* what;
     const TPicoBlazeDebugger* program;
+    JtagRegister reg;
     size_t scans;
+    const char* second;
     const char* last;
   } rows[] = {
-      {&small, 256, "SDR 32 TDI (00FF0000) ;"},
-      // An 18-bit word is not cut to the data width: its top bits meet the address.
-      {&large, 1024, "SDR 32 TDI (03FFFFFF) ;"},
+      {"16-bit words, data 16", &small, {false, 16, 16}, 256, "SDR 32 TDI (00010000) ;", "SDR 32 TDI (00FF0000) ;"},
+      // Bits 16 and 17 of $34000 would be address bits; they are dropped.
+      {"18-bit words, data 16", &large, {false, 16, 16}, 1024, "SDR 32 TDI (00014000) ;", "SDR 32 TDI (03FFFFFF) ;"},
+      {"18-bit words, data 8", &large, {false, 8, 17}, 1024, "SDR 25 TDI (0000100) ;", "SDR 25 TDI (003FFFF) ;"},
+      // $34000 at 1 is 1 << 18 | $34000; $3FFFF at 1023 is $3FF << 18 | $3FFFF.
+      {"18-bit words, data 18", &large, {false, 18, 16}, 1024, "SDR 34 TDI (000074000) ;",
+       "SDR 34 TDI (00FFFFFFF) ;"},
+      {"4K words, data 18, address 19", &huge, {true, 18, 19}, 4096, "SDR 37 TDI (0000074000) ;",
+       "SDR 37 TDI (003FFFFFFF) ;"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.scans);
+    SCOPED_TRACE(row.what);
+    MemorySettingsStore store;
+    JtagChain chain;
+    addDefaultTargetChip(chain, TPicoBlazeVariant::pbt3);
+    chain.reg = row.reg;
+    saveChain(store, chain);
     std::string out = path("program.svf");
-    ASSERT_TRUE(WriteSVF(out, *row.program, store_, log_fn_));
+    ASSERT_TRUE(WriteSVF(out, *row.program, store, log_fn_));
     std::vector<std::string> scans = dataScans(readBytes(out));
     ASSERT_EQ(scans.size(), row.scans);
-    EXPECT_EQ(scans.front(), "SDR 32 TDI (00000000) ;");
-    EXPECT_EQ(scans[1], "SDR 32 TDI (00010000) ;");
+    EXPECT_EQ(scans[1], row.second);
     EXPECT_EQ(scans.back(), row.last);
   }
+  prepareExample(store_);
+  ASSERT_TRUE(WriteSVF(path("program.svf"), large, store_, log_fn_));
   EXPECT_EQ(dataScans(readBytes(path("program.svf")))[5], "SDR 32 TDI (00051234) ;");
 }
 

@@ -61,11 +61,13 @@ TEST_F(JtagPageTest, AFreshStoreOffersTheDefaultTargetAndOkStoresEmptyListsAroun
     const struct {
         TPicoBlazeVariant variant;
         const char* target;
+        int dataWidth;  // the processor's whole word
     } variants[] = {
-        {TPicoBlazeVariant::pbtI, "Spartan-II|5|80234093|0009|0011"},
-        {TPicoBlazeVariant::pbtII, "Vitex-II|6|80234093|0009|0011"},
-        {TPicoBlazeVariant::pbt3, "Spartan-3|6|80234093|0009|0011"},
-        {TPicoBlazeVariant::pbtC, "CoolRunner-II|8|80234093|0009|0011"},
+        {TPicoBlazeVariant::pbtI, "Spartan-II|5|80234093|0009|0011", 16},
+        {TPicoBlazeVariant::pbtII, "Vitex-II|6|80234093|0009|0011", 18},
+        {TPicoBlazeVariant::pbt3, "Spartan-3|6|80234093|0009|0011", 18},
+        {TPicoBlazeVariant::pbtC, "CoolRunner-II|8|80234093|0009|0011", 16},
+        {TPicoBlazeVariant::pbt6, "Spartan-6|6|80234093|0009|0011", 18},
     };
     for (const auto& v : variants) {
         SCOPED_TRACE(v.target);
@@ -74,11 +76,12 @@ TEST_F(JtagPageTest, AFreshStoreOffersTheDefaultTargetAndOkStoresEmptyListsAroun
         EXPECT_EQ(rowsOf(list("ListTarget")), Rows{v.target});
         EXPECT_TRUE(child<QLabel>(dialog.get(), "LabelTargetNote")->isVisible())
             << "the page says that no target was stored";
+        EXPECT_EQ(child<QSpinBox>(dialog.get(), "UpDownDataWidth")->value(), v.dataWidth);
         close("ButtonOK");
         EXPECT_EQ(store.readInteger(kChainBeforeKey, "Count"), 0);
         EXPECT_EQ(store.readInteger(kChainAfterKey, "Count"), 0);
         EXPECT_EQ(stored().target, std::vector<ChipEntry>{*defaultTargetChip(v.variant)});
-        EXPECT_EQ(stored().reg, JtagRegister{});
+        EXPECT_EQ(stored().reg, (JtagRegister{false, v.dataWidth, 16}));
     }
 }
 
@@ -115,7 +118,7 @@ TEST_F(JtagPageTest, TheWidthsAreStoredCrosswiseAndComeBackInTheirFields)
 {
     const struct {
         int dataWidth, addressWidth;
-    } pairs[] = {{16, 18}, {8, 17}, {8, 19}, {16, 16}};
+    } pairs[] = {{16, 18}, {8, 17}, {8, 19}, {16, 16}, {18, 16}, {18, 18}};
     for (const auto& p : pairs) {
         SCOPED_TRACE(std::to_string(p.dataWidth) + "/" + std::to_string(p.addressWidth));
         openOnJtag();
@@ -133,33 +136,43 @@ TEST_F(JtagPageTest, TheWidthsAreStoredCrosswiseAndComeBackInTheirFields)
 
 TEST_F(JtagPageTest, ChangingTheDataWidthCouplesTheAddressWidth)
 {
-    // Each row: the address width typed, the data width up-down pressed, the
-    // address width that follows.
+    // Each row: the widths typed, the data width up-down pressed, the data
+    // width it steps to (8, 16, 18) and the address width that follows.
     const struct {
-        int dataWidth, addressWidth, steps, coupled;
+        int dataWidth, addressWidth, steps, stepped, coupled;
     } rows[] = {
-        {16, 18, -1, 19}, {8, 19, +1, 18}, {16, 16, -1, 17}, {8, 17, +1, 16},
-        {16, 17, -1, 17}, {8, 18, +1, 18},
+        {16, 18, -1, 8, 19},  {8, 19, +1, 16, 18}, {16, 16, -1, 8, 17},  {8, 17, +1, 16, 16},
+        {16, 17, -1, 8, 17},  {8, 18, +1, 16, 18}, {16, 17, +1, 18, 16}, {16, 19, +1, 18, 18},
+        {18, 19, -1, 16, 18}, {18, 17, -2, 8, 17}, {8, 16, +2, 18, 16},
     };
     openOnJtag();
     QSpinBox* data = child<QSpinBox>(dialog.get(), "UpDownDataWidth");
     QSpinBox* address = child<QSpinBox>(dialog.get(), "UpDownAddressWidth");
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::to_string(r.dataWidth) + "/" + std::to_string(r.addressWidth));
+        SCOPED_TRACE(std::to_string(r.dataWidth) + "/" + std::to_string(r.addressWidth) + " " +
+                     std::to_string(r.steps));
         typeValue(data, r.dataWidth);
         typeValue(address, r.addressWidth);
         stepUpDown(data, r.steps);
-        EXPECT_EQ(data->value(), r.dataWidth + 8 * r.steps);
+        EXPECT_EQ(data->value(), r.stepped);
         EXPECT_EQ(address->value(), r.coupled);
     }
-    // Pressing past the end changes nothing, so nothing is coupled.
-    typeValue(address, 17);
-    stepUpDown(data, 1);
-    EXPECT_EQ(address->value(), 17);
-    // A width between 8 and 16 cannot be typed.
-    typeInto(data, QStringLiteral("12"));
-    QTest::keyClick(data, Qt::Key_Tab);
-    EXPECT_NE(data->value(), 12);
+    // Pressing past either end changes nothing, so nothing is coupled.
+    for (const auto& [width, steps] : {std::pair{18, +1}, std::pair{8, -1}}) {
+        typeValue(data, width);
+        typeValue(address, 17);
+        stepUpDown(data, steps);
+        EXPECT_EQ(data->value(), width);
+        EXPECT_EQ(address->value(), 17);
+    }
+    // A width between the allowed ones cannot be typed.
+    for (const char* typed : {"12", "17"}) {
+        SCOPED_TRACE(typed);
+        typeValue(data, 16);
+        typeInto(data, QString::fromLatin1(typed));
+        QTest::keyClick(data, Qt::Key_Tab);
+        EXPECT_EQ(data->value(), 16);
+    }
 }
 
 TEST_F(JtagPageTest, NewChipAppendsTheDialogsValuesInTheirFormats)

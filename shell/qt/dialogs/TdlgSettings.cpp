@@ -42,10 +42,13 @@ constexpr int kColumnMax[3] = {30, 50, 100};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// "Data width" takes 8 or 16 only; anything typed in between is no value.
+// "Data width" takes 8, 16 or 18 only: the arrows step through these, and
+// anything typed in between is no value.
 class DataWidthBox : public QSpinBox {
 public:
     using QSpinBox::QSpinBox;
+
+    void stepBy(int steps) override { setValue(steppedDataWidth(value(), steps)); }
 
 protected:
     QValidator::State validate(QString& input, int& pos) const override
@@ -53,8 +56,16 @@ protected:
         const QValidator::State state = QSpinBox::validate(input, pos);
         if (state != QValidator::Acceptable)
             return state;
-        const int value = valueFromText(input);
-        return value == kDataWidthMin || value == kDataWidthMax ? QValidator::Acceptable : QValidator::Intermediate;
+        return isDataWidth(valueFromText(input)) ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = StepNone;
+        if (steppedDataWidth(value(), -1) != value())
+            enabled |= StepDownEnabled;
+        if (steppedDataWidth(value(), +1) != value())
+            enabled |= StepUpEnabled;
+        return enabled;
     }
 };
 
@@ -260,7 +271,6 @@ QWidget* TdlgSettings::buildJtagPage()
     m_dataWidth = new DataWidthBox(registerGroup);
     m_dataWidth->setObjectName(QStringLiteral("UpDownDataWidth"));
     m_dataWidth->setRange(kDataWidthMin, kDataWidthMax);
-    m_dataWidth->setSingleStep(kDataWidthStep);
     m_dataWidth->setValue(JtagRegister{}.dataWidth);
     m_addressWidth = upDown(registerGroup, QStringLiteral("UpDownAddressWidth"), kAddressWidthMin, kAddressWidthMax,
                             kAddressWidthStep);
@@ -458,8 +468,14 @@ void TdlgSettings::DefaultTargetChip(TPicoBlazeVariant variant)
     if (m_target->topLevelItemCount() == 0)
         if (std::optional<ChipEntry> chip = defaultTargetChip(variant)) {
             m_target->appendRow(*chip);
-            if (m_targetMissing)
+            if (m_targetMissing) {
                 m_targetNote->setText(tr("No target chip is stored: this is the default one of the processor."));
+                // A chain made now loads the processor's whole words.
+                const JtagRegister reg = defaultJtagRegister(variant);
+                const QSignalBlocker quiet(m_dataWidth);
+                m_dataWidth->setValue(reg.dataWidth);
+                m_addressWidth->setValue(reg.addressWidth);
+            }
         }
     formatPreview();
 }
