@@ -198,7 +198,7 @@ TEST_F(SettingsDialogTest, UpDownsKeepToTheirRanges)
         {TdlgSettings::FormatPage, "UpDownColumn1", 1, 30},  {TdlgSettings::FormatPage, "UpDownColumn2", 10, 50},
         {TdlgSettings::FormatPage, "UpDownColumn3", 20, 100}, {TdlgSettings::LayoutPage, "UpDownIOPanels", 2, 32},
         {TdlgSettings::LayoutPage, "UpDownRAMPanels", 2, 16}, {TdlgSettings::MiscPage, "UpDownFontSize", 6, 24},
-        {TdlgSettings::JtagPage, "UpDownDataWidth", 8, 16},   {TdlgSettings::JtagPage, "UpDownAddressWidth", 16, 19},
+        {TdlgSettings::JtagPage, "UpDownDataWidth", 8, 18},   {TdlgSettings::JtagPage, "UpDownAddressWidth", 16, 19},
     };
     TdlgSettings& dlg = open();
     for (const auto& f : fields) {
