@@ -11,6 +11,14 @@
 #include <QVBoxLayout>
 #include <Qsci/qscilexer.h>
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/TextFile.h"
 #include "assembler/qt/HtmlExport.h"
@@ -86,6 +94,51 @@ bool clipboardHasText()
     }();
     (void)connected;
     return hasText;
+}
+
+// A writable file in a folder that is not writable cannot be replaced by a
+// renamed temporary file: it is overwritten where it is instead. Its old
+// content is read into memory first and written back when the new one
+// cannot be written whole. False when the fallback does not apply or fails.
+bool writeInPlace(const std::string& path, const std::string& bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK, AT_EACCESS) == 0)
+        return false;
+    std::string old;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        old.assign(std::istreambuf_iterator<char>(in), {});
+        if (in.bad())
+            return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto put = [fd](const std::string& data) {
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return false;
+        for (size_t done = 0; done < data.size();) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return ::ftruncate(fd, off_t(data.size())) == 0 && ::fsync(fd) == 0;
+    };
+    bool written = put(bytes);
+    if (!written)
+        put(old);
+    if (::close(fd) != 0)
+        written = false;
+    return written;
 }
 
 ColumnStops columnStops()
@@ -630,13 +683,28 @@ bool TEditor::DoSave()
         return false;
     if (FileName.contains(QLatin1Char('*')))
         return SaveAs();
-    const std::string error = writeFileAtomic(FileName.toStdString(), SavedBytes());
+    if (!WriteTo(FileName))
+        return false;
+    Form->SynEditor->setModified(false);
+    RefreshState();
+    return true;
+}
+
+bool TEditor::WriteTo(const QString& fileName)
+{
+    const std::string path = fileName.toStdString();
+    const std::string bytes = SavedBytes();
+    std::string error = writeFileAtomic(path, bytes);
+    if (!error.empty() && writeInPlace(path, bytes)) {
+        Log(QStringLiteral("Saved in place: \"%1\" (its folder is not writable; the old content was kept in "
+                           "memory while writing)")
+                .arg(fileName));
+        error.clear();
+    }
     if (!error.empty()) {
         Prompter::current().message(Form, kApplicationTitle, QString::fromStdString(error), Prompter::Icon::Error);
         return false;
     }
-    Form->SynEditor->setModified(false);
-    RefreshState();
     return true;
 }
 
@@ -647,10 +715,16 @@ bool TEditor::SaveAs()
     QString name = FileName;
     if (!CommandsDataModule->ExecuteSaveDialog(name, Highlighter_))
         return false;
+    // The page takes the new name only once the file is written: a name that
+    // could not be written is not the document's.
+    if (!WriteTo(name))
+        return false;
     SetFileName(name);
     UpdateCaption();
     UpdateHighlighter();
-    return DoSave();
+    Form->SynEditor->setModified(false);
+    RefreshState();
+    return true;
 }
 
 // --- search actions ----------------------------------------------------------

@@ -154,6 +154,8 @@ public:
     // The lexer reads the keywords of the document's variant.
     void ApplyLexerVariant();
     bool DoSave();
+    // Writes the text to `fileName`; a failure is shown and gives false.
+    bool WriteTo(const QString& fileName);
     // The bytes a save writes: the lines with the file's own line ends.
     std::string SavedBytes() const;
     // The editor's text as lines (bytes as read: UTF-8, or Latin-1 for a

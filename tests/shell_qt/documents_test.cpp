@@ -259,6 +259,57 @@ TEST_F(IdeTest, ASaveIntoAReadOnlyFolderFailsAndKeepsDocumentAndFile)
     EXPECT_EQ(factory().GetDocumentCount(), 1);
 }
 
+// A file that may be written, in a folder that may not: no temporary file
+// can be made beside it, so it is written in place, and the log says so.
+TEST_F(IdeTest, AWritableFileInAReadOnlyFolderIsSavedInPlace)
+{
+    const std::string path = dir.write("w.psm", "old\r\nlong old line\r\n");
+    fs::permissions(path, fs::perms::all);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    open({QString::fromStdString(path)});
+    editor().selectAll();
+    type("new");
+    asUnprivileged([&] { trigger(commands().actFileSave); });
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_TRUE(questions(prompter).empty());
+    EXPECT_EQ(slurp(path), "new\r\n");
+    EXPECT_FALSE(active()->GetModified());
+    EXPECT_EQ(dir.entryCount(), 1u);
+    EXPECT_EQ(logLines().last(), "Saved in place: \"" + QString::fromStdString(path) +
+                                     "\" (its folder is not writable; the old content was kept in memory while "
+                                     "writing)");
+}
+
+// Save As under a name that cannot be written leaves the page as it was:
+// name, tab, caption and the modified mark.
+TEST_F(IdeTest, AFailedSaveAsKeepsTheOldName)
+{
+    const std::string path = dir.write("keep.psm", "x\n");
+    ScratchDir locked{"ide-locked"};
+    fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    open({QString::fromStdString(path)});
+    type("y");
+    const QStringList logBefore = logLines();
+    const QString target = QString::fromStdString(locked.file("new.psm"));
+    prompter.saveReplies.push_back(target);
+    asUnprivileged([&] { trigger(commands().actFileSaveAs); });
+    fs::permissions(locked.path(), fs::perms::owner_all);
+    const auto asked = questions(prompter);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, "message");
+    EXPECT_TRUE(asked[1].text.contains("new.psm")) << asked[1].text.toStdString();
+    EXPECT_EQ(active()->GetFileName(), QString::fromStdString(path));
+    EXPECT_EQ(tabTitles(), QStringList{"keep.psm"});
+    idle();
+    EXPECT_EQ(window->windowTitle(), "  Tarvik IDE  " + QString::fromStdString(path));
+    EXPECT_EQ(logLines(), logBefore);
+    EXPECT_TRUE(active()->GetModified());
+    EXPECT_FALSE(fs::exists(locked.file("new.psm")));
+    EXPECT_EQ(slurp(path), "x\n");
+}
+
 } // namespace
 } // namespace tarvik::testing
 
