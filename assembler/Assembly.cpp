@@ -1,6 +1,7 @@
 // The three-phase assembler driver and the hand-over of its results.
 #include "assembler/Assembly.h"
 
+#include <filesystem>
 #include <set>
 
 #include "assembler/CoeWriter.h"
@@ -38,10 +39,10 @@ class LogScope {
 // in turn join the list but are not read.
 // A line error, as a log line or to the caller's own report.
 void reportLineError(const AssembleOptions& options, const LogFn& log, const std::string& file, size_t index,
-                     const std::string& sourceLine, const std::string& text) {
+                     const std::string& sourceLine, const std::string& text, const std::string& path = {}) {
   const int line = static_cast<int>(index + 1);
   if (options.onLineError) {
-    options.onLineError(file, line, sourceLine, text);
+    options.onLineError(path, line, sourceLine, text);
   } else if (file.empty()) {
     logLine(log, "line " + std::to_string(line) + ": " + text);
   } else {
@@ -53,12 +54,18 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
                   const AssembleOptions& options) {
   bool ok = true;
   const std::vector<std::string> includes(assembler.Includes());
+  const std::vector<std::string> paths(assembler.IncludePaths());
   std::set<std::string> read;
   std::vector<std::string> lines;
   std::string text;
-  const std::set<std::string> named(includes.begin(), includes.end());
+  const std::set<std::string> named(paths.begin(), paths.end());
   bool nestedNoted = false;
-  for (const std::string& path : includes) {
+  // A name inside an include file is taken from that file's folder.
+  const std::string sourceFolder = assembler.SourceFolder();
+  const std::vector<std::string> includeFolders = assembler.IncludeFolders();
+  for (size_t n = 0; n < includes.size(); ++n) {
+    const std::string& name = includes[n];
+    const std::string& path = paths[n];
     if (!read.insert(path).second) continue;
     std::string error;
     if (!readTextLines(path, lines, error)) {
@@ -67,6 +74,7 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
       ok = false;
       continue;
     }
+    assembler.SetSearchFolders(std::filesystem::path(path).parent_path().string(), includeFolders);
     for (size_t j = 0; j < lines.size(); ++j) {
       const size_t sizeBefore = assembler.Includes().size();
       assembler.ScanSymbols(lines[j], static_cast<int>(j), text, debugger);
@@ -75,17 +83,18 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
       // An INCL here is not followed; say so once, or the symbols it would
       // bring show up as "?Undefined" with no hint why.
       const std::vector<std::string>& now = assembler.Includes();
-      if (!nestedNoted && now.size() > sizeBefore && !named.count(now.back())) {
-        logLine(log, "Include file:'" + path + "', line " + std::to_string(j + 1) +
+      if (!nestedNoted && now.size() > sizeBefore && !named.count(assembler.IncludePaths().back())) {
+        logLine(log, "Include file:'" + name + "', line " + std::to_string(j + 1) +
                          ": INCL inside an include file is not read: '" + now.back() + "'");
         nestedNoted = true;
       }
       if (isError(text)) {
-        reportLineError(options, log, path, j, lines[j], text);
+        reportLineError(options, log, name, j, lines[j], text, path);
         ok = false;
       }
     }
   }
+  assembler.SetSearchFolders(sourceFolder, includeFolders);
   return ok;
 }
 
@@ -103,7 +112,7 @@ std::vector<uint32_t> readProgram(const TPicoBlazeDebugger& debugger) {
 void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
                   const SettingsStore& settings, const AssembleOptions& options) {
   if (!options.writeOutputs) {
-    if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log);
+    if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log, assembler.SourceFolder());
     return;
   }
   const std::vector<uint32_t> words = readProgram(debugger);
@@ -117,7 +126,7 @@ void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, 
   // that would load its result.
   if (!assembler.SvfFile().empty() && !WriteSVF(assembler.SvfFile(), debugger, settings, log, options.svfHeader))
     return;
-  if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log);
+  if (!assembler.ExecCommand().empty() && options.runExec) executeCommand(assembler.ExecCommand(), log, assembler.SourceFolder());
 }
 
 // The next BeginAssembly frees the block RAMs that this map refers to; a map

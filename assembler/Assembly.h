@@ -25,7 +25,7 @@ struct AssembleOptions {
   SvfHeader svfHeader;
   /// Where a line error goes instead of its log line, for tools that report
   /// errors in their own form: `file` is empty for a line of the source and
-  /// otherwise the include file as listed, `line` is 1-based, `sourceLine`
+  /// otherwise the full path of the include file, `line` is 1-based, `sourceLine`
   /// the line's text and `text` the pass text ("?Syntax").
   std::function<void(const std::string& file, int line, const std::string& sourceLine, const std::string& text)>
       onLineError;

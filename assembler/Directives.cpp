@@ -20,9 +20,6 @@ void addressCheck(const TValue& v) {
   if (v.kind == skRegister || v.kind == skCondition) fail(kAddress);
 }
 
-/// A file-name operand: dequoted and expanded against the current directory.
-std::string fullPathOf(std::string_view token) { return expandFileName(dequoted(token)); }
-
 }  // namespace
 
 void TSynPicoBlaze::mapDirective(int d, TLine& line) {
@@ -95,7 +92,7 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
 
       ExpectComma(*this);
       if (GetTokenKind() != tkString) fail(kSyntax);
-      bram->SetInitFile(fullPathOf(GetToken()));
+      bram->SetInitFile(ResolvePath(dequoted(GetToken())));
       bram->LoadInit(Log);  // reports its own failures; the line goes on
       NextNonSpace();
     } catch (...) {
@@ -123,7 +120,7 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
       if (GetTokenKind() == tkComma) {
         ExpectComma(*this);
         if (GetTokenKind() != tkString) fail(kSyntax);
-        entry.InFile = fullPathOf(GetToken());
+        entry.InFile = ResolvePath(dequoted(GetToken()));
       }
       entry.InName = std::string(line.Name);
       return;
@@ -143,7 +140,7 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
       if (GetTokenKind() == tkComma) {
         ExpectComma(*this);
         if (GetTokenKind() != tkString) fail(kSyntax);
-        entry.OutFile = fullPathOf(GetToken());
+        entry.OutFile = ResolvePath(dequoted(GetToken()));
         NextNonSpace();
         if (GetTokenKind() == tkComma) {
           ExpectComma(*this);
@@ -176,7 +173,7 @@ void TSynPicoBlaze::outputDirective(int d, TLine& line) {
     if (!target.empty()) fail(kNotAllowed);
     NextNonSpace();
     if (GetTokenKind() != tkString) fail(kSyntax);
-    target = fullPathOf(GetToken());
+    target = ResolvePath(dequoted(GetToken()));
     NextNonSpace();
   };
 
@@ -195,12 +192,12 @@ void TSynPicoBlaze::outputDirective(int d, TLine& line) {
       if (!s.VHDL.Template.empty()) fail(kNotAllowed);
       NextNonSpace();
       if (GetTokenKind() != tkString) fail(kSyntax);
-      s.VHDL.Template = fullPathOf(GetToken());
+      s.VHDL.Template = ResolvePath(dequoted(GetToken()));
       if (!fileExists(s.VHDL.Template)) fail(kNotFound);
       NextNonSpace();
       ExpectComma(*this);
       if (GetTokenKind() != tkString) fail(kSyntax);
-      s.VHDL.OutputFile = fullPathOf(GetToken());
+      s.VHDL.OutputFile = ResolvePath(dequoted(GetToken()));
       NextNonSpace();
       if (GetTokenKind() == tkComma) {
         ExpectComma(*this);
@@ -216,7 +213,7 @@ void TSynPicoBlaze::outputDirective(int d, TLine& line) {
       s.COE.Width = narrow ? 8 : 18;
       NextNonSpace();
       if (GetTokenKind() != tkString) fail(kSyntax);
-      s.COE.FileName = fullPathOf(GetToken());
+      s.COE.FileName = ResolvePath(dequoted(GetToken()));
       NextNonSpace();
       if (narrow) {
         // Only the 16-bit cores may ask for a 16-bit wide image.

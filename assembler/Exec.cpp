@@ -79,7 +79,7 @@ namespace {
 
 }  // namespace
 
-int startDetached(const std::vector<std::string>& argv) {
+int startDetached(const std::vector<std::string>& argv, const std::string& folder) {
   if (argv.empty()) return ENOENT;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -107,6 +107,7 @@ int startDetached(const std::vector<std::string>& argv) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) reportAndExit(pipeFds[1], errno);
     ::execvp(args[0], args.data());
     reportAndExit(pipeFds[1], errno);
   }
@@ -132,9 +133,9 @@ std::string SystemErrorText(int code) {
   return text;
 }
 
-bool executeCommand(const std::string& command, const LogFn& log) {
+bool executeCommand(const std::string& command, const LogFn& log, const std::string& folder) {
   std::vector<std::string> words;
-  int error = splitCommandLine(command, words) ? startDetached(words) : EINVAL;
+  int error = splitCommandLine(command, words) ? startDetached(words, folder) : EINVAL;
   if (error != 0) {
     logLine(log, "Can not execute: '" + command + "'; reason: '" + SystemErrorText(error) + "'");
     return false;

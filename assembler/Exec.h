@@ -1,6 +1,6 @@
 // Starting the command line of an EXEC directive: split as a POSIX shell
 // splits a simple command, then run the program directly, without a shell,
-// detached from the assembler, in the current directory.
+// detached from the assembler, in the source's folder.
 #pragma once
 
 #include <string>
@@ -24,7 +24,8 @@ bool splitCommandLine(std::string_view line, std::vector<std::string>& words);
 /// in a new session, without waiting for it and without leaving a child
 /// behind. Returns 0 on success, otherwise the errno of the failure,
 /// including one raised by exec itself (program not found, not executable).
-int startDetached(const std::vector<std::string>& argv);
+/// The program starts in `folder` when it is not empty.
+int startDetached(const std::vector<std::string>& argv, const std::string& folder = {});
 
 /// The system's text for an error code, at most 199 characters.
 std::string SystemErrorText(int code);
@@ -33,6 +34,8 @@ std::string SystemErrorText(int code);
 /// "Can not execute: 'COMMAND'; reason: 'TEXT'" when it cannot be started
 /// (an unclosed quote counts as an invalid argument, a blank line as a
 /// missing program). Returns true when the program was started.
-bool executeCommand(const std::string& command, const LogFn& log);
+/// The program starts in `folder` when it is not empty (the folder of the
+/// source that holds the EXEC line), else in the current directory.
+bool executeCommand(const std::string& command, const LogFn& log, const std::string& folder = {});
 
 }  // namespace tarvik

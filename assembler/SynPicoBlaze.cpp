@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "assembler/Encoding.h"
+#include "base/TextFile.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik {
@@ -57,6 +58,28 @@ std::string dequoted(std::string_view token) {
 TSynPicoBlaze::TSynPicoBlaze() { TSynPicoBlaze::InitKeywords(); }
 
 TSynPicoBlaze::~TSynPicoBlaze() = default;
+
+void TSynPicoBlaze::SetSearchFolders(std::string folder, std::vector<std::string> includeFolders) {
+  SourceFolder_ = std::move(folder);
+  IncludeFolders_ = std::move(includeFolders);
+}
+
+std::string TSynPicoBlaze::ResolvePath(const std::string& name) const {
+  if (name.empty() || SourceFolder_.empty() || std::filesystem::path(name).is_absolute()) return expandFileName(name);
+  return expandFileName((std::filesystem::path(SourceFolder_) / name).string());
+}
+
+std::string TSynPicoBlaze::FindInclude(const std::string& name) const {
+  if (name.empty()) return {};
+  std::string path = ResolvePath(name);
+  if (fileExists(path)) return path;
+  if (std::filesystem::path(name).is_absolute()) return {};
+  for (const std::string& folder : IncludeFolders_) {
+    path = expandFileName((std::filesystem::path(folder) / name).string());
+    if (fileExists(path)) return path;
+  }
+  return {};
+}
 
 void TSynPicoBlaze::InitKeywords() {
   TSynHighLighterIDE::InitKeywords();
@@ -174,6 +197,7 @@ void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& 
 void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   TAssemblyState& s = State_;
   s.Includes.clear();
+  s.IncludePaths.clear();
   s.BRAMs.Clear();
   s.ExecCommand.clear();
   s.MemFile.clear();
@@ -259,8 +283,10 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
             NextNonSpace();
             if (GetTokenKind() != tkString) fail(kSyntax);
             std::string name = dequoted(GetToken());
-            if (!fileExists(name)) fail(kNotFound);
+            std::string path = FindInclude(name);
+            if (path.empty()) fail(kNotFound);
             s.Includes.push_back(std::move(name));
+            s.IncludePaths.push_back(std::move(path));
             NextNonSpace();
           } while (GetTokenKind() == tkComma);
         }

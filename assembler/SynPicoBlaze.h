@@ -42,6 +42,7 @@ struct TAssemblyState {
   TMemMap MemMap{};
   std::array<std::string, kMaxRegisters> RegisterAlias{};
   std::vector<std::string> Includes;  // INCL names as written (quotes removed)
+  std::vector<std::string> IncludePaths;  // the file each of them was found as
   TBRAMList BRAMs;                    // owns the block RAMs of BROM
 
   // Output targets. Entity and Width survive BeginAssembly: they are set
@@ -122,6 +123,21 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void SetRegisterAlias(int registerNumber, const std::string& name);
 
   const std::vector<std::string>& Includes() const { return State_.Includes; }
+  /// The files the INCL names were found as, one per name of Includes().
+  const std::vector<std::string>& IncludePaths() const { return State_.IncludePaths; }
+
+  /// Where relative file names of a source are taken from: `folder` (the
+  /// folder of the source file; empty for the current directory) for every
+  /// file a directive names, and for INCL then each of `includeFolders` in
+  /// order. Kept from one assembly to the next.
+  void SetSearchFolders(std::string folder, std::vector<std::string> includeFolders = {});
+  const std::string& SourceFolder() const { return SourceFolder_; }
+  const std::vector<std::string>& IncludeFolders() const { return IncludeFolders_; }
+  /// `name` as a full path against SourceFolder() (unchanged when absolute).
+  std::string ResolvePath(const std::string& name) const;
+  /// The file an INCL name stands for: against SourceFolder(), then against
+  /// each include folder; empty when none of them holds it.
+  std::string FindInclude(const std::string& name) const;
   const TBRAMList& BRAMs() const { return State_.BRAMs; }
   const std::string& ExecCommand() const { return State_.ExecCommand; }
   const std::string& MemFile() const { return State_.MemFile; }
@@ -151,6 +167,8 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void defaultJump(TLine& line);
 
   TAssemblyState State_;
+  std::string SourceFolder_;
+  std::vector<std::string> IncludeFolders_;
 };
 
 /// The message of a line in error: "?" and the first 10 characters.

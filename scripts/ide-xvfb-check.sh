@@ -3,7 +3,10 @@
 # copy of an example and drives it with real key presses: the window title
 # must name "Tarvik IDE" and the file, Ctrl+N must open an untitled page,
 # Ctrl+F4 must close it, and typing then Ctrl+S must write the file; Alt+F4
-# ends the program. Needs xvfb-run and xdotool (Debian packages xvfb, xdotool).
+# ends the program. Then, started from "/" on a source given by its full path
+# whose INCL and MEM name files relative to it, F12 must find the include and
+# write the MEM file beside the source. Needs xvfb-run and xdotool (Debian
+# packages xvfb, xdotool). Everything it writes stays in a temporary folder.
 #   scripts/ide-xvfb-check.sh [build/TarvikIDE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +17,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/pbt3_counter.psm "$work/"
+mkdir "$work/proj"
+printf 'count EQU $2A\r\n' > "$work/proj/lib.psm"
+printf '  INCL "lib.psm"\r\n  MEM "count.mem"\r\n  LOAD s0, count\r\n' > "$work/proj/count.psm"
 
 cat > "$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
@@ -65,7 +71,25 @@ xdotool key alt+F4
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the program"
 wait "$pid" || fail "the program ended with status $?"
-echo "ide-xvfb-check: Alt+F4 ended the program; all passed"
+echo "ide-xvfb-check: Alt+F4 ended the program"
+
+# Started from the root folder, as a launcher might: the source's own folder
+# counts, not the working one.
+(cd / && QT_QPA_PLATFORM=xcb TARVIK_SETTINGS="$1/settings.ini" "$ide" "$1/proj/count.psm" > "$1/ide2.log" 2>&1) &
+pid=$!
+win=$(wait_window "Tarvik IDE") || fail "no main window for the run from /"
+wait_title "$win" "  Tarvik IDE  $1/proj/count.psm"
+xdotool windowfocus --sync "$win"
+xdotool key F12
+for _ in $(seq 50); do [ -f proj/count.mem ] && break; sleep 0.1; done
+[ -f proj/count.mem ] || fail "F12 did not write proj/count.mem"
+head -1 proj/count.mem | grep -Eq '^@0000  0*2A ' || fail "count.mem does not hold the included value"
+echo "ide-xvfb-check: F12 from / found the include and wrote the MEM file beside the source"
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the second run"
+wait "$pid" || fail "the second run ended with status $?"
+echo "ide-xvfb-check: all passed"
 DRIVE
 chmod +x "$work/drive.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$work" "$ide"

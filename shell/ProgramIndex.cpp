@@ -334,6 +334,10 @@ void ProgramIndexer::start(std::vector<std::string> lines, TPicoBlazeVariant var
   begin();
 }
 
+void ProgramIndexer::setFolders(std::string folder, std::vector<std::string> includeFolders) {
+  assembler_->SetSearchFolders(std::move(folder), std::move(includeFolders));
+}
+
 void ProgramIndexer::begin() {
   const TPicoBlazeVariant variant = index_.variant;
   if (!simulator_ || simulator_->Variant() != variant) simulator_ = CreateDebugger(variant);
@@ -387,7 +391,7 @@ void ProgramIndexer::scanLine(int file, int line, std::string_view text) {
 }
 
 void ProgramIndexer::scanIncludeFile(size_t n) {
-  const std::string& path = index_.files[n];
+  const std::string& path = index_.filePaths[n];
   const int file = static_cast<int>(n);
   const int markLine = includeLine_[n];
   index_.fileLines.resize(index_.files.size());
@@ -422,9 +426,11 @@ bool ProgramIndexer::step(int lineBudget) {
           assembler_->ScanSymbols(index_.lines[next_], static_cast<int>(next_), passText_[next_], *simulator_);
           // Each file is read once, marked at the line that first names it.
           const std::vector<std::string>& includes = assembler_->Includes();
+          const std::vector<std::string>& paths = assembler_->IncludePaths();
           for (size_t i = before; i < includes.size(); ++i)
-            if (std::find(index_.files.begin(), index_.files.end(), includes[i]) == index_.files.end()) {
+            if (std::find(index_.filePaths.begin(), index_.filePaths.end(), paths[i]) == index_.filePaths.end()) {
               index_.files.push_back(includes[i]);
+              index_.filePaths.push_back(paths[i]);
               includeLine_.push_back(static_cast<int>(next_));
             }
           if (isError(passText_[next_])) addDiagnostic(static_cast<int>(next_), -1, 0, passText_[next_]);

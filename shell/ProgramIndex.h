@@ -81,6 +81,7 @@ struct ProgramIndex {
   TPicoBlazeVariant variant = TPicoBlazeVariant::none;
   std::vector<std::string> lines;  // the text it was built from
   std::vector<std::string> files;  // include files as listed, in reading order
+  std::vector<std::string> filePaths;  // the file each of them was found as
   std::vector<std::vector<std::string>> fileLines;  // the lines read from each
   std::vector<LineDiagnostic> diagnostics;       // by document line
   std::vector<SymbolDefinition> definitions;     // document in source order, then include files
@@ -107,7 +108,7 @@ struct ProgramIndex {
 /// Builds ProgramIndex values, in slices so that a caller on the user
 /// interface thread can go back to its event loop between them. Include
 /// files are read as the assembler driver reads them: the ones the document
-/// names, each once, by their names against the current directory.
+/// names, each once, found against the folders given by setFolders.
 class ProgramIndexer {
  public:
   ProgramIndexer();
@@ -118,6 +119,9 @@ class ProgramIndexer {
   /// Starts over on `lines`; a run in progress is dropped. An invalid
   /// variant gives an empty index.
   void start(std::vector<std::string> lines, TPicoBlazeVariant variant);
+  /// Where the document's relative INCL names are looked for (the
+  /// assembler's SetSearchFolders); empty for the current directory.
+  void setFolders(std::string folder, std::vector<std::string> includeFolders = {});
   /// Works through about `lineBudget` more lines (at least one step).
   /// True once the index is complete.
   bool step(int lineBudget);

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarvik::cli {
 
@@ -24,6 +27,39 @@ inline std::string lineDiagnostic(const std::string& file, int line, const std::
   }
   text += '\n';
   return text;
+}
+
+/// The folder that relative names in the source file `file` are taken from.
+inline std::string sourceFolderOf(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(file, ec);
+  if (ec) return {};
+  return path.parent_path().string();
+}
+
+/// A full path as short as the user would type it: relative to the current
+/// directory when it lies below it.
+inline std::string displayPath(const std::string& path) {
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  if (!ec && cwd.size() > 1 && path.size() > cwd.size() + 1 && path.compare(0, cwd.size(), cwd) == 0 &&
+      path[cwd.size()] == '/')
+    return path.substr(cwd.size() + 1);
+  return path;
+}
+
+/// Reads "-I DIR" or "-IDIR" at argv[i] into `folders`. Returns 0 when
+/// argv[i] is neither, 1 when it was taken and -1 when DIR is missing.
+inline int parseIncludeFolder(int& i, int argc, const char* const* argv, std::vector<std::string>& folders) {
+  const std::string_view arg = argv[i];
+  if (!arg.starts_with("-I")) return 0;
+  if (arg.size() > 2) {
+    folders.emplace_back(arg.substr(2));
+    return 1;
+  }
+  if (i + 1 >= argc || argv[i + 1][0] == '\0') return -1;
+  folders.emplace_back(argv[++i]);
+  return 1;
 }
 
 /// The first failed write to standard output: errno then, or -1 when the

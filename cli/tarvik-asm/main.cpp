@@ -1,5 +1,5 @@
 // tarvik-asm: the assembler driver on the command line. Assembles one source
-// file for a processor variant in the current directory, prints the log,
+// file for a processor variant, prints the log,
 // writes the outputs the source requests and starts its EXEC command.
 #include <cstdio>
 #include <cstring>
@@ -30,15 +30,18 @@ constexpr const char* kUsage =
     "       tarvik-asm --format FILE\n"
     "       tarvik-asm --import-kcpsm IN -o OUT\n"
     "\n"
-    "Assembles FILE in the current directory, prints the assembler log, writes\n"
-    "the output files that the source requests (COE, MEM, VHDL, HEX, SVF) and\n"
-    "starts its EXEC command.\n"
+    "Assembles FILE, prints the assembler log, writes the output files that the\n"
+    "source requests (COE, MEM, VHDL, HEX, SVF) and starts its EXEC command.\n"
+    "Relative file names in the source (INCL, MEM, HEX, COE, VHDL, SVF, DSIN,\n"
+    "DSOUT, BROM) are taken from the folder of FILE, and EXEC starts there.\n"
     "\n"
     "Options:\n"
     "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default 3\n"
     "  --listing FILE    write the listing: per source line the listing text,\n"
     "                    a tab and the source line\n"
     "  --no-exec         do not start the EXEC command\n"
+    "  -I DIR            look for INCL files in DIR too, after the source's own\n"
+    "                    folder (may be repeated; searched in the order given)\n"
     "%CORE%"
     "  --format FILE     re-format a source file into columns\n"
     "  --import-kcpsm IN -o OUT\n"
@@ -63,6 +66,7 @@ struct Options {
   std::string file;
   std::string listing;
   bool exec = true;
+  std::vector<std::string> includeFolders;
 };
 
 TPicoBlazeVariant parseVariant(std::string_view text) {
@@ -121,6 +125,10 @@ int parseArguments(int argc, char** argv, Options& options) {
     if (arg == "--version") {
       std::cout << "tarvik-asm " << TARVIK_VERSION << "\n";
       return kExitOk;
+    }
+    if (int taken = cli::parseIncludeFolder(i, argc, argv, options.includeFolders); taken != 0) {
+      if (taken < 0) return usageError("-I needs a folder");
+      continue;
     }
     if (arg == "--no-exec") {
       options.exec = false;
@@ -181,6 +189,7 @@ int run(int argc, char** argv) {
   if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(debugger.get())) core->DefaultOptions = options.core;
   std::unique_ptr<QtSettingsStore> settings = QtSettingsStore::openUserStore();
   TSynPicoBlaze assembler;
+  assembler.SetSearchFolders(cli::sourceFolderOf(options.file), options.includeFolders);
   AssembleOptions assembleOptions;
   assembleOptions.runExec = options.exec;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
@@ -198,7 +207,7 @@ int run(int argc, char** argv) {
   assembleOptions.onLineError = [&options](const std::string& file, int line, const std::string& sourceLine,
                                            const std::string& text) {
     std::cout << std::flush;
-    std::cerr << cli::lineDiagnostic(file.empty() ? options.file : file, line, sourceLine, text) << std::flush;
+    std::cerr << cli::lineDiagnostic(file.empty() ? options.file : cli::displayPath(file), line, sourceLine, text) << std::flush;
   };
   const bool ok = Assemble(assembler, source, listing, *debugger, log, *settings, assembleOptions);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/common/CoreOptions.h"
+#include "cli/common/Diagnostics.h"
 
 namespace tarvik::sim {
 namespace {
@@ -73,6 +74,10 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     }
     if (arg == "--") {
       endOfOptions = true;
+      continue;
+    }
+    if (int taken = cli::parseIncludeFolder(i, argc, argv, options.includeFolders); taken != 0) {
+      if (taken < 0) return "option '-I' needs a folder";
       continue;
     }
     if (arg[1] != '-') return "unknown option '" + std::string(arg) + "'";
@@ -201,7 +206,8 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
 std::string usageText() {
   return "Usage: tarvik-sim [options] FILE\n"
          "Assembles a PicoBlaze source and runs it without a window, with the ports,\n"
-         "memory and block RAMs that the source declares.\n"
+         "memory and block RAMs that the source declares. Relative file names in the\n"
+         "source are taken from the folder of FILE.\n"
          "\n"
          "Options:\n"
          "  --variant V       processor: I, II, 3, CR or 6 (or 1-5); default 3\n"
@@ -215,6 +221,8 @@ std::string usageText() {
          "  --json            print the final state as one JSON object; OUT and\n"
          "                    trace lines then go to stderr\n"
          + std::string(cli::kCoreOptionsUsage) +
+         "  -I DIR            look for INCL files in DIR too, after the source's own\n"
+         "                    folder (may be repeated; searched in the order given)\n"
          "  --write-outputs   write the files the source's directives request\n"
          "                    (COE, MEM, VHDL, HEX, SVF); EXEC is never started\n"
          "  --help            show this text\n"

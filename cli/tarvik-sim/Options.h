@@ -33,6 +33,7 @@ struct Options {
   bool quiet = false;
   bool json = false;
   bool writeOutputs = false;
+  std::vector<std::string> includeFolders;  // -I: searched for INCL after the source's folder
   std::vector<PortOption> ports;  // --in, --out, --io, in the order given
   bool openPorts = false;         // every port left undeclared reads 0 and shows its writes
   bool help = false;

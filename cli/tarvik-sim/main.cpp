@@ -138,6 +138,7 @@ int run(int argc, char** argv) {
     settings = std::make_unique<MemorySettingsStore>();
   }
   TSynPicoBlaze assembler;
+  assembler.SetSearchFolders(cli::sourceFolderOf(options.file), options.includeFolders);
   AssembleOptions assembleOptions;
   assembleOptions.writeOutputs = options.writeOutputs;
   assembleOptions.runExec = false;
@@ -145,7 +146,7 @@ int run(int argc, char** argv) {
   // Line errors in the form that editors and build tools link to the file.
   assembleOptions.onLineError = [&](const std::string& file, int line, const std::string& sourceLine,
                                     const std::string& text) {
-    std::fputs(cli::lineDiagnostic(file.empty() ? options.file : file, line, sourceLine, text).c_str(), stderr);
+    std::fputs(cli::lineDiagnostic(file.empty() ? options.file : cli::displayPath(file), line, sourceLine, text).c_str(), stderr);
     std::fflush(stderr);
   };
   std::vector<std::string> listing;

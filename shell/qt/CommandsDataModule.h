@@ -124,6 +124,9 @@ public:
     QStringList ExecuteOpenDialog(QWidget* parent, const QString& caption);
     bool ExecuteSaveDialog(QString& name, const THighlighter* highlighter);
     QString LastOpenFileName;
+    // The folder of the file last opened or saved: where the relative file
+    // names of an untitled page are taken from.
+    QString LastFileFolder;
 
     int GetUntitledNumber();
     void ReleaseUntitledNumber(int number);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -426,6 +427,15 @@ void TEditor::SetFileName(const QString& fileName)
     }
 }
 
+QString TEditor::SourceFolder() const
+{
+    if (!FileName.isEmpty() && !FileName.contains(QLatin1Char('*')))
+        return QFileInfo(FileName).absolutePath();
+    if (CommandsDataModule && !CommandsDataModule->LastFileFolder.isEmpty())
+        return CommandsDataModule->LastFileFolder;
+    return QDir::homePath();
+}
+
 void TEditor::OpenFile(const QString& fileName)
 {
     SetFileName(fileName);
@@ -437,6 +447,8 @@ void TEditor::OpenFile(const QString& fileName)
             if (readInputFile(fileName.toStdString(), text, error)) {
                 Ends = lineEndsOf(text);
                 setWholeText(*Form->SynEditor, decode(joinLines(splitLines(text), {"\n", false}), Latin1));
+                if (CommandsDataModule)
+                    CommandsDataModule->LastFileFolder = QFileInfo(fileName).absolutePath();
             } else {
                 Form->SynEditor->clear();
                 Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
@@ -687,6 +699,8 @@ bool TEditor::DoSave()
         return false;
     Form->SynEditor->setModified(false);
     RefreshState();
+    if (CommandsDataModule)
+        CommandsDataModule->LastFileFolder = QFileInfo(FileName).absolutePath();
     return true;
 }
 

@@ -149,6 +149,10 @@ public:
     tarvik::TPicoBlazeVariant DocumentVariant() const;
 
     void SetFileName(const QString& fileName);
+    // Where the relative file names of the text are taken from: the folder
+    // of its file; for an untitled page the folder of the file last opened
+    // or saved, else the home folder.
+    QString SourceFolder() const;
     void UpdateCaption();
     void UpdateHighlighter();
     // The lexer reads the keywords of the document's variant.

@@ -137,6 +137,7 @@ void TEditorDiagnostics::reindexNow()
     Debounce_.stop();
     Running_ = Generation_;
     IndexedVariant_ = variant();
+    Indexer_.setFolders(Form_->Editor->SourceFolder().toStdString());
     Indexer_.start(Form_->Editor->Lines(), IndexedVariant_);
     runSlice();
 }
@@ -161,6 +162,7 @@ void TEditorDiagnostics::ensureUpToDate()
     Slice_.stop();
     Running_ = Generation_;
     IndexedVariant_ = variant();
+    Indexer_.setFolders(Form_->Editor->SourceFolder().toStdString());
     apply(Indexer_.build(Form_->Editor->Lines(), IndexedVariant_));
 }
 

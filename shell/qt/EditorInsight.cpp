@@ -128,7 +128,7 @@ bool TEditorInsight::GoToDefinition(const QString& name)
         return true;
     }
     // Another file: its own page, opened or brought forward.
-    const QString path = QString::fromStdString(expandFileName(index.files[size_t(place.file)]));
+    const QString path = QString::fromStdString(index.filePaths[size_t(place.file)]);
     window_.OpenDocument(path);
     const auto opened = activeEditor();
     if (!opened || opened == document)

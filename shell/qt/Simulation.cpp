@@ -343,6 +343,7 @@ void TSimulation::SetMode(TEditor& document, int mode)
         return;
     form->Listing.clear();
     form->HasListing = true;
+    SynPicoBlaze().SetSearchFolders(document.SourceFolder().toStdString());
     const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,
                              commands_.Store());
     TDebugSupportPlugin* marks = DebugMarks(document);

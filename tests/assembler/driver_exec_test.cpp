@@ -80,6 +80,21 @@ TEST(ExecStart, RunsWithoutShellDetachedInCurrentDirectory) {
   EXPECT_EQ(errno, ECHILD);
 }
 
+TEST(ExecStart, RunsInTheFolderItIsGiven) {
+  ScratchDir dir("execdir");
+  fs::create_directory(dir.path() / "proj");
+  std::vector<std::string> log;
+  EXPECT_TRUE(executeCommand("sh -c 'pwd > where'", [&](const std::string& l) { log.push_back(l); },
+                             (dir.path() / "proj").string()));
+  ASSERT_TRUE(waitForFile(dir.path() / "proj" / "where"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(slurp(dir.path() / "proj" / "where"), fs::canonical(dir.path() / "proj").string() + "\n");
+  // A folder that is gone is the reason the command cannot start.
+  log.clear();
+  EXPECT_FALSE(executeCommand("true", [&](const std::string& l) { log.push_back(l); }, dir.file("gone")));
+  EXPECT_EQ(log, std::vector<std::string>{"Can not execute: 'true'; reason: 'No such file or directory'"});
+}
+
 TEST(ExecStart, FailuresCarryTheSystemReason) {
   ScratchDir dir("execfail");
   const std::string plain = dir.file("plain.txt");

@@ -248,7 +248,9 @@ TEST_F(DriverTest, IncludeThatCannotBeReadIsLoggedAndFailsTheAssembly) {
   debugger_ = CreateDebugger(TPicoBlazeVariant::pbt3);
   EXPECT_FALSE(Assemble(assembler, {"  INCL \"gone.psm\"", "  LOAD s0, 1"}, listing_, *debugger_,
                         [this](const std::string& l) { log_.push_back(l); }, settings_));
-  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, "Failure: Cannot open file \"gone.psm\". No such file or directory",
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1,
+                                            "Failure: Cannot open file \"" + (dir_.path() / "gone.psm").string() +
+                                                "\". No such file or directory",
                                             kPhase2}));
   EXPECT_EQ(listing_.size(), 2u);
 }
@@ -418,6 +420,74 @@ TEST_F(DriverTest, Pbt6ImagesHoldTheWholeMemory) {
     EXPECT_EQ(scans[0x3FF], row.words == 1024 ? row.svfN : "SDR 30 TDI (0FFC0000) ;");
     EXPECT_EQ(scans.back(), row.svfN);
   }
+}
+
+// A source's relative file names are taken from its own folder, whatever the
+// working folder is: a same-named file beside the working folder is a decoy.
+TEST_F(DriverTest, RelativeNamesAreTakenFromTheSourceFolder) {
+  const fs::path proj = dir_.path() / "proj";
+  fs::create_directory(proj);
+  spit(proj / "lib.psm", "val EQU $21\r\n");
+  spit("lib.psm", "val EQU $99\r\n");
+  spit(proj / "init.txt", "5A\r\n");
+  spit(proj / "in.txt", "1\r\n");
+  spit(proj / "tpl.vhd", "{begin template}\r\nentity {name}\r\n");
+  assembler_.SetSearchFolders(proj.string());
+  ASSERT_TRUE(assemble({"  INCL \"lib.psm\"", "inp DSIN $01, \"in.txt\"", "outp DSOUT $02, \"out.log\"",
+                        "blk BROM $04, 16, \"init.txt\"", "  MEM \"p.mem\"", "  HEX \"p.hex\"", "  COE \"p.coe\"",
+                        "  VHDL \"tpl.vhd\", \"p.vhd\"", "  LOAD s0, val"}))
+      << ::testing::PrintToString(log_);
+  TROMEntry e;
+  debugger_->GetROM(0, e);
+  EXPECT_EQ(e.Opcode & 0xFF, 0x21u);
+  TMemMapItem item;
+  debugger_->GetMapItem(0x01, item);
+  EXPECT_EQ(item.InFile, (proj / "in.txt").string());
+  debugger_->GetMapItem(0x02, item);
+  EXPECT_EQ(item.OutFile, (proj / "out.log").string());
+  debugger_->GetMapItem(0x04, item);
+  ASSERT_NE(item.BRAM, nullptr);
+  EXPECT_EQ(item.BRAM->InitFile, (proj / "init.txt").string());
+  for (const char* name : {"p.mem", "p.hex", "p.coe", "p.vhd"}) {
+    EXPECT_TRUE(fs::exists(proj / name)) << name;
+    EXPECT_FALSE(fs::exists(dir_.path() / name)) << name;
+  }
+  EXPECT_EQ(slurp(proj / "p.vhd"), "entity p\r\n");
+}
+
+TEST_F(DriverTest, IncludeFoldersAreSearchedAfterTheSourceFolderInTheirOrder) {
+  for (const char* folder : {"src", "inc1", "inc2"}) fs::create_directory(dir_.path() / folder);
+  spit("inc1/second.psm", "val EQU 1\r\n");
+  spit("inc2/second.psm", "val EQU 2\r\n");
+  spit("inc2/third.psm", "other EQU 3\r\n");
+  spit("src/own.psm", "mine EQU 4\r\n");
+  spit("inc1/own.psm", "mine EQU 5\r\n");
+  const std::string src = (dir_.path() / "src").string();
+  assembler_.SetSearchFolders(src, {(dir_.path() / "inc1").string(), "inc2"});
+  ASSERT_TRUE(assemble({"  INCL \"second.psm\", \"third.psm\", \"own.psm\"", "  LOAD s0, val", "  LOAD s1, other",
+                        "  LOAD s2, mine"}))
+      << ::testing::PrintToString(log_);
+  TROMEntry e;
+  for (int a : {0, 1, 2}) {
+    debugger_->GetROM(a, e);
+    EXPECT_EQ(e.Opcode & 0xFF, static_cast<uint32_t>(a == 0 ? 1 : a == 1 ? 3 : 4)) << a;
+  }
+  EXPECT_EQ(assembler_.IncludePaths(), (std::vector<std::string>{(dir_.path() / "inc1/second.psm").string(),
+                                                                  (dir_.path() / "inc2/third.psm").string(),
+                                                                  src + "/own.psm"}));
+  // Found nowhere: the line fails as before.
+  EXPECT_FALSE(assemble({"  INCL \"nowhere.psm\""}));
+  EXPECT_TRUE(logHas("line 1: ?Not found")) << ::testing::PrintToString(log_);
+}
+
+TEST_F(DriverTest, IncludeNamedInsideAnIncludeFileIsTakenFromThatFilesFolder) {
+  fs::create_directories(dir_.path() / "lib");
+  spit("lib/outer.psm", "  INCL \"inner.psm\"\r\nouter EQU 1\r\n");
+  spit("lib/inner.psm", "inner EQU 2\r\n");
+  // Found beside outer.psm: noted as not read, not refused as missing.
+  ASSERT_TRUE(assemble({"  INCL \"lib/outer.psm\"", "  LOAD s0, outer"})) << ::testing::PrintToString(log_);
+  EXPECT_TRUE(logHas("Include file:'lib/outer.psm', line 1: INCL inside an include file is not read: 'inner.psm'"))
+      << ::testing::PrintToString(log_);
 }
 
 }  // namespace

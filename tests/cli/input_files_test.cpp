@@ -86,7 +86,7 @@ TEST_F(InputFiles, FilesNamedByTheSourceAreRefusedTheSameWay) {
        "Failure: in BRAM '' init: Cannot open file \"" + pipe + "\". Not a regular file"},
       {"block RAM file is a device", "  BROM $04, 16, \"/dev/zero\"\n",
        "Failure: in BRAM '' init: Cannot open file \"/dev/zero\". Not a regular file"},
-      {"include in UTF-16", "  INCL \"wide.txt\"\n", "Failure: Cannot read file \"wide.txt\". " + kUtf16Le},
+      {"include in UTF-16", "  INCL \"wide.txt\"\n", "Failure: Cannot read file \"" + wide + "\". " + kUtf16Le},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

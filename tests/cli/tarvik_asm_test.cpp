@@ -176,21 +176,48 @@ TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
 }
 
 TEST_F(TarvikAsm, LineErrorsNameTheirFileAndLine) {
-  dir.write("inc.psm", "ok EQU 1\r\nbroken broken\r\n");
   fs::create_directory(dir.path() / "src");
+  dir.write("src/inc.psm", "ok EQU 1\r\nbroken broken\r\n");
+  dir.write("inc.psm", "ok EQU 1\r\n");  // beside the working folder, not the source: not read
   dir.write("src/main.psm", "  INCL \"inc.psm\"\n  LOAD s0, ok\n  LOAD\n  JUMP\tnowhere ; far\n");
   ToolRun r = run({"src/main.psm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2}));
   // Pass 1 (the include file), then pass 2 (the source), each error once;
-  // the file as given on the command line or as the INCL line names it.
+  // the file as given on the command line, the include file where it was found.
   EXPECT_EQ(r.err,
-            "inc.psm:2: error: Syntax\n"
+            "src/inc.psm:2: error: Syntax\n"
             "broken broken\n"
             "src/main.psm:3: error: Register\n"
             "  LOAD\n"
             "src/main.psm:4: error: Undefined\n"
             "  JUMP\tnowhere ; far\n");
+}
+
+// Run from another folder: the source's INCL, outputs and EXEC work in the
+// source's folder, and -I folders are searched after it, in their order.
+TEST_F(TarvikAsm, RelativeNamesFollowTheSourceFileThenTheIncludeFolders) {
+  for (const char* folder : {"sub", "inc1", "inc2"}) fs::create_directory(dir.path() / folder);
+  dir.write("sub/lib.psm", "here EQU $11\r\n");
+  dir.write("lib.psm", "here EQU $99\r\n");  // beside the working folder: not the source's
+  dir.write("inc1/more.psm", "more EQU $22\r\n");
+  dir.write("inc2/more.psm", "more EQU $33\r\n");
+  dir.write("inc2/last.psm", "last EQU $44\r\n");
+  source("sub/prog.psm", {"  INCL \"lib.psm\", \"more.psm\", \"last.psm\"", "  MEM \"prog.mem\"",
+                          "  EXEC \"sh -c 'pwd > ran'\"", "  LOAD s0, here", "  LOAD s1, more", "  LOAD s2, last"});
+  ToolRun r = run({"-I", "inc1", "-I" + dir.file("inc2"), "sub/prog.psm"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "prog.mem"));
+  const std::string mem = slurp(dir.path() / "sub" / "prog.mem");
+  EXPECT_TRUE(mem.starts_with("@0000  00000011 00000122 00000244 00000000")) << mem.substr(0, 60);
+  for (int i = 0; i < 200 && !fs::exists(dir.path() / "sub" / "ran"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(dir.path() / "sub" / "ran"));
+  // Without -I the file in inc1 is not found, and -I needs its folder.
+  ToolRun plain = run({"--no-exec", "sub/prog.psm"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("sub/prog.psm:1: error: Not found"), std::string::npos) << plain.err;
+  EXPECT_EQ(run({"sub/prog.psm", "-I"}).status, 2);
 }
 
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {

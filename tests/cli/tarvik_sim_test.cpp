@@ -298,6 +298,26 @@ TEST_F(TarvikSim, JsonPerVariantAndFailedStepText) {
   EXPECT_TRUE(contains(r.out, "{\"stop\":\"?IO not mapped\",")) << r.out;
 }
 
+TEST_F(TarvikSim, RelativeNamesFollowTheSourceFileThenTheIncludeFolders) {
+  fs::create_directory(dir.path() / "sub");
+  fs::create_directory(dir.path() / "inc");
+  dir.write("sub/values.txt", "7\n");
+  dir.write("inc/lib.psm", "step EQU 2\n");
+  dir.write("sub/prog.psm",
+            "  INCL \"lib.psm\"\n"
+            "keys DSIN $02, \"values.txt\"\n"
+            "leds DSOUT $01\n"
+            "  IN s0, keys\n"
+            "  ADD s0, step\n"
+            "  OUT s0, leds\n");
+  SimRun r = run({"--max-steps", "3", "-I", "inc", "sub/prog.psm"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $09"}));
+  SimRun missing = run({"--max-steps", "3", "sub/prog.psm"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.err, "sub/prog.psm:1: error: Not found")) << missing.err;
+}
+
 TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
   const char* source =
       "sw      DSIN $02, \"in.txt\"\n"

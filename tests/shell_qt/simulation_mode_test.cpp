@@ -1,7 +1,9 @@
 // Entering and leaving simulation: assembling with F12, the modes and what
 // the editor shows in each, the caret on the first error, leaving on
 // activation of another document, and the variant commands.
+#include <QDir>
 #include <Qsci/qsciscintilla.h>
+#include <filesystem>
 
 #include "SimulationFixture.h"
 #include "views/qt/DebugSupport.h"
@@ -143,6 +145,65 @@ TEST_F(SimulationTest, TheClockComesFromTheTimeSettings)
         EXPECT_EQ(panel(4), expected) << (frequency ? frequency : "(none)");
         window.reset();
     }
+}
+
+// Started from another folder (a launcher's, or "/"): a page's relative file
+// names are taken from its file's folder; an untitled page's from the folder
+// of the file last opened or saved, and before any from the home folder.
+class SourceFolderTest : public SimulationTest {
+protected:
+    void SetUp() override
+    {
+        SimulationTest::SetUp();
+        previousFolder_ = QDir::currentPath();
+        previousHome_ = qgetenv("HOME");
+        QDir::setCurrent(QStringLiteral("/"));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previousFolder_);
+        qputenv("HOME", previousHome_);
+        SimulationTest::TearDown();
+    }
+    QString previousFolder_;
+    QByteArray previousHome_;
+};
+
+TEST_F(SourceFolderTest, F12TakesIncludeAndOutputsFromTheSourcesFolder)
+{
+    fs::create_directories(dir.path() / "proj");
+    dir.write("proj/lib.psm", "count EQU $2A\n");
+    const std::string source = dir.write("proj/count.psm", "  INCL \"lib.psm\"\n  MEM \"count.mem\"\n  LOAD s0, count\n");
+    prompter.openReplies.push_back({QString::fromStdString(source)});
+    open();
+    trigger(window->actFileOpen);
+    key(Qt::Key_F12);
+    EXPECT_EQ(active()->GetMode(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(fs::exists(dir.path() / "proj" / "count.mem"));
+    key(Qt::Key_F12);
+
+    // An untitled page goes on in the folder of the file just opened.
+    trigger(window->actFileNew);
+    editor().setText(QStringLiteral("  INCL \"lib.psm\"\n  HEX \"new.hex\"\n  LOAD s0, count\n"));
+    key(Qt::Key_F12);
+    EXPECT_EQ(active()->GetMode(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(fs::exists(dir.path() / "proj" / "new.hex"));
+    key(Qt::Key_F12);
+    active()->Form->SynEditor->setModified(false);
+}
+
+TEST_F(SourceFolderTest, UntitledPageBeforeAnyFileUsesTheHomeFolder)
+{
+    fs::create_directories(dir.path() / "home");
+    dir.write("home/lib.psm", "count EQU 7\n");
+    qputenv("HOME", QByteArray::fromStdString((dir.path() / "home").string()));
+    open();
+    trigger(window->actFileNew);
+    editor().setText(QStringLiteral("  INCL \"lib.psm\"\n  LOAD s0, count\n"));
+    key(Qt::Key_F12);
+    EXPECT_EQ(active()->GetMode(), 1) << logLines().join('\n').toStdString();
+    key(Qt::Key_F12);
+    active()->Form->SynEditor->setModified(false);
 }
 
 } // namespace
