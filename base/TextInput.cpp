@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,9 @@ class FileDescriptor {
 
 enum class Utf16 { none, littleEndian, bigEndian };
 
+// The bytes the check looks at.
+constexpr size_t kUtf16Probe = 4096;
+
 // With a byte-order mark, or, without one, text whose every other byte is
 // zero: the high bytes of ASCII characters. A NUL or two inside a line of
 // 8-bit text does not look like that.
@@ -42,7 +47,7 @@ Utf16 utf16Kind(std::string_view bytes) {
     if (b0 == 0xFF && b1 == 0xFE) return Utf16::littleEndian;
     if (b0 == 0xFE && b1 == 0xFF) return Utf16::bigEndian;
   }
-  const size_t pairs = std::min<size_t>(bytes.size(), 4096) / 2;
+  const size_t pairs = std::min(bytes.size(), kUtf16Probe) / 2;
   if (pairs == 0) return Utf16::none;
   size_t zeroEven = 0, zeroOdd = 0;
   for (size_t i = 0; i < pairs; ++i) {
@@ -56,8 +61,8 @@ Utf16 utf16Kind(std::string_view bytes) {
 
 }  // namespace
 
-bool readInputFile(const std::string& path, std::string& text, std::string& error) {
-  text.clear();
+bool readInputChunks(const std::string& path, const std::function<void(std::string_view)>& chunk,
+                     std::string& error) {
   // Opening without blocking, then asking the open file what it is, so a
   // FIFO cannot hold the open and nothing can change between check and read.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -81,36 +86,93 @@ bool readInputFile(const std::string& path, std::string& text, std::string& erro
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-  if (info.st_size > 0) text.reserve(static_cast<size_t>(info.st_size));
-  char buffer[1 << 16];
+  // The head is held back until it tells UTF-16 from 8-bit text: its first
+  // kUtf16Probe bytes, or the whole file when it is shorter.
+  std::string head;
+  bool headDone = false;
+  auto handHead = [&]() -> bool {
+    headDone = true;
+    if (Utf16 kind = utf16Kind(head); kind != Utf16::none) {
+      error = "Cannot read file " + quotedPath(path) + ". It is UTF-16 (" +
+              (kind == Utf16::littleEndian ? "little" : "big") + " endian) text; save it as UTF-8 or ASCII";
+      return false;
+    }
+    std::string_view text = head;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // editors on Windows write one
+    if (!text.empty()) chunk(text);
+    head = std::string();
+    return true;
+  };
+  std::vector<char> buffer(size_t{1} << 16);
   for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       error = "Cannot read file " + quotedPath(path) + ". " + std::strerror(errno);
-      text.clear();
       return false;
     }
-    text.append(buffer, static_cast<size_t>(n));
+    std::string_view got(buffer.data(), static_cast<size_t>(n));
+    if (!headDone) {
+      const size_t take = std::min(got.size(), kUtf16Probe - head.size());
+      head.append(got.substr(0, take));
+      got.remove_prefix(take);
+      if (head.size() < kUtf16Probe) continue;
+      if (!handHead()) return false;
+    }
+    if (!got.empty()) chunk(got);
   }
+  return headDone || handHead();
+}
 
-  if (Utf16 kind = utf16Kind(text); kind != Utf16::none) {
-    error = "Cannot read file " + quotedPath(path) + ". It is UTF-16 (" +
-            (kind == Utf16::littleEndian ? "little" : "big") + " endian) text; save it as UTF-8 or ASCII";
-    text.clear();
-    return false;
-  }
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // editors on Windows write one
+bool readInputFile(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    text.reserve(static_cast<size_t>(info.st_size));
+  if (readInputChunks(path, [&text](std::string_view piece) { text.append(piece); }, error)) return true;
+  text.clear();
+  return false;
+}
+
+bool readInputLines(const std::string& path, const std::function<void(std::string_view)>& line,
+                    std::string& error) {
+  // A line that spans chunks is gathered in `partial`; a CR at the end of a
+  // chunk may be the first half of a CR LF.
+  std::string partial;
+  bool afterCR = false;
+  auto onChunk = [&](std::string_view text) {
+    size_t start = 0;
+    if (afterCR && text.front() == '\n') start = 1;
+    afterCR = false;
+    for (size_t i = start; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c != '\r' && c != '\n') continue;
+      if (partial.empty()) {
+        line(text.substr(start, i - start));
+      } else {
+        partial.append(text.substr(start, i - start));
+        line(partial);
+        partial.clear();
+      }
+      if (c == '\r') {
+        if (i + 1 == text.size()) afterCR = true;
+        else if (text[i + 1] == '\n') ++i;
+      }
+      start = i + 1;
+    }
+    partial.append(text.substr(start));
+  };
+  if (!readInputChunks(path, onChunk, error)) return false;
+  if (!partial.empty()) line(partial);
   return true;
 }
 
 bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
   lines.clear();
-  std::string text;
-  if (!readInputFile(path, text, error)) return false;
-  lines = splitLines(text);
-  return true;
+  if (readInputLines(path, [&lines](std::string_view text) { lines.emplace_back(text); }, error)) return true;
+  lines.clear();
+  return false;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

@@ -5,6 +5,7 @@
 // dropped.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,18 @@ bool readInputFile(const std::string& path, std::string& text, std::string& erro
 /// readInputFile split into lines by splitLines; `lines` is empty after a
 /// failure.
 bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+
+/// The same lines handed to `line` one by one as the file is read, so that a
+/// long file is never held whole. On a failure (the same errors as
+/// readInputFile) some lines may have been handed on already; the caller
+/// drops them.
+bool readInputLines(const std::string& path, const std::function<void(std::string_view)>& line,
+                    std::string& error);
+
+/// The file's text in pieces as it is read, after the checks of
+/// readInputFile (a UTF-8 byte-order mark is not part of the first piece).
+bool readInputChunks(const std::string& path, const std::function<void(std::string_view)>& chunk,
+                     std::string& error);
 
 /// Splits text into lines: CR LF, LF and a lone CR each end one line; a final
 /// line end adds no empty line.

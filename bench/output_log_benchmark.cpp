@@ -10,10 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildPeak.h"
 #include "processor/InstructionSet.h"
 #include "simulator/Debugger.h"
 #include "devices/DataRouting.h"
@@ -34,12 +33,6 @@ uint32_t aluConst(int slot, int x, int kk) {
 uint32_t flow(int slot, int condition, int address) {
   const FieldLayout& f = fieldLayout(TPicoBlazeVariant::pbt3);
   return baseOpcode(TPicoBlazeVariant::pbt3, slot) | f.condition.place(condition) | f.address.place(address);
-}
-
-long maxResidentKiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 // Writes `lines` values to a DSOUT port with a log file: a 32-bit counter in
@@ -87,31 +80,10 @@ void BM_OutputLogPeakMemory(benchmark::State& state) {
   const int64_t lines = state.range(0);
   const std::string path =
       (std::filesystem::temp_directory_path() / ("tarvik_bench_log_" + std::to_string(::getpid()) + ".txt")).string();
-  struct Report {
-    long startKiB, peakKiB;
-    int64_t logged;
-  } report{};
+  bench::ChildPeak report;
   for (auto _ : state) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(pipeFds[0]);
-      Report r{maxResidentKiB(), 0, 0};
-      r.logged = runLoggingProgram(lines, path);
-      r.peakKiB = maxResidentKiB();
-      const bool sent = ::write(pipeFds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
-      ::_exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    const bool received = child > 0 && ::read(pipeFds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-    if (!received || report.logged != lines) {
+    report = bench::inChild([&] { return runLoggingProgram(lines, path); });
+    if (report.result != lines) {
       state.SkipWithError("the run did not log every value");
       break;
     }

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -72,6 +73,7 @@ Program callReturnLoop(TPicoBlazeVariant v) {
 }
 
 constexpr int kPort = 0x10;
+constexpr int kAccessRounds = 1 << 18;  // rounds of accessLoop
 
 // The counter of the ALU loop with `body` in the loop, starting at $FC0000
 // here: 2^18 rounds.
@@ -144,8 +146,11 @@ void runProgram(benchmark::State& state, const Program& program, TPicoBlazeVaria
 
 /// A loop of data accesses with the banks attached as the IDE attaches them.
 /// `map` declares the ports; the ratio to the ALU loop is measured after.
+/// With `rereadInputs`, the input files are read again before each run, as
+/// a reset of the program in the IDE does, outside the time measured.
 void runWithBanks(benchmark::State& state, const Program& program, TPicoBlazeVariant v,
-                  const std::vector<std::pair<int, TMemMapItem>>& map, bool scratchPad = false) {
+                  const std::vector<std::pair<int, TMemMapItem>>& map, bool scratchPad = false,
+                  bool rereadInputs = false) {
   auto d = load(program, v);
   for (const auto& [address, item] : map) d->SetMapItem(address, item);
   PortBank ports;
@@ -155,10 +160,20 @@ void runWithBanks(benchmark::State& state, const Program& program, TPicoBlazeVar
   attachBanks(*d, ports, memory);
   ports.ResetPorts();
   int64_t instructions = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) instructions += runOnce(*d);
+  std::chrono::duration<double> took{};
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (rereadInputs) {
+      state.PauseTiming();
+      ports.ResetPorts();
+      state.ResumeTiming();
+      start = std::chrono::steady_clock::now();
+    }
+    instructions += runOnce(*d);
+    if (rereadInputs) took += std::chrono::steady_clock::now() - start;
+  }
   ports.FlushLogs();  // the log, grown over every iteration, is renamed into place
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!rereadInputs) took = std::chrono::steady_clock::now() - start;
   finish(state, *d, program, instructions, v);
   state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
   detachBanks(*d);
@@ -197,8 +212,28 @@ void BM_RunLoopPortOutputLogged(benchmark::State& state) {
   std::filesystem::remove(log, ec);
 }
 
-// ADD/ADDC/ADDC/IN/JUMP from a DSIN port.
+// ADD/ADDC/ADDC/IN/JUMP from a DSIN port with an input file of a line per
+// round, each run from its first line.
 void BM_RunLoopPortInput(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tarvik_bench_in_" + std::to_string(::getpid()) + ".txt")).string();
+  {
+    std::string text;
+    for (int i = 0; i < kAccessRounds; ++i) text += (i % 2 ? "$" + std::to_string(i % 10) : std::to_string(i & 0xFF)) + "\r\n";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size()) state.SkipWithError("no input file");
+    if (file) std::fclose(file);
+  }
+  TMemMapItem item = mapped(mkInput);
+  item.InFile = path;
+  runWithBanks(state, accessLoop(v, {Encoder{v}.access(slIn, 3, kPort)}), v, {{kPort, item}}, false, true);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// The same from a DSIN port without a file: its switches.
+void BM_RunLoopPortSwitches(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
   runWithBanks(state, accessLoop(v, {Encoder{v}.access(slIn, 3, kPort)}), v, {{kPort, mapped(mkInput)}});
 }
@@ -237,6 +272,7 @@ BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortInput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopPortSwitches)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopScratchPad)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopRam)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopBlockRam)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);

@@ -83,9 +83,18 @@ class BankBus : public TDataBus {
         }
         return true;
       case mkInput:
-      case mkInAndOut:
-        if (InputPort* p = ports_.input(address); p && !p->hasInputLines()) PublishRead(address, kind, p->valueCell());
-        return ports_.TryReadPort(address, kind, value);
+      case mkInAndOut: {
+        if (!ports_.TryReadPort(address, kind, value)) return false;
+        // Taken: the next reads repeat the value, or hand out the file's
+        // values up to the next one that needs more (see nextValues).
+        if (InputPort* p = ports_.input(address)) {
+          if (p->remainingLines() == 0)
+            PublishRead(address, kind, p->valueCell());
+          else if (TByteLog* next = p->nextValues(); next->Next != next->End)
+            PublishRead(address, kind, p->valueCell(), next);
+        }
+        return true;
+      }
       case mkInOut:
         if (OutputPort* p = ports_.inOut(address)) PublishRead(address, kind, p->valueCell());
         return ports_.TryReadPort(address, kind, value);

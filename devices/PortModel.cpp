@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/TextFile.h"
+#include "base/TextInput.h"
 #include "base/BatchWorker.h"
 
 namespace tarvik {
@@ -63,33 +64,79 @@ std::optional<int> parseInputValue(std::string_view line) {
 void InputPort::SetInputFile(const std::string& path) {
   inputFile_ = path;
   hasInputLines_ = !path.empty();
-  lines_.clear();
-  nextLine_ = 0;
+  clearLines();
+}
+
+void InputPort::clearLines() {
+  // Released, not only emptied: a file of many lines is gone once used up.
+  bytes_ = {};
+  wide_ = {};
+  badLines_ = {};
+  lineCount_ = 0;
+  nextBad_ = 0;
+  nextWide_ = 0;
+  feed_ = {};
+}
+
+void InputPort::setFeedEnd() {
+  const size_t end = nextBad_ < badLines_.size() ? badLines_[nextBad_].line : lineCount_;
+  feed_.End = wide_.empty() ? bytes_.data() + end : feed_.Next;
+}
+
+void InputPort::addLine(std::string_view line) {
+  const std::optional<int> v = parseInputValue(line);
+  if (!v) badLines_.push_back({lineCount_, std::string(line)});
+  const int value = v.value_or(0);
+  if (wide_.empty() && static_cast<unsigned>(value) > 0xFF) {
+    // The first value no byte holds: every line takes four bytes from here.
+    wide_.reserve(bytes_.size() * 2 + 1);
+    wide_.assign(bytes_.begin(), bytes_.end());
+    bytes_ = {};
+  }
+  if (wide_.empty())
+    bytes_.push_back(static_cast<uint8_t>(value));
+  else
+    wide_.push_back(value);
+  ++lineCount_;
 }
 
 void InputPort::takeLine() {
-  if (!hasInputLines_ || nextLine_ >= lines_.size()) return;
-  const std::string& line = lines_[nextLine_++];
-  if (std::optional<int> v = parseInputValue(line)) {
-    value_ = *v;
-  } else if (reports_.showError) {
-    reports_.showError(line + " is not an integer");
+  const size_t line = position();
+  // The line is taken before it is reported, as a report may raise.
+  std::optional<std::string> bad;
+  if (nextIsBad()) {
+    bad = std::move(badLines_[nextBad_].text);
+    ++nextBad_;
+  } else {
+    value_ = wide_.empty() ? bytes_[line] : wide_[line];
   }
-  if (nextLine_ == lines_.size()) {  // release the file's text once it is used up
-    lines_.clear();
-    nextLine_ = 0;
+  if (line + 1 == lineCount_) {  // release the file's values once they are used up
+    clearLines();
+  } else {
+    if (wide_.empty())
+      feed_.Next = bytes_.data() + line + 1;
+    else
+      nextWide_ = line + 1;
+    setFeedEnd();
   }
+  if (bad && reports_.showError) reports_.showError(*bad + " is not an integer");
 }
 
 bool InputPort::ReloadInputFile() {
   if (!hasInputLines_) return true;
-  nextLine_ = 0;
+  clearLines();
   std::string error;
-  if (!readTextLines(inputFile_, lines_, error)) {
+  if (!readInputLines(inputFile_, [this](std::string_view line) { addLine(line); }, error)) {
+    clearLines();
     logLine(reports_.log, "Failure: " + error);
     return false;
   }
-  takeLine();
+  // Room grown for more lines than came is given back.
+  if (bytes_.capacity() > bytes_.size() + bytes_.size() / 4) bytes_.shrink_to_fit();
+  if (wide_.capacity() > wide_.size() + wide_.size() / 4) wide_.shrink_to_fit();
+  feed_.Next = bytes_.data();
+  setFeedEnd();
+  if (lineCount_ > 0) takeLine();
   return true;
 }
 

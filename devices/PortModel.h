@@ -55,7 +55,7 @@ class InputPort {
   const std::string& inputFile() const { return inputFile_; }
   bool hasInputLines() const { return hasInputLines_; }
   /// Lines of the input file not yet taken.
-  size_t remainingLines() const { return hasInputLines_ ? lines_.size() - nextLine_ : 0; }
+  size_t remainingLines() const { return lineCount_ - position(); }
 
   int value() const { return value_; }
   /// The value dialog: stored as typed, also above $FF.
@@ -68,26 +68,45 @@ class InputPort {
   /// as "LINE is not an integer", removed, and leaves the value as it was.
   int NextValue() {
     const int current = value_;
-    if (hasInputLines_) takeLine();
+    if (position() < lineCount_) takeLine();
     return current;
   }
   /// NextValue when it shows nothing: false, with nothing changed, when the
   /// next input line is not an integer.
   bool TryNextValue(int& value) {
-    if (hasInputLines_ && nextLine_ < lines_.size() && !parseInputValue(lines_[nextLine_])) return false;
+    if (nextIsBad()) return false;
     value = NextValue();
     return true;
   }
-  /// For a data bus: while the port has no input lines, an IN reads
-  /// valueCell() and changes nothing.
+  /// For a data bus: an IN reads valueCell(); then, while nextValues() has
+  /// bytes from Next to End, the byte at Next becomes the value and Next
+  /// moves on. Without bytes there, NextValue has the rest to do (a line
+  /// that is no integer, a value above $FF, the end of the file).
   int* valueCell() { return &value_; }
+  TDataBus::TByteLog* nextValues() { return &feed_; }
   /// At a program reset: reads the input file again and takes its first line
   /// at once. A file that cannot be read is logged as "Failure: REASON"; the
   /// port then has no lines left and keeps its value. Returns false then.
+  /// The file is read as it streams by: a line costs one byte while every
+  /// value so far is a byte, four otherwise; only lines that are no integer
+  /// keep their text.
   bool ReloadInputFile();
 
  private:
+  struct BadLine {
+    size_t line;
+    std::string text;
+  };
+  size_t position() const {
+    if (lineCount_ == 0) return 0;
+    return wide_.empty() ? static_cast<size_t>(feed_.Next - bytes_.data()) : nextWide_;
+  }
+  bool nextIsBad() const { return nextBad_ < badLines_.size() && badLines_[nextBad_].line == position(); }
   void takeLine();
+  void clearLines();
+  void addLine(std::string_view line);
+  // Where the bytes the bus may hand out end: at the next bad line.
+  void setFeedEnd();
 
   PortReports reports_;
   int address_ = 0;
@@ -95,8 +114,16 @@ class InputPort {
   std::string caption_;
   std::string inputFile_;
   bool hasInputLines_ = false;
-  std::vector<std::string> lines_;
-  size_t nextLine_ = 0;
+  // The values of the file's lines, in bytes_ while every one is a byte,
+  // otherwise in wide_; a bad line holds a 0 there and its text in
+  // badLines_, in line order.
+  std::vector<uint8_t> bytes_;
+  std::vector<int32_t> wide_;
+  std::vector<BadLine> badLines_;
+  size_t lineCount_ = 0;
+  size_t nextBad_ = 0;   // the first of badLines_ not yet taken
+  size_t nextWide_ = 0;  // the next line of wide_
+  TDataBus::TByteLog feed_;  // the next line of bytes_, up to the next bad line
 };
 
 /// One output port (DSOUT, output side of DSIN+DSOUT) or in/out port (DSIO, DS).

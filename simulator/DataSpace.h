@@ -145,8 +145,18 @@ inline __attribute__((always_inline)) Outcome tryRead(TPicoBlazeDebugger& d, int
   // cell of this epoch is of the entry's kind (see TDataBus).
   const TDataBus::TCell& cell = bus->ReadCells[static_cast<unsigned>(address)];
   if (cell.Epoch == bus->Epoch) [[likely]] {
-    value = *cell.Value;
-    return Outcome::taken;
+    TDataBus::TByteLog* const feed = cell.Log;
+    if (!feed) [[likely]] {
+      value = *cell.Value;
+      return Outcome::taken;
+    }
+    // The next value of a stream: the bus has the rest to do at its end.
+    if (uint8_t* const next = feed->Next; next != feed->End) {
+      value = *cell.Value;
+      *cell.Value = *next;
+      feed->Next = next + 1;
+      return Outcome::taken;
+    }
   }
   return bus->TryRead(eventAddress, kind, value) ? Outcome::taken : Outcome::event;
 }

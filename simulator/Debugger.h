@@ -77,11 +77,13 @@ class TDataBus {
     uint8_t* End = nullptr;
   };
   /// What taking an access of `Kind` at a cell's address amounts to, so
-  /// that the run loop can do it without a call: a read loads *Value; a
-  /// write stores *Value, adds one to *Count (a spare counter of the bus
-  /// when it counts nothing), and puts the byte at Log->Next if there is a
-  /// log (a write that finds the log full, or a value above $FF, is asked of
-  /// TryWrite instead).
+  /// that the run loop can do it without a call: a read loads *Value, and
+  /// with a Log (the values still to come) makes the byte at Log->Next the
+  /// new *Value and moves Next on (a read that finds Next at End is asked of
+  /// TryRead instead); a write stores *Value, adds one to *Count (a spare
+  /// counter of the bus when it counts nothing), and puts the byte at
+  /// Log->Next if there is a log (a write that finds the log full, or a
+  /// value above $FF, is asked of TryWrite instead).
   struct TCell {
     int* Value = nullptr;
     TByteLog* Log = nullptr;
@@ -116,9 +118,9 @@ class TDataBus {
   /// From TryRead or TryWrite, when taking the access was just that: later
   /// accesses of the kind at the address may be done in place until the
   /// epoch ends.
-  void PublishRead(int address, TMapKind kind, int* value) {
+  void PublishRead(int address, TMapKind kind, int* value, TByteLog* next = nullptr) {
     if (address >= 0 && address < (kind == mkScratch ? kMaxScratchPadCells : 0x100))
-      ReadCells[cellIndex(address, kind)] = {value, nullptr, nullptr, Epoch, kind};
+      ReadCells[cellIndex(address, kind)] = {value, next, nullptr, Epoch, kind};
   }
   void PublishWrite(int address, TMapKind kind, int* value, uint64_t* count = nullptr, TByteLog* log = nullptr) {
     if (address >= 0 && address < (kind == mkScratch ? kMaxScratchPadCells : 0x100))

@@ -117,5 +117,44 @@ TEST(LineEnds, SplitAndJoinGiveTheTextBack) {
 #endif
 }
 
+TEST_F(TextInput, LinesStreamedAsTheWholeTextSplits) {
+  // Long files come in pieces: a line, a CR LF or a byte-order mark that
+  // falls on the border of two pieces is one line still.
+  std::vector<std::string> texts;
+  for (size_t border : {size_t{4096}, size_t{65536}, size_t{4096 + 65536}}) {
+    for (size_t shift : {0, 1, 2}) {
+      for (const char* end : {"\r\n", "\n", "\r"}) {
+        std::string text(border - shift, 'a');
+        text += end;
+        text += "b\r\n\nc";
+        texts.push_back(text);
+        texts.push_back("\xEF\xBB\xBF" + text + end);
+      }
+    }
+  }
+  std::string many;
+  for (int i = 0; i < 50000; ++i) many += std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  texts.push_back(many);
+  texts.push_back("\xEF\xBB");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    const std::string path = dir.write("long.txt", text);
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(readInputLines(path, [&](std::string_view line) { lines.emplace_back(line); }, error)) << error;
+    std::string whole;
+    ASSERT_TRUE(readInputFile(path, whole, error)) << error;
+    EXPECT_EQ(lines, splitLines(whole));
+  }
+  // UTF-16 found in the first piece refuses the file before any line.
+  std::string utf16;
+  for (int i = 0; i < 40000; ++i) utf16 += "x\0\n\0"s;
+  int handed = 0;
+  std::string error;
+  EXPECT_FALSE(readInputLines(dir.write("wide.txt", utf16), [&](std::string_view) { ++handed; }, error));
+  EXPECT_EQ(handed, 0);
+  EXPECT_NE(error.find("UTF-16 (little endian)"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace tarvik

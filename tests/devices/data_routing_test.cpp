@@ -320,5 +320,108 @@ TEST(BanksInTheRunLoop, HighScratchPadCellsOfALargeScratchPad) {
   detachBanks(*sim);
 }
 
+TEST(BanksInTheRunLoop, InputFileValuesInTheBatchAsInTheirPort) {
+  // IN from a port with an input file, decoded and run in batches of odd
+  // sizes: each IN reads what NextValue of a port of its own, reading the
+  // same file, hands out, with the same reports at the same reads, through
+  // bad lines, values no byte holds and past the last line.
+  struct Row {
+    const char* what;
+    std::string text;
+    int reads;
+  } rows[] = {
+      {"bytes", "1\n$02\r\n3\r4\n255\n0\n", 9},
+      {"a bad line between", "1\n2\nbad\n3\n", 7},
+      {"bad lines in a row, bad last", "$10\nx\ny\n$11\nz\n", 8},
+      {"a bad first line", "oops\n5\n6\n", 5},
+      {"values no byte holds", "1\n$1FF\n-2\n3\nbad\n300\n", 9},
+      {"one line", "$42\n", 4},
+      {"empty", "", 3},
+  };
+  ScratchDir dir{"data_routing"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string file = dir.write("in.txt", row.text);
+    std::vector<std::string> expectedReports;
+    InputPort reference{{[&](const std::string& m) { expectedReports.push_back(m); }, {}}};
+    reference.SetInputFile(file);
+    ASSERT_TRUE(reference.ReloadInputFile());
+    std::string expectedLog;
+    for (int i = 0; i < row.reads; ++i) expectedLog += std::to_string(reference.NextValue() & 0xFF) + "\r\n";
+
+    BatchedSimulator sim;
+    sim.Map[0x01].Kind = mkInput;
+    sim.Map[0x01].InFile = file;
+    sim.Map[0x02].Kind = mkOutput;
+    sim.Map[0x02].OutFile = dir.file("out.txt");
+    sim.Map[0x02].OutFormat = "%d";
+    const int words[] = {in(1, 0x01), out(1, 0x02), 0x34000};  // IN s1, $01; OUT s1, $02; JUMP 0
+    for (int a = 0; a < 3; ++a) sim.SetROM(a, {1, 0, a + 1, words[a]});
+    std::vector<std::string> reports;
+    PortBank ports{{[&](const std::string& m) { reports.push_back(m); }, {}}};
+    MemoryBank memory;
+    ports.BuildPanels(sim.Map);
+    memory.BuildPanels(sim.Map, false, sim.Store);
+    ASSERT_TRUE(ports.ResetPorts());
+    attachBanks(sim, ports, memory);
+    sim.Start();
+    sim.SetState(dsRunning);
+    int done = 0;
+    for (int batch : {1, 7, 3 * row.reads - 8}) done += sim.RunSteps(batch);
+    EXPECT_EQ(done, 3 * row.reads);
+    EXPECT_EQ(reports, expectedReports);
+    EXPECT_EQ(ports.input(0x01)->value(), reference.value());
+    EXPECT_EQ(ports.input(0x01)->remainingLines(), reference.remainingLines());
+    ASSERT_TRUE(ports.FlushLogs());
+    EXPECT_EQ(slurp(dir.file("out.txt")), expectedLog);
+
+    // A reset reads the file again from its first line (a bad first line
+    // keeps the value from before).
+    reports.clear();
+    expectedReports.clear();
+    ASSERT_TRUE(reference.ReloadInputFile());
+    expectedLog.clear();
+    for (int i = 0; i < row.reads; ++i) expectedLog += std::to_string(reference.NextValue() & 0xFF) + "\r\n";
+    ASSERT_TRUE(ports.ResetPorts());
+    sim.ResetProgram();
+    sim.SetState(dsRunning);
+    EXPECT_EQ(sim.RunSteps(3 * row.reads), 3 * row.reads);
+    EXPECT_EQ(reports, expectedReports);
+    ASSERT_TRUE(ports.FlushLogs());
+    EXPECT_EQ(slurp(dir.file("out.txt")), expectedLog);
+    detachBanks(sim);
+  }
+}
+
+TEST(BanksInTheRunLoop, ValueSetBetweenBatchesComesBeforeTheNextLine) {
+  // The value dialog between two batches: the next IN reads the typed value,
+  // the one after it the next line of the file.
+  ScratchDir dir{"data_routing"};
+  BatchedSimulator sim;
+  sim.Map[0x01].Kind = mkInput;
+  sim.Map[0x01].InFile = dir.write("in.txt", "1\n2\n3\n4\n");
+  const int words[] = {in(1, 0x01), 0x34000};
+  for (int a = 0; a < 2; ++a) sim.SetROM(a, {1, 0, a + 1, words[a]});
+  PortBank ports;
+  MemoryBank memory;
+  ports.BuildPanels(sim.Map);
+  memory.BuildPanels(sim.Map, false, sim.Store);
+  ASSERT_TRUE(ports.ResetPorts());
+  attachBanks(sim, ports, memory);
+  sim.Start();
+  sim.SetState(dsRunning);
+  EXPECT_EQ(sim.RunSteps(4), 4);  // two INs: 1 and 2
+  EXPECT_EQ(sim.GetRegister(1), 2);
+  ports.input(0x01)->setValue(0x77);
+  EXPECT_EQ(sim.RunSteps(2), 2);
+  EXPECT_EQ(sim.GetRegister(1), 0x77);
+  EXPECT_EQ(sim.RunSteps(2), 2);
+  EXPECT_EQ(sim.GetRegister(1), 4);
+  EXPECT_EQ(sim.RunSteps(4), 4);
+  EXPECT_EQ(sim.GetRegister(1), 4);  // the last value repeats
+  EXPECT_EQ(ports.input(0x01)->remainingLines(), 0u);
+  detachBanks(sim);
+}
+
 }  // namespace
 }  // namespace tarvik
