@@ -62,13 +62,14 @@ QString PicoBlazeLexer::description(int style) const {
 const char* PicoBlazeLexer::wordCharacters() const { return WordChars_.constData(); }
 
 QColor PicoBlazeLexer::styleColor(int style) const {
-  const QColor plain = QsciLexer::defaultColor();
+  // Text without an attribute takes the colours of the blanks around it.
+  const QColor plain = attributeColor(Scanner_.Attributes()[atSpace].Foreground, QsciLexer::defaultColor());
   if (style < 0 || style >= kAttributeCount) return plain;
   return attributeColor(Scanner_.Attributes()[static_cast<size_t>(style)].Foreground, plain);
 }
 
 QColor PicoBlazeLexer::stylePaper(int style) const {
-  const QColor plain = QsciLexer::defaultPaper();
+  const QColor plain = basePaper(Scanner_, QsciLexer::defaultPaper());
   if (style < 0 || style >= kAttributeCount) return plain;
   return attributeColor(Scanner_.Attributes()[static_cast<size_t>(style)].Background, plain);
 }
@@ -101,6 +102,9 @@ void PicoBlazeLexer::refreshAttributes() {
     setPaper(stylePaper(style), style);
     setFont(styleFont(style), style);
   }
+  // The paper beyond the ends of the lines.
+  setColor(styleColor(kPlainStyle), QsciScintillaBase::STYLE_DEFAULT);
+  setPaper(stylePaper(kPlainStyle), QsciScintillaBase::STYLE_DEFAULT);
 }
 
 void PicoBlazeLexer::styleText(int start, int end) {
@@ -148,6 +152,39 @@ void PicoBlazeLexer::styleText(int start, int end) {
   if (runLength > 0) setStyling(static_cast<int>(runLength), runStyle);
 }
 
+// --- colour schemes ---------------------------------------------------------
+
+void applyColorScheme(TSynHighLighterIDE& scanner, ColorScheme scheme) {
+  struct Colours {
+    uint32_t foreground;
+    int style;  // 1 bold, 2 italic; -1 keeps the style
+  };
+  // In the order of TAttributeIndex: Comment, Identifier, Illegal char,
+  // Reserved word, Number, Space, String, Symbol, Preprocessor.
+  static const Colours kDefault[kAttributeCount] = {
+      {0x808080, 2}, {0x000080, -1}, {kColorNone, -1}, {0x0000FF, 1}, {0x008080, -1},
+      {kColorNone, -1}, {kColorNone, -1}, {kColorNone, -1}, {0x800080, 3}};
+  static const Colours kDark[kAttributeCount] = {
+      {0x7F9F7F, 2}, {0xDCDCCC, -1}, {0xFF6060, -1}, {0x8CB4F0, 1}, {0x8CD0D3, -1},
+      {0xDCDCCC, -1}, {0xE0B080, -1}, {0xC8C8C8, -1}, {0xD7A0E0, 3}};
+  static constexpr uint32_t kDarkPaper = 0x232629;
+  const Colours* colours = scheme == ColorScheme::Dark ? kDark : kDefault;
+  for (size_t i = 0; i < kAttributeCount; ++i) {
+    TSynHighlighterAttribute& a = scanner.Attributes()[i];
+    a.Foreground = colours[i].foreground;
+    a.Background = scheme == ColorScheme::Dark ? kDarkPaper : kColorNone;
+    if (colours[i].style >= 0) {
+      a.Bold = colours[i].style & 1;
+      a.Italic = colours[i].style & 2;
+      a.Underline = false;
+    }
+  }
+}
+
+QColor basePaper(const TSynHighLighterIDE& scanner, const QColor& plain) {
+  return attributeColor(scanner.Attributes()[atSpace].Background, plain);
+}
+
 // --- persistence -----------------------------------------------------------
 
 namespace {
@@ -162,6 +199,12 @@ std::vector<NamedAttributeStyle> namedStyles(const TSynHighLighterIDE& scanner) 
 }  // namespace
 
 void loadScannerAttributes(const SettingsStore& store, TSynHighLighterIDE& scanner) {
+  // Colours never stored are not plain black: a fresh store starts with the
+  // Default scheme.
+  if (!store.keyExists(kAttributesKey)) {
+    applyColorScheme(scanner, ColorScheme::Default);
+    return;
+  }
   std::vector<NamedAttributeStyle> styles = namedStyles(scanner);
   auto copyBack = [&] {
     for (size_t i = 0; i < styles.size(); ++i) {

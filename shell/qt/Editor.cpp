@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "base/TextFile.h"
+#include "assembler/SynPicoBlaze.h"
 #include "assembler/qt/HtmlExport.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "shell/qt/Print.h"
@@ -910,6 +911,7 @@ TEditorForm::TEditorForm(QWidget* parent)
         connect(CommandsDataModule, &TCommandsDataModule::attributesChanged, this, [this] {
             if (auto* lexer = dynamic_cast<PicoBlazeLexer*>(SynEditor->lexer()))
                 lexer->refreshAttributes();
+            ApplyPaperColours();
         });
     connect(SynEditor, &TSynEditor::filesDropped, this, &TEditorForm::dropFiles);
     connect(SynEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -975,6 +977,30 @@ void TEditorForm::ApplyLexerFont()
     else
         SynEditor->setFont(EditorFont);
     ApplyMargins();
+    ApplyPaperColours();
+}
+
+void TEditorForm::ApplyPaperColours()
+{
+    if (!MarginPaper_.isValid()) {
+        // Scintilla's colours are 0xBBGGRR.
+        const long bgr = SynEditor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
+                                                  QsciScintillaBase::STYLE_LINENUMBER);
+        MarginPaper_ = QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    }
+    // A page without a highlighter shows the scheme's paper and plain text
+    // colour too.
+    const auto* picoBlaze = dynamic_cast<PicoBlazeLexer*>(SynEditor->lexer());
+    const TSynHighLighterIDE& scanner = picoBlaze ? picoBlaze->scanner() : SynPicoBlaze();
+    const QColor paper = basePaper(scanner, QColor(Qt::white));
+    const bool dark = paper.lightness() < 128;
+    if (!SynEditor->lexer()) {
+        SynEditor->setPaper(paper);
+        SynEditor->setColor(attributeColor(scanner.Attributes()[atSpace].Foreground, QColor(Qt::black)));
+    }
+    // On a dark paper the caret and the gutter follow it.
+    SynEditor->setCaretForegroundColor(dark ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::black));
+    SynEditor->setMarginsBackgroundColor(dark ? paper.lighter(125) : MarginPaper_);
 }
 
 void TEditorForm::closeEvent(QCloseEvent* event)

@@ -219,12 +219,15 @@ public:
     void ApplyMargins();
     // The editor font on the highlighter's styles (or the plain text).
     void ApplyLexerFont();
+    // The caret and the gutter in colours that show on the scheme's paper.
+    void ApplyPaperColours();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void dropFiles(const QStringList& files);
+    QColor MarginPaper_;  // the gutter's own colour, for light papers
 };
 
 // A tab page with exactly one form; frees itself (and the form) on the

@@ -2,7 +2,9 @@
 // processor variant of the program, and OK on the Format page applies the
 // colours and columns at once, the third column as the active editor's
 // right edge.
+#include <QComboBox>
 #include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
 
 #include "DialogTestSupport.h"
 #include "assembler/SynPicoBlaze.h"
@@ -52,6 +54,78 @@ TEST_F(IdeTest, SettingsOkOnFormatAppliesColoursAndColumnsAtOnce)
 
     // Leave the shared scanner as the other tests expect it.
     SynPicoBlaze().KeyAttri().Foreground = kColorNone;
+}
+
+QColor scintillaColour(long bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+
+// Out of the box the source is coloured; the Format page offers a dark
+// scheme whose paper the editors, their caret and gutter take on OK.
+TEST_F(IdeTest, AFreshStoreStartsWithTheDefaultSchemeAndADarkOneIsOffered)
+{
+    open({QString::fromStdString(dir.write("prog.psm", "; note\r\nstart: LOAD s0, 1\r\n"))});
+    QsciLexer* lexer = editor().lexer();
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_EQ(lexer->color(atKey), QColor(0x00, 0x00, 0xFF));
+    EXPECT_TRUE(lexer->font(atKey).bold());
+    EXPECT_EQ(lexer->color(atComment), QColor(0x80, 0x80, 0x80));
+    EXPECT_TRUE(lexer->font(atComment).italic());
+    EXPECT_EQ(lexer->color(atDirec), QColor(0x80, 0x00, 0x80));
+    const QColor lightPaper = lexer->paper(atKey);
+    EXPECT_GT(lightPaper.lightness(), 200);
+    EXPECT_FALSE(store.keyExists("Attributes")) << "nothing is stored before OK";
+
+    const auto chooseScheme = [this](int presses, Qt::Key key) {
+        prompter.dialogReplies.push_back([presses, key](QDialog& d) {
+            auto& dlg = dynamic_cast<TdlgSettings&>(d);
+            dlg.show();
+            auto* scheme = child<QComboBox>(&dlg, "ComboScheme");
+            for (int i = 0; i < presses; ++i)
+                QTest::keyClick(scheme, key);
+            if (presses == 0)
+                click(&dlg, "ButtonDefault");
+            // The preview shows the scheme before OK.
+            auto* preview = child<QsciScintilla>(&dlg, "Preview");
+            EXPECT_EQ(preview->lexer()->paper(atKey).lightness() < 128, key == Qt::Key_Down && presses > 0);
+            click(&dlg, "ButtonOK");
+            return dlg.result();
+        });
+        trigger(commands().actSettings);
+        ASSERT_TRUE(prompter.dialogReplies.empty());
+    };
+    chooseScheme(1, Qt::Key_Down);
+    EXPECT_EQ(store.readInteger("Attributes\\Space", "Background"), 0x232629);
+    const QColor dark(0x23, 0x26, 0x29);
+    for (int style : {int(atKey), int(atComment), int(atSpace)})
+        EXPECT_EQ(editor().lexer()->paper(style), dark) << style;
+    EXPECT_GT(editor().lexer()->color(atKey).lightness(), 128);
+    EXPECT_EQ(scintillaColour(editor().SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
+                                                     QsciScintillaBase::STYLE_DEFAULT)),
+              dark)
+        << "the paper beyond the line ends";
+    EXPECT_GT(scintillaColour(editor().SendScintilla(QsciScintillaBase::SCI_GETCARETFORE)).lightness(), 200);
+    // A page opened later is dark too, also one without a highlighter.
+    window->OpenDocument(QString::fromStdString(dir.write("more.psm", "RET\n")));
+    EXPECT_EQ(editor().lexer()->paper(atKey), dark);
+    trigger(window->actFileNew);
+    EXPECT_EQ(editor().lexer(), nullptr);
+    EXPECT_EQ(editor().paper(), dark);
+    document(0)->Activate();
+    idle();
+
+    // The dialog opens showing the stored scheme; Default brings the light
+    // one back everywhere.
+    prompter.dialogReplies.push_back([](QDialog& d) {
+        auto& dlg = dynamic_cast<TdlgSettings&>(d);
+        EXPECT_EQ(child<QComboBox>(&dlg, "ComboScheme")->currentText(), "Dark");
+        click(&dlg, "ButtonCancel");
+        return dlg.result();
+    });
+    trigger(commands().actSettings);
+    chooseScheme(0, Qt::Key_Up);
+    EXPECT_EQ(editor().lexer()->paper(atKey), lightPaper);
+    EXPECT_EQ(editor().lexer()->color(atKey), QColor(0x00, 0x00, 0xFF));
+    EXPECT_EQ(scintillaColour(editor().SendScintilla(QsciScintillaBase::SCI_GETCARETFORE)), QColor(Qt::black));
+    EXPECT_EQ(store.readInteger("Attributes\\Space", "Background"), int32_t(kColorNone));
 }
 
 TEST_F(IdeTest, TheSettingsDialogOffersTheDefaultTargetOfTheChosenVariant)

@@ -407,7 +407,7 @@ TEST_F(SettingsDialogTest, ColourButtonsSetTheirAttributesAndOkOnFormatStoresThe
 
     EXPECT_EQ(store.readInteger("Attributes\\Reserved word", "Foreground"), 0x123456);
     EXPECT_EQ(store.readInteger("Attributes\\Reserved word", "Style"), 1) << "bold, as built in";
-    EXPECT_EQ(store.readInteger("Attributes\\Comment", "Foreground"), int32_t(kColorNone));
+    EXPECT_EQ(store.readInteger("Attributes\\Comment", "Foreground"), 0x808080) << "a fresh store's Default";
     // The next opening shows the stored colour on its button.
     TdlgSettings& again = open();
     EXPECT_EQ(child<ColorPickerButton>(&again, "ColorOpcodes")->color(), QColor(0x12, 0x34, 0x56));

@@ -179,6 +179,18 @@ QWidget* TdlgSettings::buildFormatPage()
             applyPreviewStyles();
         });
     }
+    // The schemes: choosing one sets every colour of the preview (OK stores
+    // them like colours chosen one by one).
+    m_scheme = new QComboBox(bar);
+    m_scheme->setObjectName(QStringLiteral("ComboScheme"));
+    m_scheme->setToolTip(tr("Colour scheme"));
+    m_scheme->addItems({tr("Default"), tr("Dark")});
+    row->addWidget(m_scheme);
+    connect(m_scheme, &QComboBox::activated, this, [this](int index) {
+        applyColorScheme(*m_scanner, index == 1 ? ColorScheme::Dark : ColorScheme::Default);
+        syncColorButtons();
+        applyPreviewStyles();
+    });
     row->addStretch();
     for (int i = 0; i < 3; ++i) {
         m_column[i] = upDown(bar, QStringLiteral("UpDownColumn%1").arg(i + 1), kColumnMin[i], kColumnMax[i]);
@@ -412,6 +424,7 @@ void TdlgSettings::load()
     m_ramPanels->setValue(MaxRAMPanels);
     // 8. The preview, formatted.
     m_preview->setText(QString::fromLatin1(kPreviewProgram.data(), qsizetype(kPreviewProgram.size())));
+    m_scheme->setCurrentIndex(basePaper(*m_scanner, QColor()).isValid() ? 1 : 0);
     applyPreviewStyles();
     formatPreview();
     // 9. The Format page first.
@@ -518,17 +531,8 @@ void TdlgSettings::setDefaults()
 {
     switch (m_pages->currentIndex()) {
     case FormatPage: {
-        auto set = [](TSynHighlighterAttribute& a, uint32_t rgb, bool bold, bool italic) {
-            a.Foreground = rgb;
-            a.Bold = bold;
-            a.Italic = italic;
-            a.Underline = false;
-        };
-        set(m_scanner->KeyAttri(), 0x0000FF, true, false);
-        set(m_scanner->DirecAttri(), 0x800080, true, true);
-        m_scanner->IdentifierAttri().Foreground = 0x000080;
-        m_scanner->NumberAttri().Foreground = 0x008080;
-        set(m_scanner->CommentAttri(), 0x808080, false, true);
+        applyColorScheme(*m_scanner, ColorScheme::Default);
+        m_scheme->setCurrentIndex(0);
         const ColumnStops defaults;
         const int stops[3] = {defaults.Column1, defaults.Column2, defaults.Column3};
         for (int i = 0; i < 3; ++i) {

@@ -105,6 +105,7 @@ private:
         tarvik::TSynHighlighterAttribute& (*attribute)(tarvik::TPicoBlazeScanner&);
     };
     std::vector<ColorButton> m_colorButtons;
+    QComboBox* m_scheme = nullptr;
     QSpinBox* m_column[3] = {};
     QsciScintilla* m_preview = nullptr;
     tarvik::PicoBlazeLexer* m_lexer = nullptr;  // over m_scanner
