@@ -1,0 +1,76 @@
+// The project's own tree against its layer table: every include line goes
+// down the layers, and no modules include each other round a circle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LayerCheck.h"
+
+namespace tarvik::layers {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRoot = TARVIK_SOURCE_DIR;
+
+std::string lines(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& message : messages) text += "\n  " + message;
+  return text;
+}
+
+TEST(Layers, EveryIncludeFollowsTheLayerTable) {
+  ASSERT_TRUE(fs::is_regular_file(kRoot / "processor" / "Variant.h")) << "no source tree at " << kRoot;
+  const std::vector<IncludeLine> includes = scanIncludes(kRoot, checkedTops());
+  const std::vector<std::string> violations = layerViolations(includes, layerTable());
+  EXPECT_TRUE(violations.empty()) << "includes against the layer table:" << lines(violations);
+}
+
+TEST(Layers, TheTableHasARowForEveryFolderWithSourcesAndNoOther) {
+  std::set<std::string> withSources;
+  for (const std::string& top : checkedTops()) {
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot / top)) {
+      const std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) {
+        withSources.insert(entry.path().parent_path().lexically_relative(kRoot).generic_string());
+      }
+    }
+  }
+  std::set<std::string> inTable;
+  for (const LayerRule& rule : layerTable()) inTable.insert(rule.folder);
+  std::vector<std::string> missing, stale;
+  std::set_difference(withSources.begin(), withSources.end(), inTable.begin(), inTable.end(),
+                      std::back_inserter(missing));
+  std::set_difference(inTable.begin(), inTable.end(), withSources.begin(), withSources.end(),
+                      std::back_inserter(stale));
+  EXPECT_TRUE(missing.empty()) << "folders with sources but no row in the layer table:" << lines(missing);
+  EXPECT_TRUE(stale.empty()) << "rows of the layer table for folders without sources:" << lines(stale);
+}
+
+// Circles that are still to be broken, each as its sorted modules. A new
+// circle fails the test, and so does one of these that is gone (strike it).
+const std::vector<std::vector<std::string>> kCirclesToBreak = {
+    {"assembler/StatementLine", "assembler/SynPicoBlaze"},
+    {"shell/qt/EditorInsight", "shell/qt/MainForm", "shell/qt/Simulation"},
+};
+
+TEST(Layers, NoCirclesBetweenModules) {
+  std::vector<std::string> messages;
+  std::vector<std::vector<std::string>> known;
+  for (const Circle& circle : moduleCircles(scanIncludes(kRoot, checkedTops()))) {
+    if (std::find(kCirclesToBreak.begin(), kCirclesToBreak.end(), circle.modules) != kCirclesToBreak.end()) {
+      known.push_back(circle.modules);
+    } else {
+      messages.push_back(circle.message);
+    }
+  }
+  EXPECT_TRUE(messages.empty()) << "modules that include each other:" << lines(messages);
+  EXPECT_EQ(known, kCirclesToBreak) << "a circle to break is gone: strike it from the list";
+}
+
+}  // namespace
+}  // namespace tarvik::layers
