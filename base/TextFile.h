@@ -16,21 +16,31 @@ namespace tarvik {
 
 class LogWriter;
 
-/// Writes bytes to a temporary file in the same folder and renames it over
-/// `path`, so a failed write never leaves a half-written file and never
-/// touches an existing one. A symbolic link is followed (the file it names is
-/// replaced); an existing file without write permission is refused. Returns
-/// an empty string on success, otherwise the reason, as
-/// "Cannot create file \"PATH\". REASON" and the like.
+/// Writes bytes to a temporary file in the same folder, flushes it to the
+/// disk and renames it over `path`, so a failed write never leaves a
+/// half-written file and never touches an existing one. A symbolic link is
+/// followed (the file it names is replaced); an existing file without write
+/// permission and a folder are refused. A target that exists and is no
+/// regular file (a device, a FIFO, also through a link) is written to as it
+/// is and never replaced, as is a name for an open descriptor ("/dev/stdout",
+/// "/dev/fd/N", "/proc/..."); "-" is standard output. A FIFO that nobody
+/// reads is refused rather than waited for. Returns an empty string on
+/// success, otherwise the reason, as "Cannot create file \"PATH\". REASON" and
+/// the like.
 std::string writeFileAtomic(const std::string& path, std::string_view bytes);
 
 /// A file written piece by piece into a temporary file beside it and renamed
 /// over it by commit, with the guarantees of writeFileAtomic: a log of any
 /// length takes no more memory than its write buffers, and the file is never
 /// left half-written. Whatever was appended since the last successful commit
-/// is pending; a failed write or commit keeps it for the next commit. Once a
-/// log outgrows its first buffer, full buffers are written by a thread of the
-/// stream's own while the next one fills.
+/// is pending. A write that fails drops the pending bytes and the temporary
+/// file: the stream is failed(), drops what is appended after, and the next
+/// commit returns the reason (once) and leaves the file as it was, so a full
+/// disk costs no memory. A commit that fails only at the rename keeps the
+/// bytes for the next one. Once a log outgrows its first buffer, full
+/// buffers are written by a thread of the stream's own while the next one
+/// fills. A target that is no regular file is written straight, as by
+/// writeFileAtomic, and stays open between commits.
 class AtomicFileStream {
  public:
   explicit AtomicFileStream(std::string path = {});
@@ -79,10 +89,20 @@ class AtomicFileStream {
   /// Bytes appended since the last successful commit.
   size_t pendingBytes() const { return written_ + size_; }
 
+  /// A write has failed since the last commit; what was pending is gone.
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  /// Opens the temporary file (or a target that is no regular file) if it
+  /// is not open yet, so that a file that cannot be written shows before
+  /// anything is appended: the reason, as commit words it, or "". The file
+  /// itself is not touched.
+  std::string open();
+
   /// Makes the pending bytes the whole file (also none). Returns "" on
   /// success, otherwise the reason as writeFileAtomic words it.
   std::string commit();
-  /// Drops the pending bytes and the temporary file.
+  /// Drops the pending bytes, the temporary file and a failure.
   void discard();
 
   /// The first buffer, written in place when full, so that a short file
@@ -105,6 +125,10 @@ class AtomicFileStream {
   // Read and write, so that the contents can be copied when the file has
   // been removed (see reopenIfRemoved).
   std::string openTemporary();
+  std::string openStraight();
+  // Drops everything pending and keeps the reason for the next commit.
+  void fail(std::string reason);
+  std::string takeFailure();
   std::string writeBuffer();
   std::string reopenIfRemoved();
   // Room for `n` more bytes.
@@ -120,12 +144,18 @@ class AtomicFileStream {
   int fd_ = -1;
   std::unique_ptr<LogWriter> writer_;  // holds the buffer filled before this one
   bool writeInPlace_ = false;  // no thread could be started
+  bool direct_ = false;        // fd_ is the target itself, not a temporary file
+  std::string failure_;
   std::string temp_;
   std::string target_;
 };
 
 /// Joins lines, each ended by CR LF, and writes them with writeFileAtomic.
 std::string writeLinesAtomic(const std::string& path, const std::vector<std::string>& lines);
+
+/// True when both names lead to one existing file (the same inode, also
+/// through links or different spellings). "-" is never the same file.
+bool sameFile(const std::string& a, const std::string& b);
 
 /// Full path of `name` against the process's current directory (no
 /// normalisation beyond joining; an absolute name is returned unchanged).

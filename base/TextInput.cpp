@@ -63,28 +63,34 @@ Utf16 utf16Kind(std::string_view bytes) {
 
 bool readInputChunks(const std::string& path, const std::function<void(std::string_view)>& chunk,
                      std::string& error) {
-  // Opening without blocking, then asking the open file what it is, so a
-  // FIFO cannot hold the open and nothing can change between check and read.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // "-" is standard input, whatever it is (a pipe, a terminal, a file).
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? std::string("standard input") : "file " + quotedPath(path);
+  FileDescriptor file(standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                                    : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
-    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
+    error = "Cannot open " + name + ". " + std::strerror(errno);
     return false;
   }
-  struct stat info;
-  if (::fstat(file.get(), &info) != 0) {
-    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
-    return false;
+  if (!standardInput) {
+    // Opened without blocking, then asked what it is, so a FIFO cannot hold
+    // the open and nothing can change between check and read.
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0) {
+      error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
+      return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      error = "Cannot open file " + quotedPath(path) + ". Not a regular file";
+      return false;
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
   }
-  if (S_ISDIR(info.st_mode)) {
-    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(EISDIR);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = "Cannot open file " + quotedPath(path) + ". Not a regular file";
-    return false;
-  }
-  const int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   // The head is held back until it tells UTF-16 from 8-bit text: its first
   // kUtf16Probe bytes, or the whole file when it is shorter.
@@ -93,7 +99,7 @@ bool readInputChunks(const std::string& path, const std::function<void(std::stri
   auto handHead = [&]() -> bool {
     headDone = true;
     if (Utf16 kind = utf16Kind(head); kind != Utf16::none) {
-      error = "Cannot read file " + quotedPath(path) + ". It is UTF-16 (" +
+      error = "Cannot read " + name + ". It is UTF-16 (" +
               (kind == Utf16::littleEndian ? "little" : "big") + " endian) text; save it as UTF-8 or ASCII";
       return false;
     }
@@ -109,7 +115,7 @@ bool readInputChunks(const std::string& path, const std::function<void(std::stri
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = "Cannot read file " + quotedPath(path) + ". " + std::strerror(errno);
+      error = "Cannot read " + name + ". " + std::strerror(errno);
       return false;
     }
     std::string_view got(buffer.data(), static_cast<size_t>(n));

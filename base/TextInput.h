@@ -18,7 +18,8 @@ namespace tarvik {
 /// file "PATH". " + reason, or, for UTF-16 text (with or without a byte-order
 /// mark), "Cannot read file "PATH". It is UTF-16 (little endian) text; save
 /// it as UTF-8 or ASCII" (or big endian). A UTF-8 byte-order mark at the
-/// start is not part of `text`. `text` is empty after a failure.
+/// start is not part of `text`. `text` is empty after a failure. The name
+/// "-" reads standard input to its end ("Cannot read standard input. ...").
 bool readInputFile(const std::string& path, std::string& text, std::string& error);
 
 /// readInputFile split into lines by splitLines; `lines` is empty after a

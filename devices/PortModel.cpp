@@ -149,6 +149,7 @@ OutputPort::~OutputPort() = default;
 void OutputPort::SetLogFile(const std::string& path) {
   if (worker_) worker_->wait();
   log_.setPath(path);
+  failureShown_ = false;
   hasLog_ = !path.empty();
   fastLog_ = hasLog_ && table_ == Table::ready;
   formattedLines_ = 0;
@@ -211,6 +212,13 @@ void OutputPort::batchFull() {
   }
   formattedLines_ += kValueBatch;
   kept_ = {values_.get(), values_.get() + kValueBatch};
+  checkLogWrites();
+}
+
+void OutputPort::reportFailure() {
+  failureShown_ = true;
+  logLine(reports_.log, "Failure: " + log_.failure());
+  if (reports_.stopRun) reports_.stopRun();
 }
 
 bool OutputPort::startWorker() {
@@ -284,6 +292,7 @@ void OutputPort::logValueSlowly(int value) {
   line += "\r\n";
   log_.append(line);
   ++formattedLines_;
+  checkLogWrites();
 }
 
 void OutputPort::LEDClick(int bit) {
@@ -299,13 +308,20 @@ void OutputPort::editValue(int value) {
 bool OutputPort::FlushLog() {
   if (!hasLog_) return true;
   formatValues();
-  std::string error = log_.commit();
-  if (!error.empty()) {
-    logLine(reports_.log, "Failure: " + error);
-    return false;
+  std::string error;
+  if (log_.pendingBytes() == 0 && !log_.failed()) {
+    // Nothing to replace the file with: it stays, but a log that cannot be
+    // written shows now rather than at its first line.
+    error = log_.open();
+    if (!error.empty()) logLine(reports_.log, "Failure: " + error);
+    return error.empty();
   }
-  formattedLines_ = 0;
-  return true;
+  error = log_.commit();
+  if (log_.pendingBytes() == 0) formattedLines_ = 0;  // written or dropped
+  const bool shown = std::exchange(failureShown_, false);
+  if (error.empty()) return true;
+  if (!shown) logLine(reports_.log, "Failure: " + error);
+  return false;
 }
 
 }  // namespace tarvik

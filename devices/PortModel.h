@@ -25,11 +25,13 @@ class BatchWorker;
 
 /// How a port tells the user about a problem. `showError` stands for the error
 /// dialog of the panels (bad input line, bad format text); `log` receives
-/// "Failure: " lines for files that cannot be read or written. Either may be
-/// empty, which drops the report.
+/// "Failure: " lines for files that cannot be read or written. `stopRun` is
+/// called once when a log cannot be written during a run, after its failure
+/// line: the run must stop. Each may be empty, which drops the report.
 struct PortReports {
   std::function<void(const std::string& message)> showError;
   LogFn log;
+  std::function<void()> stopRun = nullptr;
 };
 
 /// Reads one line of an input file as a value: decimal with an optional sign,
@@ -186,11 +188,15 @@ class OutputPort {
   bool hasLog() const { return hasLog_; }
   /// Values logged since the log was last written.
   size_t pendingLines() const { return formattedLines_ + keptCount(); }
-  /// Writes the logged texts to the log file, replacing it (also when there are
-  /// none), and empties the log. Without a log file nothing happens. A file
-  /// that cannot be written is logged as "Failure: REASON" and the texts are
-  /// kept for the next flush. Returns false then. The texts go to a temporary
-  /// file beside the log as they come, so a long run keeps none in memory.
+  /// Writes the logged texts to the log file, replacing it, and empties the
+  /// log. Without a log file nothing happens; when nothing was logged since
+  /// the last flush the file keeps what the last run wrote (a file that
+  /// cannot be written is reported all the same). A file
+  /// that cannot be written is logged as "Failure: REASON" once and the texts
+  /// are dropped; returns false then. The texts go to a temporary file beside
+  /// the log as they come, so a long run keeps none in memory. A write that
+  /// fails during the run is logged when it shows, and stopRun is called: the
+  /// texts of the log are dropped from there to the next flush.
   bool FlushLog();
 
   /// Byte values formatted at once: a full batch is formatted in the
@@ -216,6 +222,11 @@ class OutputPort {
   void logValueSlowly(int value);
   // Builds the table when the format changed; true when it can be applied.
   bool tableReady();
+  // Reports a write of the log that failed, once, and stops the run.
+  void checkLogWrites() {
+    if (log_.failed() && !failureShown_) [[unlikely]] reportFailure();
+  }
+  void reportFailure();
 
   // Lines formatted per piece of log_, so that its buffer stays its size.
   static constexpr uint32_t kFormatPiece = 4096;
@@ -228,6 +239,7 @@ class OutputPort {
   std::string format_{kDefaultOutputFormat};
   bool hasLog_ = false;
   bool fastLog_ = false;  // a log, and the table of lines is ready
+  bool failureShown_ = false;  // the log's failed write has been reported
   AtomicFileStream log_;
   size_t formattedLines_ = 0;  // lines in log_ since the last flush
   std::unique_ptr<uint8_t[]> values_;

@@ -107,7 +107,8 @@ std::string sourceToolUsage() {
          "       tarvik-asm --import-kcpsm IN -o OUT [--variant V] [--columns A,B,C]\n"
          "  --variant V      I, II, 3, CR or 6 (or 1-5); default 3; the import reads\n"
          "                   KCPSM6 sources for 6, KCPSM3 sources for the others\n"
-         "  --columns A,B,C  column stops of mnemonics, operands, comments; default 20,30,50\n";
+         "  --columns A,B,C  column stops of mnemonics, operands, comments; default 20,30,50\n"
+         "  \"-\" as FILE, IN or OUT is standard input or output\n";
 }
 
 int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -118,6 +119,10 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
   }
   const bool importing = !request.importFile.empty();
   const std::string& input = importing ? request.importFile : request.formatFile;
+  if (importing && sameFile(request.outputFile, input)) {
+    err << "tarvik-asm: the output \"" << request.outputFile << "\" is the input file; it is not replaced\n";
+    return kSourceToolUsage;
+  }
   std::vector<std::string> lines;
   std::string error;
   if (!readTextLines(input, lines, error)) {
@@ -126,13 +131,16 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
   }
   std::vector<std::string> result;
   if (importing) {
+    // With the result on stdout ("-"), what was renamed goes to stderr.
+    std::ostream& notes = request.outputFile == "-" ? err : out;
     for (const KcpsmRename& r : KcpsmRenames(lines, request.variant))
-      out << "renamed: line " << r.line + 1 << ": " << r.from << " -> " << r.to << "\n";
+      notes << "renamed: line " << r.line + 1 << ": " << r.from << " -> " << r.to << "\n";
     result = ImportKcpsm(lines, request.variant, request.columns);
   } else {
     result = Format(lines, request.variant, request.columns);
   }
   const std::string& target = importing ? request.outputFile : request.formatFile;
+  out << std::flush;
   if (std::string failure = writeLinesAtomic(target, result); !failure.empty()) {
     err << "tarvik-asm: " << failure << "\n";
     return kSourceToolUsage;

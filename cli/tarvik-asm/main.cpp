@@ -30,15 +30,17 @@ constexpr const char* kUsage =
     "       tarvik-asm --format FILE\n"
     "       tarvik-asm --import-kcpsm IN -o OUT\n"
     "\n"
-    "Assembles FILE, prints the assembler log, writes the output files that the\n"
-    "source requests (COE, MEM, VHDL, HEX, SVF) and starts its EXEC command.\n"
-    "Relative file names in the source (INCL, MEM, HEX, COE, VHDL, SVF, DSIN,\n"
-    "DSOUT, BROM) are taken from the folder of FILE, and EXEC starts there.\n"
+    "Assembles FILE (\"-\": standard input), prints the assembler log, writes the\n"
+    "output files that the source requests (COE, MEM, VHDL, HEX, SVF) and starts\n"
+    "its EXEC command. Relative file names in the source (INCL, MEM, HEX, COE,\n"
+    "VHDL, SVF, DSIN, DSOUT, BROM) are taken from the folder of FILE (the\n"
+    "current folder for \"-\"), and EXEC starts there.\n"
     "\n"
     "Options:\n"
     "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default 3\n"
     "  --listing FILE    write the listing: per source line the listing text,\n"
-    "                    a tab and the source line\n"
+    "                    a tab and the source line (\"-\": to stdout, the log\n"
+    "                    then goes to stderr)\n"
     "  --no-exec         do not start the EXEC command\n"
     "  -I DIR            look for INCL files in DIR too, after the source's own\n"
     "                    folder (may be repeated; searched in the order given)\n"
@@ -178,6 +180,10 @@ int run(int argc, char** argv) {
   Options options;
   if (int status = parseArguments(argc, argv, options); status >= 0) return status;
 
+  if (sameFile(options.listing, options.file)) {
+    std::cerr << "tarvik-asm: the listing \"" << options.listing << "\" is the source file; it is not replaced\n";
+    return kExitUsage;
+  }
   std::vector<std::string> source;
   std::string error;
   if (!readTextLines(options.file, source, error)) {
@@ -198,8 +204,14 @@ int run(int argc, char** argv) {
   // A file that could not be read or written must not pass for success in a
   // build script, even where the assembly itself succeeded.
   bool outputFailed = false;
-  const LogFn log = [&outputFailed](const std::string& line) {
+  // With the listing on stdout ("-"), the log goes to stderr.
+  const bool listingToStdout = options.listing == "-";
+  const LogFn log = [&outputFailed, listingToStdout](const std::string& line) {
     if (line.starts_with("Failure:")) outputFailed = true;
+    if (listingToStdout) {
+      std::cerr << line << '\n' << std::flush;
+      return;
+    }
     std::cout << line << '\n' << std::flush;
     cli::noteStdoutWrite();
   };
@@ -212,6 +224,7 @@ int run(int argc, char** argv) {
   const bool ok = Assemble(assembler, source, listing, *debugger, log, *settings, assembleOptions);
 
   if (!options.listing.empty()) {
+    std::cout << std::flush;
     std::string reason = writeLinesAtomic(options.listing, listingLines(listing, source));
     if (!reason.empty()) {
       std::cerr << "tarvik-asm: " << reason << "\n";

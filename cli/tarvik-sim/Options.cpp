@@ -235,10 +235,16 @@ std::string usageText() {
          "  --io PORT         combined port: reads what was written last\n"
          "  --open-ports      every port still undeclared reads 0 and shows its\n"
          "                    writes as OUT lines\n"
-         "  PORT is $hex or decimal, 0-255.\n"
+         "  PORT is $hex or decimal, 0-255. FILE (the source too) and LOG may be '-':\n"
+         "  standard input or output.\n"
+         "\n"
+         "A log is replaced when the run has logged to it; a log that cannot be\n"
+         "written stops the run (\"stop: stopped\"). SIGINT, SIGTERM and SIGHUP end\n"
+         "the run with each log holding what was logged so far.\n"
          "\n"
          "Exit status: 0 at the step limit or a breakpoint, 1 when the source does not\n"
-         "assemble, 2 on a usage or file error, 3 when a step fails.\n";
+         "assemble, 2 on a usage or file error, 3 when a step fails, 128 plus the\n"
+         "signal's number (130, 143, 129) after a signal.\n";
 }
 
 }  // namespace tarvik::sim

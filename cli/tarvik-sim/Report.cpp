@@ -51,6 +51,7 @@ std::string stopText(const RunResult& result) {
     case StopReason::steps: return "steps";
     case StopReason::breakpoint: return "break";
     case StopReason::failed: return result.failText;
+    case StopReason::stopped: return "stopped";
   }
   return {};
 }

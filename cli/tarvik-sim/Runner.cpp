@@ -190,15 +190,24 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     }
   };
 
+  const auto stopAsked = [&] {
+    if (!settings.mustStop || !settings.mustStop()) return false;
+    result.stop = StopReason::stopped;
+    return true;
+  };
   if (!trace) {
+    // A question between batches is asked often enough to end the run
+    // within milliseconds.
+    const uint64_t largestBatch = settings.mustStop ? uint64_t{1} << 22 : uint64_t{1} << 30;
     d.SetState(dsRunning);
     while (result.steps < settings.maxSteps) {
       uint64_t budget = settings.maxSteps - result.steps;
       if (settings.irqEvery != 0 && untilIrq < budget) budget = untilIrq;
-      if (budget > (1u << 30)) budget = 1u << 30;
+      if (budget > largestBatch) budget = largestBatch;
       const int done = headless.runBatch(static_cast<int>(budget));
       result.steps += static_cast<uint64_t>(done);
       raiseRequestWhenDue(static_cast<uint64_t>(done));
+      if (stopAsked()) break;
       if (d.State == dsRunning) continue;
       if (d.State == dsHalted) {
         noteFailure(result, d);
@@ -230,7 +239,7 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
       lines.line(tracer.line(before, d, interruptStep, latchStep, word, hasCode, memoryWrites, ok, result.failText));
       for (const PortWrite& w : stepOutputs) lines.line(outLine(w));
       stepOutputs.clear();
-      if (!ok) break;
+      if (!ok || stopAsked()) break;
       if (d.BreakpointAt(d.PC)) {
         result.stop = StopReason::breakpoint;
         break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,9 +43,12 @@ struct RunSettings {
   bool trace = false;
   bool printOutputs = true;  // "OUT $pp $vv" lines
   bool keepOutputs = true;   // every write in RunResult::outputs (for JSON)
+  /// Asked between batches of steps (every few million) and after every
+  /// traced step: true ends the run (a signal, a log that failed).
+  std::function<bool()> mustStop;
 };
 
-enum class StopReason { steps, breakpoint, failed };
+enum class StopReason { steps, breakpoint, failed, stopped };
 
 struct PortWrite {
   int port;

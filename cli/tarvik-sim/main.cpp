@@ -1,12 +1,16 @@
 // tarvik-sim: assembles one PicoBlaze source and runs it without a window,
 // with the ports, memory and block RAMs its map declares; reports port writes,
 // an optional trace and the final state, for firmware tests in build scripts.
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 #include "Options.h"
 #include "Output.h"
@@ -61,11 +65,11 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
     switch (p.kind) {
       case PortOption::input:
         item.Kind = item.Kind == mkOutput ? mkInAndOut : mkInput;
-        item.InFile = expandFileName(p.file);
+        item.InFile = p.file == "-" ? p.file : expandFileName(p.file);
         break;
       case PortOption::output:
         item.Kind = item.Kind == mkInput ? mkInAndOut : mkOutput;
-        if (!p.file.empty()) item.OutFile = expandFileName(p.file);
+        if (!p.file.empty()) item.OutFile = p.file == "-" ? p.file : expandFileName(p.file);
         break;
       case PortOption::inOut:
         item.Kind = mkInOut;
@@ -82,6 +86,38 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
     item.Visible = 1;
     simulator.SetMapItem(a, item);
   }
+}
+
+// A log that would replace the source or an input file, or standard input
+// read twice: the reason, or "".
+std::string conflictingFiles(const TPicoBlazeDebugger& simulator, const std::string& source) {
+  std::vector<std::string> inputs{source};
+  std::vector<std::string> outputs;
+  TMemMapItem item;
+  for (int a = 0; a < kPortCount; ++a) {
+    simulator.GetMapItem(a, item);
+    if (!item.InFile.empty()) inputs.push_back(item.InFile);
+    if (!item.OutFile.empty() && item.Kind != mkNone && item.Kind != mkInput) outputs.push_back(item.OutFile);
+  }
+  if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1) return "standard input ('-') can be read only once";
+  for (const std::string& out : outputs)
+    for (const std::string& in : inputs)
+      if (sameFile(out, in)) return "the log \"" + out + "\" is the input file \"" + in + "\"; it is not replaced";
+  return {};
+}
+
+// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP), or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteSignal(int signal) { stopSignal = signal; }
+
+// A second signal of the kind ends the process at once.
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 bool isReportLine(const std::string& line) {
@@ -163,12 +199,22 @@ int run(int argc, char** argv) {
     return kExitUsageOrFile;
   }
   addCommandLinePorts(*simulator, options);
+  if (std::string conflict = conflictingFiles(*simulator, options.file); !conflict.empty()) {
+    message(conflict);
+    return kExitUsageOrFile;
+  }
 
+  // A log that cannot be written stops the run; its failure is in the log.
+  bool logFailed = false;
   PortReports reports{[&](const std::string& text) {
                         flushRunLines();
                         message(text);
                       },
-                      log};
+                      log,
+                      [&] {
+                        logFailed = true;
+                        simulator->Pause();
+                      }};
   PortBank ports(reports);
   MemoryBank memory;
   ports.BuildPanels(simulator->Map);
@@ -206,6 +252,9 @@ int run(int argc, char** argv) {
   settingsOfRun.trace = options.trace;
   settingsOfRun.printOutputs = !options.quiet;
   settingsOfRun.keepOutputs = options.json;  // the text block shows only their number
+  settingsOfRun.mustStop = [&logFailed] { return logFailed || stopSignal != 0; };
+  // Interrupted, the run still writes what each log holds so far.
+  catchStopSignals();
 
   RunResult result;
   {
@@ -214,9 +263,10 @@ int run(int argc, char** argv) {
     result = runProgram(*headless, ports, memory, settingsOfRun, lines);
     runLines = nullptr;
   }
-  // The end of the run writes the logs, once each: the log files were
-  // emptied as the run started, so a log that took no line is already right.
+  // The end of the run writes the logs, once each; a log that took no line
+  // keeps what it had.
   const bool logsWritten = ports.FreePanels();
+  if (stopSignal != 0) return 128 + stopSignal;
 
   const std::string state = options.json ? finalStateJson(*simulator, memory, result)
                                          : finalStateText(*simulator, memory, result);

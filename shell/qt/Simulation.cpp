@@ -65,6 +65,10 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
     FrameIOPanels->hide();
     FrameRAMPanels->hide();
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
+    FrameIOPanels->setStopRun([this] {
+        if (attached_)
+            attached_->Pause();
+    });
 
     TCommandsDataModule& c = commands_;
     connect(c.actSimulate, &QAction::triggered, this, [] {

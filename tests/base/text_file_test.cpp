@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,16 +169,23 @@ TEST_F(TextFileOnDisk, StreamReplacesTheFileOnlyAtCommit) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
-TEST_F(TextFileOnDisk, FailedCommitKeepsThePendingBytes) {
-  // A directory where the file should go: the rename fails, and the bytes
-  // wait in the temporary file until the way is clear.
+TEST_F(TextFileOnDisk, FolderInTheWayIsReportedOnceAndNothingGrows) {
+  // A folder where the file should go: the first spill fails, the stream
+  // drops what it held and what comes after, and the commit names the reason
+  // once. Once the way is clear the stream writes what came since.
   const std::string path = dir.file("log.txt");
   fs::create_directories(path);
   AtomicFileStream file(path);
-  std::string expected = streamed(file, 20000);
-  EXPECT_NE(file.commit(), "");
-  expected += streamed(file, 10);
+  streamed(file, 20000);
+  EXPECT_TRUE(file.failed());
+  EXPECT_EQ(file.failure(), "Cannot create file \"" + path + "\". Is a directory");
+  streamed(file, 200000);
+  EXPECT_LT(file.pendingBytes(), 2 * AtomicFileStream::kBufferSize);
+  EXPECT_EQ(file.commit(), "Cannot create file \"" + path + "\". Is a directory");
+  EXPECT_FALSE(file.failed());
+  EXPECT_EQ(file.pendingBytes(), 0u);
   fs::remove(path);
+  const std::string expected = streamed(file, 10);
   ASSERT_EQ(file.commit(), "");
   EXPECT_EQ(slurp(path), expected);
   EXPECT_EQ(dir.entryCount(), 1u);
@@ -305,26 +313,27 @@ TEST_F(TextFileOnDisk, StreamDroppedDuringAWriteLeavesNothingBehind) {
   }
 }
 
-TEST_F(TextFileOnDisk, WriteThatFailsInTheBackgroundKeepsTheBytes) {
+TEST_F(TextFileOnDisk, WriteThatFailsInTheBackgroundDropsTheLogOnce) {
   // The file size limit stops a write part way, with buffers being written
-  // after it: every byte that did not go stays pending, in order, and the
-  // commit names the reason. Without the limit the next commit writes it all.
+  // after it: the stream fails, holds no more than a buffer whatever comes
+  // after, leaves the file and no temporary file, and the commit names the
+  // reason once. The next commit writes what came after it.
   const std::string path = dir.write("log.bin", "old\r\n");
   AtomicFileStream file(path);
-  std::string expected;
   {
     testing::FileSizeLimit limit(2 * AtomicFileStream::kWriterBuffer + 12345);
     ASSERT_TRUE(limit.ok());
-    expected = fed(file, 10 * AtomicFileStream::kWriterBuffer, 3);
-    EXPECT_EQ(file.pendingBytes(), expected.size());
+    fed(file, 10 * AtomicFileStream::kWriterBuffer, 3);
+    EXPECT_TRUE(file.failed());
+    EXPECT_EQ(file.failure(), "Cannot write file \"" + path + "\". File too large");
+    fed(file, 30 * AtomicFileStream::kWriterBuffer, 4);
+    EXPECT_LT(file.pendingBytes(), 2 * AtomicFileStream::kWriterBuffer);
+    EXPECT_EQ(dir.entryCount(), 1u);
     EXPECT_EQ(file.commit(), "Cannot write file \"" + path + "\". File too large");
-    EXPECT_EQ(file.pendingBytes(), expected.size());
-    // Still failing: what comes after waits behind what was kept.
-    expected += fed(file, 3 * AtomicFileStream::kWriterBuffer, 4);
-    EXPECT_EQ(file.pendingBytes(), expected.size());
-    EXPECT_EQ(file.commit(), "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(file.pendingBytes(), 0u);
     EXPECT_EQ(slurp(path), "old\r\n");
   }
+  const std::string expected = fed(file, 3 * AtomicFileStream::kWriterBuffer, 5);
   ASSERT_EQ(file.commit(), "");
   expectFileHolds(path, expected);
   EXPECT_EQ(dir.entryCount(), 1u);
@@ -346,6 +355,90 @@ TEST_F(TextFileOnDisk, StreamSurvivesItsFolderGoingDuringWrites) {
   ASSERT_EQ(file.commit(), "");
   expectFileHolds(path, expected);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "logs"), fs::directory_iterator()), 1);
+}
+
+TEST_F(TextFileOnDisk, AFifoIsWrittenStraightAndNeverReplaced) {
+  // Named as it is and through a link: the bytes go into the FIFO as they
+  // are written (also over two commits of a stream, which keeps it open),
+  // and the FIFO and the link stay. Without a reader it is refused at once.
+  const std::string fifo = dir.file("out.fifo"), link = dir.file("out.link");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, link);
+  EXPECT_EQ(writeFileAtomic(fifo, "x"), "Cannot create file \"" + fifo + "\". No process reads from it");
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto drained = [reader] {
+    std::string got;
+    char bytes[4096];
+    for (ssize_t n; (n = ::read(reader, bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<size_t>(n));
+    return got;
+  };
+  for (const std::string& path : {fifo, link}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(writeLinesAtomic(path, {"one", "two"}), "");
+    EXPECT_EQ(drained(), "one\r\ntwo\r\n");
+    AtomicFileStream stream(path);
+    stream.append("a\r\n");
+    ASSERT_EQ(stream.commit(), "");
+    stream.append("b\r\n");
+    ASSERT_EQ(stream.commit(), "");
+    EXPECT_EQ(drained(), "a\r\nb\r\n");
+  }
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+TEST_F(TextFileOnDisk, AFolderIsRefusedAndKept) {
+  const std::string path = dir.file("folder");
+  fs::create_directories(dir.path() / "folder" / "inside");
+  EXPECT_EQ(writeFileAtomic(path, "x"), "Cannot create file \"" + path + "\". Is a directory");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder" / "inside"));
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+TEST_F(TextFileOnDisk, ACommitRemovesTheTemporaryFilesOfWritersThatAreGone) {
+  // Left by a writer killed before its commit: removed at the next commit
+  // beside it. A file of a live writer (here our parent process, which
+  // holds no lock on it but lives) and files that are not ours stay.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);  // its process id is free now
+  const std::string dead = ".tarvik-" + std::to_string(child) + "-0123456789abcdef.tmp";
+  const std::string live = ".tarvik-" + std::to_string(::getppid()) + "-0123456789abcdef.tmp";
+  const std::vector<std::string> stay = {live, ".tarvik-0123456789abcdef.tmp", ".tarvik-x-0123456789abcdef.tmp",
+                                         "tarvik-" + std::to_string(child) + "-0123456789abcdef.tmp"};
+  dir.write(dead, std::string(1000, 'x'));
+  for (const std::string& name : stay) dir.write(name, "y");
+  ASSERT_EQ(writeFileAtomic(dir.file("log.txt"), "z"), "");
+  EXPECT_FALSE(fs::exists(dir.path() / dead));
+  for (const std::string& name : stay) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+  EXPECT_EQ(slurp(dir.file("log.txt")), "z");
+}
+
+TEST_F(TextFileOnDisk, SameFileSeesThroughSpellingsAndLinks) {
+  const std::string a = dir.write("a.psm", "x");
+  dir.write("b.psm", "x");
+  fs::create_hard_link(a, dir.path() / "hard.psm");
+  fs::create_symlink(a, dir.path() / "soft.psm");
+  fs::create_directories(dir.path() / "sub");
+  struct Row {
+    std::string other;
+    bool same;
+  } rows[] = {{a, true},
+              {dir.file("sub/../a.psm"), true},
+              {dir.file("hard.psm"), true},
+              {dir.file("soft.psm"), true},
+              {dir.file("b.psm"), false},
+              {dir.file("missing.psm"), false},
+              {"-", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.other);
+    EXPECT_EQ(sameFile(row.other, a), row.same);
+  }
+  EXPECT_FALSE(sameFile("-", "-"));
 }
 
 }  // namespace

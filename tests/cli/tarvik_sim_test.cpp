@@ -390,7 +390,7 @@ TEST_F(TarvikSim, OutputLogsAreWrittenWhenTheRunEnds) {
   EXPECT_EQ(r.out.find("OUT "), std::string::npos);
   EXPECT_EQ(slurp(dir.path() / "leds.txt"), "10\r\n11\r\n");
   EXPECT_EQ(slurp(dir.path() / "bus.txt"), "$0A\r\n$0B\r\n");
-  EXPECT_EQ(slurp(dir.path() / "none.txt"), "");  // rewritten as at a reset: nothing since the start
+  EXPECT_EQ(slurp(dir.path() / "none.txt"), "old contents\r\n");  // a log the run never wrote to stays
   EXPECT_EQ(r.field("outputs"), "4");
 
   // Long enough for the run loop's decoded handlers: every write is logged

@@ -143,9 +143,9 @@ TEST(OutputPort, LogsFormattedValuesAndWritesThemAtFlush) {
   EXPECT_EQ(slurp(dir.file("out.txt")), "$0A\r\n$00\r\n$FF\r\n");
   EXPECT_EQ(port.pendingLines(), 0u);
 
-  // Each flush replaces the file, also with an empty log.
+  // A flush with nothing logged keeps what the last one wrote.
   ASSERT_TRUE(port.FlushLog());
-  EXPECT_EQ(slurp(dir.file("out.txt")), "");
+  EXPECT_EQ(slurp(dir.file("out.txt")), "$0A\r\n$00\r\n$FF\r\n");
 
   port.SetFormat("out=%d");
   port.SetValue(7);
@@ -197,41 +197,50 @@ TEST(OutputPort, UnwritableLogIsReportedAndKeptForTheNextFlush) {
   EXPECT_EQ(slurp(path), "$01\r\n$02\r\n");
 }
 
-TEST(OutputPort, LogThatStopsGrowingIsReportedAndKeptWhole) {
+TEST(OutputPort, LogThatStopsGrowingIsReportedOnceStopsTheRunAndIsDropped) {
   // The log's file cannot grow past a limit while lines are being written
-  // to it in the background: the flush reports the system's reason, no line
-  // is lost, and once the limit is gone the next flush writes them all.
+  // to it in the background: the failure is logged once, as soon as it
+  // shows, and the run is asked to stop; what the log held is dropped (no
+  // memory grows with it) and the file keeps what it had. Once the limit is
+  // gone the log works again from the next flush.
   ScratchDir dir{"port_model"};
   Reports r;
-  OutputPort port(r.callbacks());
+  int stops = 0;
+  PortReports reports = r.callbacks();
+  reports.stopRun = [&stops] { ++stops; };
+  OutputPort port(reports);
   const std::string path = dir.write("out.txt", "old\r\n");
   port.SetLogFile(path);
-  std::string expected;
   const auto logSome = [&](int count) {
+    std::string lines;
     for (int i = 0; i < count; ++i) {
       port.SetValue((i * 7) & 0xFF);
       char line[8];
       std::snprintf(line, sizeof line, "$%02X\r\n", (i * 7) & 0xFF);
-      expected += line;
+      lines += line;
     }
+    return lines;
   };
-  const int lines = static_cast<int>(3 * AtomicFileStream::kWriterBuffer / 5);
+  const std::string failure = "Failure: Cannot write file \"" + path + "\". File too large";
   {
     testing::FileSizeLimit limit(AtomicFileStream::kWriterBuffer + 333);
     ASSERT_TRUE(limit.ok());
-    logSome(lines);
+    logSome(static_cast<int>(8 * OutputPort::kValueBatch));
+    EXPECT_EQ(r.log, (std::vector<std::string>{failure}));
+    EXPECT_EQ(stops, 1);
+    // Values after the failure cost no memory and report nothing more.
+    logSome(static_cast<int>(8 * OutputPort::kValueBatch));
+    EXPECT_EQ(stops, 1);
     EXPECT_FALSE(port.FlushLog());
-    EXPECT_EQ(r.log, (std::vector<std::string>{"Failure: Cannot write file \"" + path + "\". File too large"}));
-    logSome(lines);
-    EXPECT_EQ(port.pendingLines(), 2u * lines);
+    EXPECT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(port.pendingLines(), 0u);
     EXPECT_EQ(slurp(path), "old\r\n");
+    EXPECT_EQ(dir.entryCount(), 1u);
   }
+  const std::string expected = logSome(1000);
   ASSERT_TRUE(port.FlushLog());
   EXPECT_EQ(r.log.size(), 1u);
-  EXPECT_EQ(port.pendingLines(), 0u);
-  const std::string got = slurp(path);
-  EXPECT_EQ(got.size(), expected.size());
-  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(slurp(path), expected);
 }
 
 TEST(OutputPort, LogLinesAreTheFormattedValues) {

@@ -12,6 +12,7 @@
 
 #include "SimulationFixture.h"
 #include "devices/OutputFormat.h"
+#include "support/FileSizeLimit.h"
 #include "views/qt/DebugSupport.h"
 #include "views/qt/Led.h"
 #include "views/qt/PanelSupport.h"
@@ -327,6 +328,37 @@ TEST_F(RunTest, ALongLogIsWrittenWholeAtTheReset)
     ASSERT_EQ(log.size(), expected.size());
     EXPECT_TRUE(log == expected) << "first difference at byte "
                                  << std::mismatch(log.begin(), log.end(), expected.begin()).first - log.begin();
+}
+
+// A log that cannot be written during a run (the file may not grow past a
+// limit, as on a full disk): the run stops by itself with the failure in
+// the log once, nothing of the log stays in memory, the old file stays, and
+// a second run and the reset report nothing more.
+TEST_F(RunTest, ALogThatCannotBeWrittenStopsTheRunOnce)
+{
+    dir.write("out.txt", "old\r\n");
+    start("leds  DSOUT $80, \"out.txt\"\n"
+          "loop:  OUT s0, leds\n"
+          "       ADD s0, 1\n"
+          "       JUMP loop\n");
+    const int logBefore = logLines().size();
+    FileSizeLimit limit(1 << 20);
+    ASSERT_TRUE(limit.ok());
+    bool pausedByTest = false;
+    runWhile(3000, [&] {
+        pausedByTest = true;
+        commands().actPause->trigger();
+    });
+    EXPECT_FALSE(pausedByTest) << "the run went on after the failure";
+    EXPECT_EQ(simulator().State, dsPaused);
+    const QString failure = "Failure: Cannot write file \"" + QString::fromStdString(dir.file("out.txt")) +
+                            "\". File too large";
+    EXPECT_EQ(logLines().mid(logBefore).filter("Failure:"), QStringList{failure});
+    limit.lift();
+    key(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(logLines().mid(logBefore).filter("Failure:"), QStringList{failure});
+    EXPECT_EQ(slurp(dir.file("out.txt")), "old\r\n");
+    EXPECT_EQ(dir.entryCount(), 3u);  // counter.psm, in.txt, out.txt: no temporary file
 }
 
 TEST_F(RunTest, TheTimerRaisesInterruptsDuringARun)

@@ -177,7 +177,7 @@ TFrameIOPanels::~TFrameIOPanels() { FreePanels(); }
 bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
 {
     FreePanels();
-    ports_.setReports({showError, log_});
+    ports_.setReports({showError, log_, stopRun_});
     if (!ports_.BuildPanels(simulator.Map, MaxIOPanels))
         return false;
     int columns = 0, rows = 0;

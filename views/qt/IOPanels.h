@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QScrollArea>
 #include <array>
+#include <functional>
 
 #include "processor/Log.h"
 #include "devices/PortBank.h"
@@ -68,6 +69,9 @@ public:
 
     // Where "Failure: " lines of the port files go.
     void setLog(LogFn log) { log_ = std::move(log); }
+    // Called when a port's log cannot be written during a run (after its
+    // failure line): the run must stop.
+    void setStopRun(std::function<void()> stop) { stopRun_ = std::move(stop); }
 
     // One panel per mapped port, in rows of MaxCol + 1 with two columns when
     // more than MaxIOPanels ports are mapped. True when one was built.
@@ -95,6 +99,7 @@ private:
     void FrameResize();
 
     LogFn log_;
+    std::function<void()> stopRun_;
     PortBank ports_;
     QWidget* container_;
     std::array<TFrameInput*, kPortCount> inputs_{};
