@@ -45,7 +45,7 @@ wait_title() {
   fail "title is '$(xdotool getwindowname "$1")', expected '$2'"
 }
 # A settings file of its own, as after an earlier run: no about box.
-printf '[Window]\n.key=\nLastVersion=3.6 \xc3\x9f\n' > settings.ini
+printf '[Window]\n.key=\nLastVersion=%s\n' "$("$ide" --version | cut -d' ' -f2)" > settings.ini
 # The test suite runs with the offscreen platform; this check needs the X server.
 QT_QPA_PLATFORM=xcb TARVIK_SETTINGS=$PWD/settings.ini "$ide" pbt3_counter.psm > ide.log 2>&1 &
 pid=$!

@@ -17,7 +17,8 @@ xvfb=$!
 export DISPLAY=$display QT_QPA_PLATFORM=xcb TARVIK_SETTINGS=$work/settings.ini
 # Settings of a user who has run this version before, with Picoblaze 3
 # chosen: no about box at the start.
-printf '[Window]\n.key=\nLastVersion=3.6 \303\237\nLeft=dword:00000000\nTop=dword:00000000\nWidth=dword:000004EC\nHeight=dword:00000348\n[Options]\n.key=\nTarvik=dword:00000003\n' > "$work/settings.ini"
+version=$("$build/TarvikIDE" --version | cut -d' ' -f2)
+printf '[Window]\n.key=\nLastVersion=%s\nLeft=dword:00000000\nTop=dword:00000000\nWidth=dword:000004EC\nHeight=dword:00000348\n[Options]\n.key=\nTarvik=dword:00000003\n' "$version" > "$work/settings.ini"
 sleep 1
 cp examples/pbt3_counter.psm "$work/"
 (cd "$work" && exec "$OLDPWD/$build/TarvikIDE" pbt3_counter.psm) &

@@ -103,6 +103,11 @@ void loadChain(const SettingsStore& store, JtagChain& chain) {
 }
 
 bool loadChain(const SettingsStore& store, JtagChain& chain, const LogFn& log) {
+  // A store that never held a chain is not a failure, only not set yet.
+  if (!store.keyExists(kChainBeforeKey) && !store.keyExists(kChainTargetKey) && !store.keyExists(kChainAfterKey)) {
+    chain.before.clear();
+    return false;
+  }
   try {
     loadChain(store, chain);
     return true;

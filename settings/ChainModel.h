@@ -106,7 +106,8 @@ int32_t readChipCount(const SettingsStore& store, std::string_view listKey);
 /// failing read; what was read up to there stays in `chain`.
 void loadChain(const SettingsStore& store, JtagChain& chain);
 /// loadChain that logs "Failure: REASON; SVF data not yet set" instead of
-/// throwing. Returns false when a read failed.
+/// throwing. Returns false when a read failed, and also, without a line,
+/// when the store holds none of the chain's keys (it was never saved).
 bool loadChain(const SettingsStore& store, JtagChain& chain, const LogFn& log);
 
 /// Rewrites the chain keys: each list key deleted with everything below and

@@ -88,6 +88,8 @@ std::optional<int32_t> readProcessorVariant(SettingsStore& store, const LogFn& l
   std::optional<int32_t> variant;
   logStoreFailure(log, [&] {
     store.openKey(kOptionsKey, true);
+    // A value never written is no failure: the first variant stays.
+    if (!store.readValue(kOptionsKey, "Tarvik")) return;
     variant = store.readInteger(kOptionsKey, "Tarvik");
   });
   return variant;

@@ -38,7 +38,7 @@ struct THighlighter {
 
 // The application title and the product version text.
 inline const QString kApplicationTitle = QStringLiteral("Tarvik IDE");
-inline const QString kProductVersion = QStringLiteral("3.6 \u00DF");
+inline const QString kProductVersion = QStringLiteral(TARVIK_VERSION);
 inline constexpr bool kHasVersionInfo = true;
 
 // "desc|patterns|desc|patterns|" as the Qt file dialogs want it:

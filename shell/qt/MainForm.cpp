@@ -335,13 +335,24 @@ void TMainForm::RestoreWindowState()
     if (kHasVersionInfo && restored.LastVersion && QString::fromStdString(*restored.LastVersion) != kProductVersion)
         ShowAboutBox();
     WindowSettings w = restored.window;
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1024, 768);
     if (!restored.SizeStored) {
         const QSize size = FirstStartSize();
         w.Width = size.width();
         w.Height = size.height();
+        w.Left = screen.left() + 10;
+        w.Top = screen.top() + 10;
     }
+    // Left and Top are where the frame begins, so its title bar is on the
+    // screen; a place on no screen (one taken away since) is the first
+    // start's.
+    QPoint place(w.Left, w.Top);
+    if (!QGuiApplication::screenAt(place + QPoint(20, 20)))
+        place = screen.topLeft() + QPoint(10, 10);
     if (w.Width > 0 && w.Height > 0)
-        setGeometry(w.Left, w.Top, w.Width, w.Height);
+        resize(w.Width, w.Height);
+    move(place);
     if (w.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     StatusBar->setVisible(w.ShowStatusbar);
@@ -379,8 +390,10 @@ void TMainForm::StoreWindowState()
 {
     WindowSettings w;
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    w.Left = normal.left();
-    w.Top = normal.top();
+    // The frame's corner: the client area's less the frame's size.
+    const QPoint frame = geometry().topLeft() - pos();
+    w.Left = normal.left() - frame.x();
+    w.Top = normal.top() - frame.y();
     w.Width = normal.width();
     w.Height = normal.height();
     w.Maximized = isMaximized();

@@ -21,9 +21,15 @@ class ChainInStore : public ::testing::Test {
   LogFn log_fn_ = [this](const std::string& line) { log_.push_back(line); };
 };
 
-TEST_F(ChainInStore, FreshStoreFailsOnceThenDefaultsAndSavesEmptyLists) {
+TEST_F(ChainInStore, FreshStoreHasNoChainWithoutAFailureLineThenDefaultsAndSavesEmptyLists) {
   JtagChain chain;
   EXPECT_FALSE(loadChain(store_, chain, log_fn_));
+  EXPECT_TRUE(log_.empty()) << "a chain never saved is not a failure";
+  // A store with some of the keys but not the values is one.
+  MemorySettingsStore partial;
+  partial.createKey("SVF\\Before");
+  JtagChain half;
+  EXPECT_FALSE(loadChain(partial, half, log_fn_));
   EXPECT_EQ(log_, (std::vector<std::string>{"Failure: Failed to get data for 'Count'; SVF data not yet set"}));
   EXPECT_TRUE(chain.before.empty());
   EXPECT_TRUE(chain.target.empty());

@@ -120,8 +120,13 @@ TEST(ProcessorVariantSetting, FailuresAreLogged) {
   MemorySettingsStore store;
   std::vector<std::string> log;
   LogFn logFn = [&](const std::string& line) { log.push_back(line); };
+  // Never written: no variant and no failure.
   EXPECT_EQ(readProcessorVariant(store, logFn), std::nullopt);
-  EXPECT_EQ(log, (std::vector<std::string>{"Failure: Failed to get data for 'Tarvik'"}));
+  EXPECT_TRUE(log.empty());
+  store.writeString("Options", "Tarvik", "three");
+  EXPECT_EQ(readProcessorVariant(store, logFn), std::nullopt);
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].starts_with("Failure: ")) << log[0];
   log.clear();
   EXPECT_TRUE(writeProcessorVariant(store, TPicoBlazeVariant::pbtC, logFn));
   EXPECT_EQ(readProcessorVariant(store, logFn), 4);

@@ -31,7 +31,7 @@ const std::vector<std::string> kAllBoxes = {"CheckBoxAutoIndent", "CheckBoxSmart
 
 int spin(QWidget* dialog, const char* name) { return child<QSpinBox>(dialog, name)->value(); }
 
-TEST_F(SettingsDialogTest, AFreshStoreOpensWithEveryDefaultAndOneChainFailureLine)
+TEST_F(SettingsDialogTest, AFreshStoreOpensWithEveryDefaultAndNoFailureLine)
 {
     TdlgSettings& dlg = open();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("  Settings"));
@@ -56,9 +56,7 @@ TEST_F(SettingsDialogTest, AFreshStoreOpensWithEveryDefaultAndOneChainFailureLin
     EXPECT_TRUE(rowsOf(child<QTreeWidget>(&dlg, "ListBefore")).empty());
     EXPECT_TRUE(rowsOf(child<QTreeWidget>(&dlg, "ListAfter")).empty());
 
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(log[0].starts_with("Failure: ")) << log[0];
-    EXPECT_TRUE(log[0].ends_with("; SVF data not yet set")) << log[0];
+    EXPECT_TRUE(log.empty()) << "a fresh store is no failure: " << log[0];
 
     close("ButtonCancel");
     EXPECT_TRUE(store.subKeyNames("").empty()) << "opening and cancelling wrote to the store";

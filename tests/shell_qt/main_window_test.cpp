@@ -115,7 +115,7 @@ TEST_F(IdeTest, DoubleClickOnAnErrorLineMovesTheEditorThere)
 TEST_F(IdeTest, CaptionAndStatusPanelsFollowTheActiveDocument)
 {
     open();
-    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("  Tarvik IDE (version 3.6 \xC3\x9F)"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("  Tarvik IDE (version " TARVIK_VERSION ")"));
     for (int n = 1; n < 8; ++n)
         EXPECT_EQ(window->Panels[size_t(n)]->text(), "") << n;
     EXPECT_EQ(window->Panels[0]->text(), "Mode: Picoblaze-3");
@@ -430,7 +430,7 @@ TEST_F(IdeTest, TheFirstStartShowsTheAboutBoxAndRemembersTheVersion)
 {
     MemorySettingsStore fresh;
     prompter.dialogReplies.push_back([](QDialog& d) {
-        EXPECT_TRUE(d.findChild<QTextEdit*>()->toPlainText().contains(QString::fromUtf8("Tarvik IDE version: 3.6 \xC3\x9F")));
+        EXPECT_TRUE(d.findChild<QTextEdit*>()->toPlainText().contains(QStringLiteral("Tarvik IDE version: " TARVIK_VERSION)));
         QStringList links;
         for (const QLabel* label : d.findChildren<QLabel*>())
             if (label->openExternalLinks())
@@ -448,8 +448,8 @@ TEST_F(IdeTest, TheFirstStartShowsTheAboutBoxAndRemembersTheVersion)
     window = std::make_unique<TWorkbookMainForm>(fresh);
     ASSERT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(prompter.calls[0].title, "  About");
-    // Nothing stored yet, so the variant cannot be read either.
-    EXPECT_EQ(logLines(), QStringList{"Failure: Failed to get data for 'Tarvik'"});
+    // Nothing stored yet is no failure.
+    EXPECT_EQ(logLines(), QStringList{});
     window.reset();
     EXPECT_EQ(fresh.readValue(kWindowKey, "LastVersion"), SettingsValue(kProductVersion.toStdString()));
     EXPECT_EQ(fresh.readValue(kOptionsKey, "Tarvik"), SettingsValue(int32_t{1}));
@@ -469,6 +469,10 @@ TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
     const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(20, 50);
     EXPECT_EQ(window->size(), window->FirstStartSize(room));
     EXPECT_TRUE(QRect(QPoint(), room).contains(QRect(QPoint(), window->size())));
+    // The frame (title bar and all) starts 10 pixels in from the free area's
+    // corner.
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->pos(), free.topLeft() + QPoint(10, 10));
 
     // Where the screen has room for it, the whole tool bar shows.
     window->resize(window->FirstStartSize(QSize(4000, 3000)));
@@ -492,6 +496,13 @@ TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
     store.writeInteger(kWindowKey, "Height", 480);
     window = std::make_unique<TWorkbookMainForm>(store);
     EXPECT_EQ(window->size(), QSize(640, 480));
+    // A stored place on no screen (a second screen taken away) is not kept.
+    window.reset();
+    store.writeInteger(kWindowKey, "Left", -5000);
+    store.writeInteger(kWindowKey, "Top", 30);
+    window = std::make_unique<TWorkbookMainForm>(store);
+    EXPECT_EQ(window->pos(), free.topLeft() + QPoint(10, 10));
+    EXPECT_EQ(window->size(), QSize(640, 480));
 }
 
 TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
@@ -501,7 +512,9 @@ TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
         QtSettingsStore file(ini);
         file.writeValue(kWindowKey, "LastVersion", kProductVersion.toStdString());
         TWorkbookMainForm first(file);
-        first.setGeometry(40, 50, 700, 500);
+        // The place is the frame's, the size the client area's.
+        first.move(40, 50);
+        first.resize(700, 500);
         first.show();
         first.showMaximized();
         QApplication::processEvents();
@@ -519,7 +532,8 @@ TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
     EXPECT_TRUE(second.windowState() & Qt::WindowMaximized);
     second.showNormal();
     QApplication::processEvents();
-    EXPECT_EQ(second.geometry(), QRect(40, 50, 700, 500));
+    EXPECT_EQ(second.pos(), QPoint(40, 50));
+    EXPECT_EQ(second.size(), QSize(700, 500));
     EXPECT_TRUE(second.StatusBar->isHidden());
     EXPECT_FALSE(second.SynEditLog->isHidden());
     EXPECT_EQ(second.Commands()->GetProcessor(), TPicoBlazeVariant::pbtII);
