@@ -11,6 +11,7 @@
 #include "base/TextFile.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/VhdlWriter.h"
+#include "assembler/WordsWriter.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik {
@@ -122,6 +123,11 @@ void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, 
   const TVHDLFile& vhdl = assembler.VHDL();
   if (!vhdl.Template.empty()) writeVhdlFile(vhdl.Template, vhdl.OutputFile, vhdl.Entity, variant, words, log);
   if (!assembler.HexFile().empty()) writeHexFile(assembler.HexFile(), words, log);
+  if (!assembler.WordsFile().empty()) writeWordsFile(assembler.WordsFile(), variant, words, log);
+  if (!options.wordsFile.empty()) writeWordsFile(options.wordsFile, variant, words, log);
+  for (const TVerilogFile* verilog : {&assembler.Verilog(), &options.verilog})
+    if (!verilog->Template.empty())
+      writeVerilogFile(verilog->Template, verilog->OutputFile, verilog->Entity, variant, words, log);
   // An SVF run without chain settings is aborted, and so is the command
   // that would load its result.
   if (!assembler.SvfFile().empty() && !WriteSVF(assembler.SvfFile(), debugger, settings, log, options.svfHeader))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/OutputTargets.h"
 #include "assembler/SvfWriter.h"
 #include "processor/Log.h"
 
@@ -17,8 +18,14 @@ class TSynPicoBlaze;
 
 /// What the caller may change about a run. The IDE uses the defaults.
 struct AssembleOptions {
-  /// Write the COE, MEM, VHDL, HEX and SVF files the source asks for.
+  /// Write the COE, MEM, VHDL, HEX, WORDS, Verilog and SVF files the source
+  /// asks for.
   bool writeOutputs = true;
+  /// Files to write besides those of the source's directives, as if the
+  /// source also held `WORDS "wordsFile"` and `VERILOG` with `verilog` (full
+  /// paths; empty for none). Each comes right after the source's own.
+  std::string wordsFile;
+  TVerilogFile verilog;
   /// Start the command of an EXEC directive after a successful assembly.
   bool runExec = true;
   /// Who generated the file, for the first line of an SVF file.
@@ -39,7 +46,8 @@ struct AssembleOptions {
 ///  2. opcodes over the source: the program memory of `debugger` is cleared
 ///     and refilled, and `listing` gets one entry per source line;
 ///  3. only when no line failed: the memory map goes to `debugger`, the
-///     output files are written in the order COE, MEM, VHDL, HEX, SVF (SVF
+///     output files are written in the order COE, MEM, VHDL, HEX, WORDS,
+///     Verilog, SVF (SVF
 ///     reads the JTAG chain from `settings`), then the EXEC command starts.
 /// Every faulty line, every phase and every output step is reported through
 /// `log`. A file that cannot be written is logged as "Failure: " and the next

@@ -1,6 +1,7 @@
 // Pass 2 of the map directives (DSROM, DSRAM, DSIN, DSOUT, DSIO, DS, BROM),
 // which declare what lies behind the port addresses, and of the output
-// directives (EXEC, MEM, HEX, SVF, VHDL, COE), which name the files to write.
+// directives (EXEC, MEM, HEX, SVF, VHDL, COE, and WORDS and VERILOG of ours),
+// which name the files to write.
 #include "assembler/StatementLine.h"
 
 #include <filesystem>
@@ -176,6 +177,27 @@ void TSynPicoBlaze::outputDirective(int d, TLine& line) {
     target = ResolvePath(dequoted(GetToken()));
     NextNonSpace();
   };
+  // A template, the file to write and optionally the entity (or module)
+  // name, which is else the file's name without its extension.
+  auto templateTarget = [this](TVHDLFile& target) {
+    if (!target.Template.empty()) fail(kNotAllowed);
+    NextNonSpace();
+    if (GetTokenKind() != tkString) fail(kSyntax);
+    target.Template = ResolvePath(dequoted(GetToken()));
+    if (!fileExists(target.Template)) fail(kNotFound);
+    NextNonSpace();
+    ExpectComma(*this);
+    if (GetTokenKind() != tkString) fail(kSyntax);
+    target.OutputFile = ResolvePath(dequoted(GetToken()));
+    NextNonSpace();
+    if (GetTokenKind() == tkComma) {
+      ExpectComma(*this);
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      target.Entity = dequoted(GetToken());
+    } else {
+      target.Entity = std::filesystem::path(target.OutputFile).stem().string();
+    }
+  };
 
   switch (d) {
     case drExec:
@@ -188,25 +210,9 @@ void TSynPicoBlaze::outputDirective(int d, TLine& line) {
     case drMem: fileTarget(s.MemFile); return;
     case drHex: fileTarget(s.HexFile); return;
     case drSvf: fileTarget(s.SvfFile); return;
-    case drVhdl:
-      if (!s.VHDL.Template.empty()) fail(kNotAllowed);
-      NextNonSpace();
-      if (GetTokenKind() != tkString) fail(kSyntax);
-      s.VHDL.Template = ResolvePath(dequoted(GetToken()));
-      if (!fileExists(s.VHDL.Template)) fail(kNotFound);
-      NextNonSpace();
-      ExpectComma(*this);
-      if (GetTokenKind() != tkString) fail(kSyntax);
-      s.VHDL.OutputFile = ResolvePath(dequoted(GetToken()));
-      NextNonSpace();
-      if (GetTokenKind() == tkComma) {
-        ExpectComma(*this);
-        if (GetTokenKind() != tkString) fail(kSyntax);
-        s.VHDL.Entity = dequoted(GetToken());
-      } else {
-        s.VHDL.Entity = std::filesystem::path(s.VHDL.OutputFile).stem().string();
-      }
-      return;
+    case drWords: fileTarget(s.WordsFile); return;
+    case drVhdl: templateTarget(s.VHDL); return;
+    case drVerilog: templateTarget(s.Verilog); return;
     case drCoe: {
       if (!s.COE.FileName.empty()) fail(kCOENotAllowed);
       const bool narrow = line.Variant == TPicoBlazeVariant::pbtI || line.Variant == TPicoBlazeVariant::pbtC;

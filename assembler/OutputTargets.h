@@ -14,6 +14,10 @@ struct TVHDLFile {
   bool operator==(const TVHDLFile&) const = default;
 };
 
+/// A Verilog file filled in from a user template, like the VHDL one; Entity
+/// is the module name.
+using TVerilogFile = TVHDLFile;
+
 /// A COE image.
 struct TCOEFile {
   std::string FileName;  // full path; empty when no COE file is requested

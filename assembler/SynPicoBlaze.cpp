@@ -205,6 +205,9 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   s.SvfFile.clear();
   s.VHDL.Template.clear();
   s.VHDL.OutputFile.clear();
+  s.WordsFile.clear();
+  s.Verilog.Template.clear();
+  s.Verilog.OutputFile.clear();
   s.COE.FileName.clear();
 
   s.Symbols.clear();
@@ -394,6 +397,8 @@ void TSynPicoBlaze::assembleDirective(int d, TLine& line) {
     case drExec:
     case drMem:
     case drHex:
+    case drWords:
+    case drVerilog:
     case drSvf:
     case drVhdl:
     case drCoe:

@@ -51,7 +51,9 @@ struct TAssemblyState {
   std::string MemFile;
   std::string HexFile;
   std::string SvfFile;
+  std::string WordsFile;
   TVHDLFile VHDL;
+  TVerilogFile Verilog;
   TCOEFile COE;
   // Picoblaze 6 core directives seen in pass 1 (bit per directive), so that
   // a second one with another value is refused.
@@ -143,7 +145,9 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   const std::string& MemFile() const { return State_.MemFile; }
   const std::string& HexFile() const { return State_.HexFile; }
   const std::string& SvfFile() const { return State_.SvfFile; }
+  const std::string& WordsFile() const { return State_.WordsFile; }
   const TVHDLFile& VHDL() const { return State_.VHDL; }
+  const TVerilogFile& Verilog() const { return State_.Verilog; }
   const TCOEFile& COE() const { return State_.COE; }
 
   /// The whole per-assembly state, for tests that aim at a single line.

@@ -156,14 +156,17 @@ std::vector<std::string> vhdlLines(const std::vector<std::string>& templ, std::s
   return lines;
 }
 
-void writeVhdlFile(const std::string& templatePath, const std::string& outputPath, std::string_view entity,
-                   TPicoBlazeVariant variant, ProgramImage image, const LogFn& log) {
+namespace {
+
+// `language` names the kind of file in the log lines: "VHDL" or "Verilog".
+void writeTemplateFile(const std::string& language, const std::string& templatePath, const std::string& outputPath,
+                       std::string_view entity, TPicoBlazeVariant variant, ProgramImage image, const LogFn& log) {
   std::error_code ec;
   if (!std::filesystem::exists(templatePath, ec)) {
-    logLine(log, "Assembler VHDL skeleton: \"" + templatePath + "\" doesn't exist");
+    logLine(log, "Assembler " + language + " skeleton: \"" + templatePath + "\" doesn't exist");
     return;
   }
-  logLine(log, "Assembler reading VHDL skeleton: \"" + templatePath + "\"");
+  logLine(log, "Assembler reading " + language + " skeleton: \"" + templatePath + "\"");
   std::vector<std::string> templ;
   std::string error;
   if (!readTextLines(templatePath, templ, error)) {
@@ -171,8 +174,20 @@ void writeVhdlFile(const std::string& templatePath, const std::string& outputPat
     return;
   }
   std::vector<std::string> lines = vhdlLines(templ, entity, variant, image);
-  logLine(log, "Assembler saving to VHDL target: \"" + outputPath + "\"");
+  logLine(log, "Assembler saving to " + language + " target: \"" + outputPath + "\"");
   writeImageLines(outputPath, lines, log);
+}
+
+}  // namespace
+
+void writeVhdlFile(const std::string& templatePath, const std::string& outputPath, std::string_view entity,
+                   TPicoBlazeVariant variant, ProgramImage image, const LogFn& log) {
+  writeTemplateFile("VHDL", templatePath, outputPath, entity, variant, image, log);
+}
+
+void writeVerilogFile(const std::string& templatePath, const std::string& outputPath, std::string_view moduleName,
+                      TPicoBlazeVariant variant, ProgramImage image, const LogFn& log) {
+  writeTemplateFile("Verilog", templatePath, outputPath, moduleName, variant, image, log);
 }
 
 }  // namespace tarvik

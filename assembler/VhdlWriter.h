@@ -27,4 +27,10 @@ std::vector<std::string> vhdlLines(const std::vector<std::string>& templ, std::s
 void writeVhdlFile(const std::string& templatePath, const std::string& outputPath, std::string_view entity,
                    TPicoBlazeVariant variant, ProgramImage image, const LogFn& log);
 
+/// The same for a Verilog template (the keys are filled in alike, "{name}"
+/// becoming the module name); the log lines say "Verilog" where those of
+/// writeVhdlFile say "VHDL".
+void writeVerilogFile(const std::string& templatePath, const std::string& outputPath, std::string_view moduleName,
+                      TPicoBlazeVariant variant, ProgramImage image, const LogFn& log);
+
 }  // namespace tarvik

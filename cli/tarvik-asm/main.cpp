@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -31,10 +32,11 @@ constexpr const char* kUsage =
     "       tarvik-asm --import-kcpsm IN -o OUT\n"
     "\n"
     "Assembles FILE (\"-\": standard input), prints the assembler log, writes the\n"
-    "output files that the source requests (COE, MEM, VHDL, HEX, SVF) and starts\n"
-    "its EXEC command. Relative file names in the source (INCL, MEM, HEX, COE,\n"
-    "VHDL, SVF, DSIN, DSOUT, BROM) are taken from the folder of FILE (the\n"
-    "current folder for \"-\"), and EXEC starts there.\n"
+    "output files that the source requests (COE, MEM, VHDL, HEX, WORDS, VERILOG,\n"
+    "SVF) and starts its EXEC command. Relative file names in the source (INCL,\n"
+    "MEM, HEX, COE, VHDL, WORDS, VERILOG, SVF, DSIN, DSOUT, BROM) are taken from\n"
+    "the folder of FILE (the current folder for \"-\"), and EXEC starts there;\n"
+    "those of --words and --verilog from the current folder.\n"
     "\n"
     "Options:\n"
     "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default 3\n"
@@ -44,6 +46,12 @@ constexpr const char* kUsage =
     "  --no-exec         do not start the EXEC command\n"
     "  -I DIR            look for INCL files in DIR too, after the source's own\n"
     "                    folder (may be repeated; searched in the order given)\n"
+    "  --words FILE      also write the program as a WORDS file: one word a\n"
+    "                    line in hexadecimal, as $readmemh reads it\n"
+    "  --verilog TEMPLATE FILE\n"
+    "                    also write a Verilog ROM from TEMPLATE to FILE\n"
+    "  --module NAME     the module name of --verilog (default: FILE's name\n"
+    "                    without its extension)\n"
     "%CORE%"
     "  --format FILE     re-format a source file into columns\n"
     "  --import-kcpsm IN -o OUT\n"
@@ -69,6 +77,8 @@ struct Options {
   std::string listing;
   bool exec = true;
   std::vector<std::string> includeFolders;
+  std::string words;
+  std::string verilogTemplate, verilogFile, verilogModule;
 };
 
 TPicoBlazeVariant parseVariant(std::string_view text) {
@@ -150,6 +160,15 @@ int parseArguments(int argc, char** argv, Options& options) {
         options.listing = arg.substr(std::strlen("--listing="));
       }
       if (options.listing.empty()) return usageError("--listing needs a file name");
+    } else if (arg == "--words") {
+      if (!value(options.words) || options.words.empty()) return usageError("--words needs a file name");
+    } else if (arg == "--verilog") {
+      if (!value(options.verilogTemplate) || !value(options.verilogFile) || options.verilogTemplate.empty() ||
+          options.verilogFile.empty())
+        return usageError("--verilog needs a template and a file name");
+    } else if (arg == "--module") {
+      if (!value(options.verilogModule) || options.verilogModule.empty())
+        return usageError("--module needs a name");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option '" + std::string(arg) + "'");
     } else {
@@ -159,6 +178,8 @@ int parseArguments(int argc, char** argv, Options& options) {
     }
   }
   if (!haveFile) return usageError("no source file given");
+  if (!options.verilogModule.empty() && options.verilogTemplate.empty())
+    return usageError("--module goes with --verilog");
   if (options.coreGiven) {
     if (options.variant != TPicoBlazeVariant::pbt6) return usageError("the core options need --variant 6");
     if (std::string error; !cli::checkCoreOptions(options.core, error)) return usageError(error);
@@ -199,6 +220,14 @@ int run(int argc, char** argv) {
   AssembleOptions assembleOptions;
   assembleOptions.runExec = options.exec;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
+  if (!options.words.empty()) assembleOptions.wordsFile = expandFileName(options.words);
+  if (!options.verilogTemplate.empty()) {
+    assembleOptions.verilog.Template = expandFileName(options.verilogTemplate);
+    assembleOptions.verilog.OutputFile = expandFileName(options.verilogFile);
+    assembleOptions.verilog.Entity = options.verilogModule.empty()
+                                         ? std::filesystem::path(options.verilogFile).stem().string()
+                                         : options.verilogModule;
+  }
 
   std::vector<std::string> listing;
   // A file that could not be read or written must not pass for success in a

@@ -19,7 +19,8 @@ using testing::ScratchDir;
 using testing::StatementFixture;
 
 constexpr TPicoBlazeVariant I = TPicoBlazeVariant::pbtI, II = TPicoBlazeVariant::pbtII,
-                            P3 = TPicoBlazeVariant::pbt3, CR = TPicoBlazeVariant::pbtC;
+                            P3 = TPicoBlazeVariant::pbt3, CR = TPicoBlazeVariant::pbtC,
+                            P6 = TPicoBlazeVariant::pbt6;
 
 std::string inCwd(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 
@@ -298,6 +299,34 @@ TEST(OutputDirectives, TargetsAreRecordedOnce) {
        {"?Syntax", "?Comma", "?Not allowe"}, nullptr},
       {"VHDL output not a string", P3, {"VHDL " + quoted(tpl) + ", o"}, {"?Syntax"}, nullptr},
       {"VHDL entity not a string", P3, {"VHDL " + quoted(tpl) + ", \"o.vhd\", top"}, {"?Syntax"}, nullptr},
+      {"WORDS once, a string, against the current directory", P3,
+       {"words \"a.words\"", "WORDS \"b\"", "WORDS b"}, {"", "?Not allowe", "?Not allowe"},
+       [](const TSynPicoBlaze& s) { EXPECT_EQ(s.WordsFile(), inCwd("a.words")); }},
+      {"WORDS file must be a string", CR, {"WORDS 5"}, {"?Syntax"},
+       [](const TSynPicoBlaze& s) { EXPECT_EQ(s.WordsFile(), ""); }},
+      // VERILOG reads its operands as VHDL does, into a target of its own.
+      {"VERILOG module from the output file, beside VHDL", P3,
+       {"VHDL " + quoted(tpl) + ", \"p.vhd\"", "VERILOG " + quoted(tpl) + ", \"gen/rom.v\""}, {"", ""},
+       [tpl](const TSynPicoBlaze& s) {
+         EXPECT_EQ(s.Verilog().Template, tpl);
+         EXPECT_EQ(s.Verilog().OutputFile, inCwd("gen/rom.v"));
+         EXPECT_EQ(s.Verilog().Entity, "rom");
+         EXPECT_EQ(s.VHDL().Entity, "p");
+       }},
+      {"VERILOG module as written, once", P6,
+       {"VERILOG " + quoted(tpl) + ", \"rom.v\", \"prog_rom\"", "VERILOG " + quoted(tpl) + ", \"b\""},
+       {"", "?Not allowe"},
+       [](const TSynPicoBlaze& s) {
+         EXPECT_EQ(s.Verilog().OutputFile, inCwd("rom.v"));
+         EXPECT_EQ(s.Verilog().Entity, "prog_rom");
+       }},
+      {"VERILOG template missing", P3, {"VERILOG " + quoted(dir.file("none.v")) + ", \"rom.v\""}, {"?Not found"},
+       [](const TSynPicoBlaze& s) { EXPECT_EQ(s.Verilog().OutputFile, ""); }},
+      {"VERILOG operands", P3,
+       {"VERILOG tpl, \"o.v\"", "VERILOG " + quoted(tpl) + " \"o.v\"", "VERILOG " + quoted(tpl) + ", o",
+        "VERILOG " + quoted(tpl) + ", \"o.v\", top"},
+       {"?Syntax", "?Comma", "?Not allowe", "?Not allowe"}, nullptr},
+      {"VERILOG module not a string", P3, {"VERILOG " + quoted(tpl) + ", \"o.v\", top"}, {"?Syntax"}, nullptr},
       {"COE on an 18-bit core", P3, {"COE \"a.coe\"", "COE \"b.coe\""}, {"", "?Not Allowe"},
        [](const TSynPicoBlaze& s) {
          EXPECT_EQ(s.COE().FileName, inCwd("a.coe"));

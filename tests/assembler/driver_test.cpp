@@ -262,13 +262,24 @@ TEST_F(DriverTest, IncludeThatIsNoPlainFileIsNotRead) {
                                             kPhase2}));
 }
 
+std::string repeatedLine(const std::string& line, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += line + "\r\n";
+  return s;
+}
+
 TEST_F(DriverTest, OutputsRunInFixedOrderThenTheCommand) {
   writeChainSettings();
   spit("tpl.vhd", "{begin template}\r\n-- {name} {INIT_00}\r\n");
+  spit("tpl.v", "{begin template}\r\n// {name} {INIT_00}\r\n");
   const std::string p = dir_.path().string() + "/";
+  // The caller's own WORDS and Verilog files follow those of the source.
+  options_.wordsFile = p + "extra.words";
+  options_.verilog = {p + "tpl.v", p + "extra.v", "extra_rom"};
   // Directives in the opposite order of the outputs.
-  ASSERT_TRUE(assemble({"  EXEC \"true\"", "  SVF \"p.svf\"", "  HEX \"p.hex\"", "  VHDL \"tpl.vhd\", \"p.vhd\"",
-                        "  MEM \"p.mem\"", "  COE \"p.coe\"", "  LOAD s0, $12"}))
+  ASSERT_TRUE(assemble({"  EXEC \"true\"", "  SVF \"p.svf\"", "  VERILOG \"tpl.v\", \"p.v\"", "  WORDS \"p.words\"",
+                        "  HEX \"p.hex\"", "  VHDL \"tpl.vhd\", \"p.vhd\"", "  MEM \"p.mem\"", "  COE \"p.coe\"",
+                        "  LOAD s0, $12"}))
       << ::testing::PrintToString(log_);
   const std::vector<std::string> expected = {
       kPhase1,
@@ -279,13 +290,23 @@ TEST_F(DriverTest, OutputsRunInFixedOrderThenTheCommand) {
       "Assembler reading VHDL skeleton: \"" + p + "tpl.vhd\"",
       "Assembler saving to VHDL target: \"" + p + "p.vhd\"",
       "Assembler saving to HEX Target: \"" + p + "p.hex\"",
+      "Assembler saving to WORDS file: \"" + p + "p.words\"",
+      "Assembler saving to WORDS file: \"" + p + "extra.words\"",
+      "Assembler reading Verilog skeleton: \"" + p + "tpl.v\"",
+      "Assembler saving to Verilog target: \"" + p + "p.v\"",
+      "Assembler reading Verilog skeleton: \"" + p + "tpl.v\"",
+      "Assembler saving to Verilog target: \"" + p + "extra.v\"",
       "Assembler saving to SVF Target: \"" + p + "p.svf\"",
       "Executing: 'true'",
   };
   EXPECT_EQ(log_, expected);
-  for (const char* f : {"p.coe", "p.mem", "p.vhd", "p.hex", "p.svf"}) EXPECT_TRUE(fs::exists(f)) << f;
+  for (const char* f : {"p.coe", "p.mem", "p.vhd", "p.hex", "p.words", "p.v", "p.svf"}) EXPECT_TRUE(fs::exists(f)) << f;
   // The writers read the program back from the simulator.
   EXPECT_EQ(slurp("p.vhd"), "-- p " + std::string(62, '0') + "12\r\n");
+  EXPECT_EQ(slurp("p.v"), "// p " + std::string(62, '0') + "12\r\n");
+  EXPECT_EQ(slurp("extra.v"), "// extra_rom " + std::string(62, '0') + "12\r\n");
+  EXPECT_EQ(slurp("p.words"), "00012\r\n" + repeatedLine("00000", 1023));
+  EXPECT_EQ(slurp("extra.words"), slurp("p.words"));
   EXPECT_TRUE(slurp("p.coe").starts_with("memory_initialization_radix=16;\r\nglobal_init_value=00000;\r\n"
                                          "memory_initialization_vector=\r\n00012, 00000, "));
 }
@@ -390,6 +411,7 @@ TEST_F(DriverTest, Pbt6ImagesHoldTheWholeMemory) {
     const Row& row = rows[r];
     SCOPED_TRACE(row.words);
     ASSERT_TRUE(assemble({row.romSize, "  MEM \"p.mem\"", "  HEX \"p.hex\"", "  COE \"p.coe\"", "  SVF \"p.svf\"",
+                          "  WORDS \"p.words\"",
                           std::string("  JUMP ") + row.last, std::string("  ORG ") + row.last, "  INST $2ABCD"},
                          TPicoBlazeVariant::pbt6))
         << ::testing::PrintToString(log_);
@@ -411,6 +433,13 @@ TEST_F(DriverTest, Pbt6ImagesHoldTheWholeMemory) {
     EXPECT_EQ(coe[1], "global_init_value=00000;");
     EXPECT_EQ(coe[3], row.coe0 + repeated("00000, ", 7));
     EXPECT_EQ(coe.back(), repeated("00000, ", 7) + "2ABCD; ");
+
+    // One word a line, every address: what $readmemh of the memory reads.
+    const std::vector<std::string> words = crlfLines(slurp("p.words"));
+    ASSERT_EQ(words.size(), static_cast<size_t>(row.words));
+    EXPECT_EQ(words.front(), std::string(row.coe0, 5));
+    EXPECT_EQ(words[1], "00000");
+    EXPECT_EQ(words.back(), "2ABCD");
 
     std::vector<std::string> scans;
     for (const std::string& line : crlfLines(slurp("p.svf")))

@@ -12,6 +12,7 @@
 #include "assembler/HexWriter.h"
 #include "assembler/MemWriter.h"
 #include "assembler/VhdlWriter.h"
+#include "assembler/WordsWriter.h"
 #include "writer_test_support.h"
 
 namespace tarvik {
@@ -44,6 +45,8 @@ TEST(WriterFailure, EachWriterLogsFailureForAnUnwritablePath) {
       {"mem", [&](const LogFn& log) { writeMemFile(bad, V::pbtI, words, log); }},
       {"vhdl", [&](const LogFn& log) { writeVhdlFile(tpl, bad, "e", V::pbtI, words, log); }},
       {"hex", [&](const LogFn& log) { writeHexFile(bad, words, log); }},
+      {"words", [&](const LogFn& log) { writeWordsFile(bad, V::pbtI, words, log); }},
+      {"verilog", [&](const LogFn& log) { writeVerilogFile(tpl, bad, "m", V::pbtI, words, log); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -99,6 +102,9 @@ TEST(WriterFailure, MissingTemplateWritesNothing) {
   Collector log;
   writeVhdlFile(tpl, out, "e", V::pbt3, image(1024, {}), log.fn());
   EXPECT_EQ(log.lines, std::vector<std::string>{"Assembler VHDL skeleton: \"" + tpl + "\" doesn't exist"});
+  log.lines.clear();
+  writeVerilogFile(tpl, out, "m", V::pbt3, image(1024, {}), log.fn());
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Assembler Verilog skeleton: \"" + tpl + "\" doesn't exist"});
   EXPECT_FALSE(fs::exists(out));
 }
 

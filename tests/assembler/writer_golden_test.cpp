@@ -1,4 +1,4 @@
-// The COE, MEM, HEX and VHDL writers against hand-made files, byte for byte.
+// The COE, MEM, HEX, WORDS and VHDL writers against hand-made files, byte for byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include "assembler/HexWriter.h"
 #include "assembler/MemWriter.h"
 #include "assembler/VhdlWriter.h"
+#include "assembler/WordsWriter.h"
 #include "writer_test_support.h"
 
 namespace tarvik {
@@ -37,6 +38,11 @@ TEST(WriterGolden, FilesMatchByteForByte) {
        [](auto& p, auto w, auto& log) { writeMemFile(p, V::pbtI, w, log); }, "Assembler saving to MEM file: "},
       {"mem_pbtII.mem", image(1024, {{0, 0x1234}, {17, 0x3FFFF}, {1023, 0x2ABCD}}),
        [](auto& p, auto w, auto& log) { writeMemFile(p, V::pbtII, w, log); }, "Assembler saving to MEM file: "},
+      // A word wider than the variant's keeps only its low 16 bits.
+      {"words_pbtI.words", image(256, {{0, 0x1234}, {17, 0x1FFFF}, {255, 0xC0DE}}),
+       [](auto& p, auto w, auto& log) { writeWordsFile(p, V::pbtI, w, log); }, "Assembler saving to WORDS file: "},
+      {"words_pbt3.words", image(1024, {{0, 0x1234}, {17, 0x3FFFF}, {1023, 0x2ABCD}}),
+       [](auto& p, auto w, auto& log) { writeWordsFile(p, V::pbt3, w, log); }, "Assembler saving to WORDS file: "},
       {"hex_pbtI.hex", image(256, {{0, 0x1234}, {1, 0x00AB}, {12, 0xC0FE}, {255, 0xE2F1}}),
        [](auto& p, auto w, auto& log) { writeHexFile(p, w, log); }, "Assembler saving to HEX Target: "},
       {"hex_pbt3.hex", image(1024, {{0, 0x31234}, {1, 0x000AB}, {1023, 0x2FFFF}}),

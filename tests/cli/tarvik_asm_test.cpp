@@ -98,6 +98,11 @@ TEST_F(TarvikAsm, UsageAndFileErrorsExitWithTwo) {
       {{"--", "--format"}, "No such file or directory"},
       {{"missing.psm"}, "No such file or directory"},
       {{"--listing", "no/such/dir/x.lst", "ok.psm"}, "No such file or directory"},
+      {{"ok.psm", "--words"}, "--words needs a file name"},
+      {{"--words", "", "ok.psm"}, "--words needs a file name"},
+      {{"ok.psm", "--verilog", "rom.v"}, "--verilog needs a template and a file name"},
+      {{"--module", "m", "ok.psm"}, "--module goes with --verilog"},
+      {{"ok.psm", "--module"}, "--module needs a name"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
@@ -120,6 +125,48 @@ TEST_F(TarvikAsm, AssemblesAndWritesRequestedOutputs) {
   // The default variant is pbt3: 1024 words, 128 records and the end record.
   EXPECT_EQ(splitAtNewlines(slurp(dir.path() / "prog.hex")).size(), 129u);
   EXPECT_EQ(splitAtNewlines(slurp(dir.path() / "out/prog.mem")).size(), 64u);
+}
+
+// --words and --verilog write the files their directives would, after the
+// source's own; the Verilog module is named after the file unless --module
+// names it.
+TEST_F(TarvikAsm, WordsAndVerilogOptionsWriteBesideTheSourcesOutputs) {
+  source("prog.psm", {"  WORDS \"own.words\"", "  LOAD s0, $12", "  JUMP 0"});
+  dir.write("rom.tpl", "ignored\r\n{begin template}\r\nmodule {name}; // {pico} {INIT_00}\r\n");
+  const std::string d = dir.path().string();
+  const std::string init = std::string(56, '0') + "40000012";  // the low 16 bits, word 1 leftmost
+  struct Row {
+    std::vector<std::string> args;
+    const char* module;
+  } rows[] = {
+      {{"--words", "opt.words", "--verilog", "rom.tpl", "out/rom.v", "prog.psm"}, "rom"},
+      {{"prog.psm", "--module", "prog_rom", "--verilog", "rom.tpl", "out/rom.v", "--words", "opt.words"}, "prog_rom"},
+  };
+  fs::create_directory(dir.path() / "out");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.module);
+    ToolRun r = run(row.args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2, kPhase3,
+                                                       "Assembler saving to WORDS file: \"" + d + "/own.words\"",
+                                                       "Assembler saving to WORDS file: \"" + d + "/opt.words\"",
+                                                       "Assembler reading Verilog skeleton: \"" + d + "/rom.tpl\"",
+                                                       "Assembler saving to Verilog target: \"" + d + "/out/rom.v\""}));
+    std::string words = "00012\r\n34000\r\n";
+    for (int a = 2; a < 1024; ++a) words += "00000\r\n";
+    EXPECT_EQ(slurp(dir.path() / "own.words"), words);
+    EXPECT_EQ(slurp(dir.path() / "opt.words"), words);
+    EXPECT_EQ(slurp(dir.path() / "out/rom.v"), "module " + std::string(row.module) + "; // pbt3 " + init + "\r\n");
+  }
+  // A template that is not there is said in the log, and no file is written.
+  ToolRun r = run({"--verilog", "none.tpl", "none.v", "prog.psm"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.outLines().back(), "Assembler Verilog skeleton: \"" + d + "/none.tpl\" doesn't exist");
+  EXPECT_FALSE(fs::exists(dir.path() / "none.v"));
+  // A WORDS file that cannot be written is a failure of the run.
+  r = run({"--words", "no/such/dir/x.words", "prog.psm"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.outLines().back().starts_with("Failure: ")) << r.out;
 }
 
 TEST_F(TarvikAsm, VariantOption) {
