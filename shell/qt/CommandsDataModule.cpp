@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMenu>
 #include <QWidget>
 #include <algorithm>
 
@@ -20,8 +21,6 @@
 #include "base/qt/Prompter.h"
 
 using namespace tarvik;
-
-TCommandsDataModule* CommandsDataModule = nullptr;
 
 TSynPicoBlaze& SynPicoBlaze()
 {
@@ -51,7 +50,8 @@ QString QtFileFilter(const QString& filter)
 TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
     : QObject(parent), Log(CoreLog()), Store_(store)
 {
-    CommandsDataModule = this;
+    if (DocumentFactory)
+        DocumentFactory->SetServices(this);
     const QKeySequence none;
     actFileSave = makeAction("actFileSave", "File", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), "Save to File",
                              "save");
@@ -176,8 +176,29 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
 
 TCommandsDataModule::~TCommandsDataModule()
 {
-    if (CommandsDataModule == this)
-        CommandsDataModule = nullptr;
+    if (DocumentFactory && DocumentFactory->Services() == this)
+        DocumentFactory->SetServices(nullptr);
+}
+
+QMetaObject::Connection TCommandsDataModule::OnAttributesChanged(QObject* context, std::function<void()> f)
+{
+    return connect(this, &TCommandsDataModule::attributesChanged, context, std::move(f));
+}
+
+void TCommandsDataModule::OpenFile(const QString& fileName)
+{
+    if (FileOpener)
+        FileOpener(fileName);
+}
+
+void TCommandsDataModule::AddEditCommands(QMenu& menu)
+{
+    UpdateActions();
+    menu.addActions({actEditUndo, actEditRedo});
+    menu.addSeparator();
+    menu.addActions({actEditCut, actEditCopy, actEditPaste, actEditDelete});
+    menu.addSeparator();
+    menu.addAction(actEditSelectAll);
 }
 
 QAction* TCommandsDataModule::makeAction(const QString& name, const QString& category, const QString& caption,
@@ -198,7 +219,7 @@ QAction* TCommandsDataModule::makeAction(const QString& name, const QString& cat
 void TCommandsDataModule::UpdateActions()
 {
     const bool noPreview = ActiveFileActions && !ActiveFileActions->InPreview();
-    const bool mode0 = ActiveSimulation && ActiveSimulation->GetMode() == 0;
+    const bool mode0 = ActiveSimulation && ActiveSimulation->GetMode() == dmEdit;
     const IFileActions* file = ActiveFileActions.get();
     const IEditActions* edit = ActiveEditActions.get();
     const ISearchActions* search = ActiveSearchActions.get();
@@ -229,7 +250,7 @@ void TCommandsDataModule::UpdateActions()
     else if (ActiveDocument)
         actSettings->setEnabled(mode0);
 
-    const bool variantsEnabled = !ActiveSimulation || ActiveSimulation->GetMode() == 0;
+    const bool variantsEnabled = !ActiveSimulation || ActiveSimulation->GetMode() == dmEdit;
     QAction* variants[] = {actPicoblazeI, actPicoblazeII, actPicoblaze3, actPicoblazeC, actPicoblaze6};
     for (int i = 0; i < kVariantCount; ++i) {
         variants[i]->setEnabled(variantsEnabled);

@@ -15,6 +15,7 @@
 #include "processor/Log.h"
 #include "processor/Variant.h"
 #include "settings/SettingsModel.h"
+#include "shell/qt/DocumentServices.h"
 
 class QsciLexer;
 
@@ -28,14 +29,6 @@ class TSynPicoBlaze;
 // highlighter, the assembler driver and the formatter.
 tarvik::TSynPicoBlaze& SynPicoBlaze();
 
-// A syntax highlighter the editors can use: its language, the file filter in
-// "description|patterns" form, and how to make the editor's lexer for it.
-struct THighlighter {
-    QString LanguageName;
-    QString DefaultFilter;
-    std::function<QsciLexer*(QObject* parent)> CreateLexer;
-};
-
 // The application title and the product version text.
 inline const QString kApplicationTitle = QStringLiteral("Tarvik IDE");
 inline const QString kProductVersion = QStringLiteral(TARVIK_VERSION);
@@ -45,14 +38,16 @@ inline constexpr bool kHasVersionInfo = true;
 // "desc (patterns);;desc (patterns)".
 QString QtFileFilter(const QString& filter);
 
-class TCommandsDataModule : public QObject {
+// The documents' services (IDocumentServices) come from here: the module
+// registers itself on the document factory while it exists.
+class TCommandsDataModule : public QObject, public IDocumentServices {
     Q_OBJECT
 public:
     // `store` is the settings store of the program (not owned).
     TCommandsDataModule(QObject* parent, tarvik::SettingsStore& store);
     ~TCommandsDataModule() override;
 
-    tarvik::SettingsStore& Store() const { return Store_; }
+    tarvik::SettingsStore& Store() const override { return Store_; }
 
     // File
     QAction* actFileSave;
@@ -105,10 +100,10 @@ public:
     std::function<bool(QWidget* parent)> RunSettingsDialog;
     // Opens a file on a page of its own, or shows its page (the main window
     // installs it; dropped files go there).
-    std::function<void(const QString& fileName)> OpenFile;
+    std::function<void(const QString& fileName)> FileOpener;
 
     // Recent files: at most five full paths, most recent first.
-    void AddRecentFile(const QString& name);
+    void AddRecentFile(const QString& name) override;
     void RemoveRecentFile(const QString& name);
     int GetRecentFileCount() const { return int(RecentFiles.size()); }
     QString GetRecentFile(int index) const;
@@ -117,37 +112,45 @@ public:
     // Highlighters, sorted by language name, and the open dialog's filter.
     std::vector<THighlighter> Highlighters;
     QString OpenFilter;
-    const THighlighter* GetHighlighterForFile(const QString& name) const;
+    const THighlighter* GetHighlighterForFile(const QString& name) const override;
 
     // File dialogs (through the prompter). The open dialog remembers the
     // last name chosen; print titles use it.
     QStringList ExecuteOpenDialog(QWidget* parent, const QString& caption);
-    bool ExecuteSaveDialog(QString& name, const THighlighter* highlighter);
+    bool ExecuteSaveDialog(QString& name, const THighlighter* highlighter) override;
     QString LastOpenFileName;
     // The folder of the file last opened or saved: where the relative file
     // names of an untitled page are taken from.
-    QString LastFileFolder;
+    QString LastFileFolder() const override { return LastFileFolder_; }
+    void SetLastFileFolder(const QString& folder) override { LastFileFolder_ = folder; }
 
-    int GetUntitledNumber();
-    void ReleaseUntitledNumber(int number);
+    int GetUntitledNumber() override;
+    void ReleaseUntitledNumber(int number) override;
 
     void GotoLine(int line);
     void ReadColumnSettings();
     // Loads the highlighter colours from "Attributes"; a failure is logged.
     void LoadHighlighterAttributes();
     tarvik::ColumnSettings Columns;
+    tarvik::ColumnSettings ColumnStops() const override { return Columns; }
 
-    tarvik::TPicoBlazeVariant GetProcessor() const { return Processor; }
+    tarvik::TPicoBlazeVariant GetProcessor() const override { return Processor; }
     void SetProcessor(int variant);
     tarvik::TPicoBlazeVariant Processor = tarvik::TPicoBlazeVariant::pbtI;
     int Frequency = tarvik::kDefaultFrequencyMHz;
 
     // The print engine that Print and Preview use (its printer setup stays
     // between jobs).
-    tarvik::DocumentPrinter& PrintEngine();
+    tarvik::DocumentPrinter& PrintEngine() override;
 
     // Where the module's log lines go (the main window's log).
     tarvik::LogFn Log;
+
+    // IDocumentServices, besides the above.
+    QMetaObject::Connection OnAttributesChanged(QObject* context, std::function<void()> f) override;
+    bool CanOpenFiles() const override { return bool(FileOpener); }
+    void OpenFile(const QString& fileName) override;
+    void AddEditCommands(QMenu& menu) override;
 
 signals:
     // The highlighter colours changed (after the settings dialog).
@@ -161,8 +164,7 @@ private:
 
     tarvik::SettingsStore& Store_;
     std::vector<bool> UntitledNumbers;
+    QString LastFileFolder_;
     std::unique_ptr<tarvik::DocumentPrinter> PrintEngine_;
 };
 
-// The one command module, while the main window exists.
-extern TCommandsDataModule* CommandsDataModule;

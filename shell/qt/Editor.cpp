@@ -143,13 +143,14 @@ bool writeInPlace(const std::string& path, const std::string& bytes)
     return written;
 }
 
-ColumnStops columnStops()
+ColumnStops columnStops(const IDocumentServices* services)
 {
     ColumnStops stops;
-    if (CommandsDataModule) {
-        stops.Column1 = CommandsDataModule->Columns.Column1;
-        stops.Column2 = CommandsDataModule->Columns.Column2;
-        stops.Column3 = CommandsDataModule->Columns.Column3;
+    if (services) {
+        const ColumnSettings columns = services->ColumnStops();
+        stops.Column1 = columns.Column1;
+        stops.Column2 = columns.Column2;
+        stops.Column3 = columns.Column3;
     }
     return stops;
 }
@@ -246,7 +247,11 @@ void TSynEditor::dropEvent(QDropEvent* event)
 
 // --- TEditor -------------------------------------------------------------------
 
-TEditor::TEditor(TEditorForm* form) : Form(form) {}
+TEditor::TEditor(TEditorForm* form) : Form(form), Factory_(form ? &form->Factory : nullptr) {}
+
+IDocumentServices* TEditor::Services() const { return Factory_ ? Factory_->Services() : nullptr; }
+
+IDocumentSimulation* TEditor::Simulation() const { return Factory_ ? Factory_->Simulation() : nullptr; }
 
 TEditor::~TEditor() = default;
 
@@ -273,8 +278,8 @@ void TEditor::Activated()
     if (Closing || ActiveDocument.get() == static_cast<IDocument*>(this))
         return;
     if (ActiveDocument) {
-        if (ActiveSimulation && (ActiveSimulation->GetMode() == 1 || ActiveSimulation->GetMode() == 2))
-            ActiveSimulation->SetMode(0);
+        if (ActiveSimulation && (ActiveSimulation->GetMode() == dmSimulate || ActiveSimulation->GetMode() == dmListing))
+            ActiveSimulation->SetMode(dmEdit);
         setActiveGlobals(false);
     }
     setActiveGlobals(true);
@@ -315,19 +320,20 @@ void TEditor::FormClosed()
     // The recent file and the untitled number go only once the form really
     // closes: a cancelled close keeps its number, so no second page can
     // take the same title.
-    if (!FileName.isEmpty() && CommandsDataModule)
-        CommandsDataModule->AddRecentFile(FileName);
+    IDocumentServices* services = Services();
+    if (!FileName.isEmpty() && services)
+        services->AddRecentFile(FileName);
     if (UntitledNumber != -1) {
-        if (CommandsDataModule)
-            CommandsDataModule->ReleaseUntitledNumber(UntitledNumber);
+        if (services)
+            services->ReleaseUntitledNumber(UntitledNumber);
         UntitledNumber = -1;
     }
     // Only this document's own activity ends: a page closed behind the one
     // in front (Close All) leaves that one active, as no focus change would
     // make it active again.
     if (ActiveDocument.get() == static_cast<IDocument*>(this)) {
-        if (ActiveSimulation && (ActiveSimulation->GetMode() == 1 || ActiveSimulation->GetMode() == 2))
-            ActiveSimulation->SetMode(0);
+        if (ActiveSimulation && (ActiveSimulation->GetMode() == dmSimulate || ActiveSimulation->GetMode() == dmListing))
+            ActiveSimulation->SetMode(dmEdit);
         setActiveGlobals(false);
     }
     if (Form && Form->parentWidget())
@@ -372,19 +378,19 @@ QString TEditor::GetStatusText(int panel) const
         return QStringLiteral(" %1:%2 ").arg(caret.y(), 6).arg(caret.x(), 3);
     }
     case 2: return GetModified() ? QStringLiteral("Modified") : QString();
-    case 3: return Mode == 1 ? SimulationStatusText(3) : GetModeText();
+    case 3: return Mode == dmSimulate ? SimulationStatusText(3) : GetModeText();
     case 4:
     case 5:
     case 6:
-    case 7: return Mode == 1 ? SimulationStatusText(panel) : QString();
+    case 7: return Mode == dmSimulate ? SimulationStatusText(panel) : QString();
     default: return {};
     }
 }
 
 QString TEditor::SimulationStatusText(int panel) const
 {
-    if (SimulationStatusTexts)
-        return SimulationStatusTexts(panel);
+    if (IDocumentSimulation* simulation = Simulation())
+        return simulation->StatusText(panel);
     return {};
 }
 
@@ -400,8 +406,9 @@ QString TEditor::GetModeText() const
 QString TEditor::GetFileTitle()
 {
     auto takeNumber = [this] {
-        if (UntitledNumber == -1 && CommandsDataModule)
-            UntitledNumber = CommandsDataModule->GetUntitledNumber();
+        if (UntitledNumber == -1)
+            if (IDocumentServices* services = Services())
+                UntitledNumber = services->GetUntitledNumber();
         return QString::number(UntitledNumber);
     };
     if (FileName.isEmpty())
@@ -422,8 +429,8 @@ void TEditor::SetFileName(const QString& fileName)
         return;
     FileName = fileName;
     if (UntitledNumber != -1) {
-        if (CommandsDataModule)
-            CommandsDataModule->ReleaseUntitledNumber(UntitledNumber);
+        if (IDocumentServices* services = Services())
+            services->ReleaseUntitledNumber(UntitledNumber);
         UntitledNumber = -1;
     }
 }
@@ -432,8 +439,8 @@ QString TEditor::SourceFolder() const
 {
     if (!FileName.isEmpty() && !FileName.contains(QLatin1Char('*')))
         return QFileInfo(FileName).absolutePath();
-    if (CommandsDataModule && !CommandsDataModule->LastFileFolder.isEmpty())
-        return CommandsDataModule->LastFileFolder;
+    if (const IDocumentServices* services = Services(); services && !services->LastFileFolder().isEmpty())
+        return services->LastFileFolder();
     return QDir::homePath();
 }
 
@@ -448,8 +455,8 @@ void TEditor::OpenFile(const QString& fileName)
             if (readInputFile(fileName.toStdString(), text, error)) {
                 Ends = lineEndsOf(text);
                 setWholeText(*Form->SynEditor, decode(joinLines(splitLines(text), {"\n", false}), Latin1));
-                if (CommandsDataModule)
-                    CommandsDataModule->LastFileFolder = QFileInfo(fileName).absolutePath();
+                if (IDocumentServices* services = Services())
+                    services->SetLastFileFolder(QFileInfo(fileName).absolutePath());
             } else {
                 Form->SynEditor->clear();
                 Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
@@ -482,7 +489,8 @@ void TEditor::UpdateCaption()
 
 void TEditor::UpdateHighlighter()
 {
-    const THighlighter* highlighter = CommandsDataModule ? CommandsDataModule->GetHighlighterForFile(FileName) : nullptr;
+    const IDocumentServices* services = Services();
+    const THighlighter* highlighter = services ? services->GetHighlighterForFile(FileName) : nullptr;
     if (!Form || highlighter == Highlighter_)
         return;
     Highlighter_ = highlighter;
@@ -545,7 +553,8 @@ TPicoBlazeVariant TEditor::DocumentVariant() const
 {
     if (Debugger)
         return Debugger->Variant();
-    return CommandsDataModule ? CommandsDataModule->GetProcessor() : TPicoBlazeVariant::pbtI;
+    const IDocumentServices* services = Services();
+    return services ? services->GetProcessor() : TPicoBlazeVariant::pbtI;
 }
 
 void TEditor::ImportKcpsm()
@@ -556,14 +565,14 @@ void TEditor::ImportKcpsm()
     // The names that had to change, in the words tarvik-asm --import-kcpsm uses.
     for (const tarvik::KcpsmRename& r : tarvik::KcpsmRenames(lines, DocumentVariant()))
         Log(QString::fromStdString("renamed: line " + std::to_string(r.line + 1) + ": " + r.from + " -> " + r.to));
-    ReplaceText(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops()));
+    ReplaceText(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops(Services())));
 }
 
 void TEditor::Format()
 {
     if (!Form)
         return;
-    ReplaceText(tarvik::Format(Lines(), DocumentVariant(), columnStops()));
+    ReplaceText(tarvik::Format(Lines(), DocumentVariant(), columnStops(Services())));
 }
 
 void TEditor::ExportHtml(const QString& fileName)
@@ -649,9 +658,10 @@ QString TEditor::PrintTitle()
 void TEditor::SetPreview(bool on)
 {
     FInPreview = on;
-    if (!CommandsDataModule)
+    IDocumentServices* services = Services();
+    if (!services)
         return;
-    DocumentPrinter& engine = CommandsDataModule->PrintEngine();
+    DocumentPrinter& engine = services->PrintEngine();
     if (on && Form) {
         if (engine.setupPreview(Form, *Form->SynEditor, Form->HasListing ? &Form->Listing : nullptr, PrintTitle()))
             engine.updatePreview();
@@ -664,9 +674,9 @@ void TEditor::SetPreview(bool on)
 
 void TEditor::Print()
 {
-    if (Form && CommandsDataModule)
-        CommandsDataModule->PrintEngine().print(Form, *Form->SynEditor, Form->HasListing ? &Form->Listing : nullptr,
-                                                PrintTitle());
+    if (IDocumentServices* services = Services(); Form && services)
+        services->PrintEngine().print(Form, *Form->SynEditor, Form->HasListing ? &Form->Listing : nullptr,
+                                      PrintTitle());
 }
 
 bool TEditor::Save()
@@ -700,8 +710,8 @@ bool TEditor::DoSave()
         return false;
     Form->SynEditor->setModified(false);
     RefreshState();
-    if (CommandsDataModule)
-        CommandsDataModule->LastFileFolder = QFileInfo(FileName).absolutePath();
+    if (IDocumentServices* services = Services())
+        services->SetLastFileFolder(QFileInfo(FileName).absolutePath());
     return true;
 }
 
@@ -725,10 +735,11 @@ bool TEditor::WriteTo(const QString& fileName)
 
 bool TEditor::SaveAs()
 {
-    if (!Form || !CommandsDataModule)
+    IDocumentServices* services = Services();
+    if (!Form || !services)
         return false;
     QString name = FileName;
-    if (!CommandsDataModule->ExecuteSaveDialog(name, Highlighter_))
+    if (!services->ExecuteSaveDialog(name, Highlighter_))
         return false;
     // The page takes the new name only once the file is written: a name that
     // could not be written is not the document's.
@@ -774,32 +785,32 @@ void TEditor::Replace()
 
 void TEditor::RepaintLine(int line)
 {
-    if (RepaintLineHandler)
-        RepaintLineHandler(*this, line);
+    if (IDocumentSimulation* simulation = Simulation())
+        simulation->RepaintLine(*this, line);
     else if (Form)
         Form->SynEditor->viewport()->update();
 }
 
 void TEditor::ShowExecutionState()
 {
-    if (ExecutionStateHandler)
-        ExecutionStateHandler(*this);
+    if (IDocumentSimulation* simulation = Simulation())
+        simulation->ShowExecutionState(*this);
 }
 
-void TEditor::SetMode(int mode)
+void TEditor::SetMode(TDocumentMode mode)
 {
-    if (SimulationModeHandler) {
-        SimulationModeHandler(*this, mode);
+    if (IDocumentSimulation* simulation = Simulation()) {
+        simulation->SetMode(*this, mode);
         RefreshState();
         return;
     }
     // Without the simulation commands a document only edits.
-    if (mode == 0 && Form) {
+    if (mode == dmEdit && Form) {
         Form->Listing.clear();
         Form->HasListing = false;
         Form->SynEditor->setReadOnly(false);
     }
-    Mode = 0;
+    Mode = dmEdit;
     RefreshState();
 }
 
@@ -850,19 +861,15 @@ void TEditor::SelectionChanged() { RefreshState(); }
 void TEditor::ModificationChanged()
 {
     RefreshState();
-    if (Modified && Mode == 1)
-        SetMode(0);
+    if (Modified && Mode == dmSimulate)
+        SetMode(dmEdit);
 }
 
-std::function<QString(int)> TEditor::SimulationStatusTexts;
-std::function<void(TEditor&, int)> TEditor::RepaintLineHandler;
-std::function<void(TEditor&)> TEditor::ExecutionStateHandler;
-std::function<void(TEditor&, int)> TEditor::SimulationModeHandler;
 
 // --- TEditorForm ---------------------------------------------------------------
 
-TEditorForm::TEditorForm(QWidget* parent)
-    : QWidget(parent), SynEditor(new TSynEditor(this)), Search(std::make_unique<EditorSearch>(SynEditor, this))
+TEditorForm::TEditorForm(QWidget* parent, IDocumentFactory& factory)
+    : QWidget(parent), Factory(factory), SynEditor(new TSynEditor(this)), Search(std::make_unique<EditorSearch>(SynEditor, this))
 {
     setWindowTitle(QStringLiteral("Editor"));
     auto* layout = new QVBoxLayout(this);
@@ -907,24 +914,19 @@ TEditorForm::TEditorForm(QWidget* parent)
             Editor->ModificationChanged();
     });
     connect(SynEditor, &QsciScintilla::linesChanged, this, &TEditorForm::ApplyMargins);
-    if (CommandsDataModule)
-        connect(CommandsDataModule, &TCommandsDataModule::attributesChanged, this, [this] {
+    if (IDocumentServices* services = Factory.Services())
+        services->OnAttributesChanged(this, [this] {
             if (auto* lexer = dynamic_cast<PicoBlazeLexer*>(SynEditor->lexer()))
                 lexer->refreshAttributes();
             ApplyPaperColours();
         });
     connect(SynEditor, &TSynEditor::filesDropped, this, &TEditorForm::dropFiles);
     connect(SynEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!CommandsDataModule)
+        IDocumentServices* services = Factory.Services();
+        if (!services)
             return;
-        CommandsDataModule->UpdateActions();
         QMenu menu(this);
-        TCommandsDataModule& m = *CommandsDataModule;
-        menu.addActions({m.actEditUndo, m.actEditRedo});
-        menu.addSeparator();
-        menu.addActions({m.actEditCut, m.actEditCopy, m.actEditPaste, m.actEditDelete});
-        menu.addSeparator();
-        menu.addAction(m.actEditSelectAll);
+        services->AddEditCommands(menu);
         menu.exec(SynEditor->mapToGlobal(at));
     });
 }
@@ -950,8 +952,8 @@ void TEditorForm::ApplyEditorSettings()
     EditorFont = QFont(QStringLiteral("Courier New"));
     EditorFont.setStyleHint(QFont::TypeWriter);
     EditorFont.setFixedPitch(true);
-    if (CommandsDataModule) {
-        const EditorPageSettings settings = readEditorPageSettings(CommandsDataModule->Store());
+    if (const IDocumentServices* services = Factory.Services()) {
+        const EditorPageSettings settings = readEditorPageSettings(services->Store());
         EditorFont.setFamily(QString::fromStdString(settings.FontName));
         EditorFont.setPointSize(std::max(1, int(settings.FontSize)));
         if (settings.SmartTab)
@@ -1019,9 +1021,9 @@ void TEditorForm::dropFiles(const QStringList& files)
     // Every dropped file opens on a page of its own (or shows its page when
     // it is open already): the text of this page and its name stay as they
     // are, so no save can write one file's text under another's name.
-    if (CommandsDataModule && CommandsDataModule->OpenFile)
+    if (IDocumentServices* services = Factory.Services(); services && services->CanOpenFiles())
         for (const QString& file : files)
-            CommandsDataModule->OpenFile(file);
+            services->OpenFile(file);
     else
         SynEditor->setFocus();
 }
@@ -1057,7 +1059,7 @@ std::shared_ptr<IDocument> TEditorFactory::CreateDocumentPage(QTabWidget* pages,
     auto* sheet = new TEditorTabSheet(pages);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* form = new TEditorForm(sheet);
+    auto* form = new TEditorForm(sheet, *this);
     sheet->Form = form;
     form->Pages = pages;
     layout->addWidget(form);
@@ -1066,8 +1068,8 @@ std::shared_ptr<IDocument> TEditorFactory::CreateDocumentPage(QTabWidget* pages,
     editor->SetVariant(variant);
     pages->addTab(sheet, QString());
     form->ApplyEditorSettings();
-    if (CommandsDataModule)
-        editor->SetRightEdge(CommandsDataModule->Columns.Column3);
+    if (const IDocumentServices* services = Services())
+        editor->SetRightEdge(services->ColumnStops().Column3);
     Documents.push_back(editor);
     pages->setCurrentWidget(sheet);
     editor->Activated();

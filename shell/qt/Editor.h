@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/TextInput.h"
+#include "shell/qt/DocumentServices.h"
 #include "shell/qt/Interfaces.h"
 
 class QTabWidget;
 class TEditorForm;
-struct THighlighter;
 
 namespace tarvik {
 class EditorSearch;
@@ -62,6 +62,7 @@ class TEditor : public IDocument,
                 public ISimulationControl,
                 public std::enable_shared_from_this<TEditor> {
 public:
+    // A document of `form`'s page, made by `form`'s factory.
     explicit TEditor(TEditorForm* form);
     ~TEditor() override;
 
@@ -73,7 +74,7 @@ public:
     bool Modified = false;
     int UntitledNumber = -1;
     int ExecutionLine = 0;
-    int Mode = 0;
+    TDocumentMode Mode = dmEdit;
     bool FInPreview = false;
     // The form has closed and waits for its deferred free.
     bool Closing = false;
@@ -140,8 +141,8 @@ public:
     // ISimulationControl
     void RepaintLine(int line) override;
     void ShowExecutionState() override;
-    int GetMode() const override { return Mode; }
-    void SetMode(int mode) override;
+    TDocumentMode GetMode() const override { return Mode; }
+    void SetMode(TDocumentMode mode) override;
     tarvik::TPicoBlazeDebugger* GetDebugger() const override { return Debugger.get(); }
     void SetVariant(tarvik::TPicoBlazeVariant variant) override;
 
@@ -171,18 +172,12 @@ public:
     // Refreshes HasSelection, IsEmpty, IsReadOnly, Modified from the control.
     void RefreshState();
     QString SimulationStatusText(int panel) const;
+    // What the document uses of the command module and of the simulation
+    // commands, as registered on its factory; null when there is none.
+    IDocumentServices* Services() const;
+    IDocumentSimulation* Simulation() const;
     // The name printed pages carry.
     QString PrintTitle();
-
-    // Where the other modules plug in; each stays empty until its module
-    // installs it.
-    // Status panels 3..7 while simulating.
-    static std::function<QString(int panel)> SimulationStatusTexts;
-    // RepaintLine and ShowExecutionState of the simulation side.
-    static std::function<void(TEditor&, int line)> RepaintLineHandler;
-    static std::function<void(TEditor&)> ExecutionStateHandler;
-    // SetMode of the simulation side (assembly, read-only, gutter listing).
-    static std::function<void(TEditor&, int mode)> SimulationModeHandler;
 
     // Called by the form.
     void Activated();
@@ -194,15 +189,18 @@ public:
 
 private:
     void setActiveGlobals(bool set);
+    IDocumentFactory* Factory_;
     const THighlighter* Highlighter_ = nullptr;
 };
 
 class TEditorForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TEditorForm(QWidget* parent);
+    // A page of `factory`'s documents.
+    TEditorForm(QWidget* parent, IDocumentFactory& factory);
     ~TEditorForm() override;
 
+    IDocumentFactory& Factory;
     TSynEditor* SynEditor;
     std::shared_ptr<TEditor> Editor;
     std::unique_ptr<tarvik::EditorSearch> Search;
@@ -241,6 +239,10 @@ public:
 
 class TEditorFactory : public IDocumentFactory {
 public:
+    void SetServices(IDocumentServices* services) override { Services_ = services; }
+    IDocumentServices* Services() const override { return Services_; }
+    void SetSimulation(IDocumentSimulation* simulation) override { Simulation_ = simulation; }
+    IDocumentSimulation* Simulation() const override { return Simulation_; }
     bool CanCloseAll() override;
     void CloseAll() override;
     std::shared_ptr<IDocument> CreateDocumentPage(QTabWidget* pages, tarvik::TPicoBlazeVariant variant) override;
@@ -252,4 +254,8 @@ public:
     std::shared_ptr<TEditor> DocumentOfPage(QWidget* page) const;
 
     std::vector<std::shared_ptr<TEditor>> Documents;
+
+private:
+    IDocumentServices* Services_ = nullptr;
+    IDocumentSimulation* Simulation_ = nullptr;
 };

@@ -13,7 +13,7 @@
 #include "shell/qt/Editor.h"
 #include "shell/qt/EditorDiagnostics.h"
 #include "shell/qt/Log.h"
-#include "shell/qt/MainForm.h"
+#include "shell/qt/Workbench.h"
 
 using namespace tarvik;
 
@@ -30,7 +30,7 @@ QString trimmedLine(const std::vector<std::string>& lines, int line)
 
 } // namespace
 
-TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), window_(window)
+TEditorInsight::TEditorInsight(IWorkbench& workbench) : QObject(&workbench.Window()), workbench_(workbench)
 {
     // F2 and Shift+F2: free among the commands' keys (Ctrl+F2 is Reset).
     actGotoDefinition = new QAction(QStringLiteral("Go to &Definition"), this);
@@ -57,17 +57,15 @@ TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), wi
     });
     // In the Edit menu after the search commands, where a user looks for
     // ways through the text; the keys work in the whole window.
-    window.addActions({actGotoDefinition, actFindReferences});
-    window.mnuEdit->addSeparator();
-    window.mnuEdit->addActions({actGotoDefinition, actFindReferences});
+    workbench.AddEditCommands({actGotoDefinition, actFindReferences});
 
-    ProblemsPanel = new QLabel(window.StatusBar);
+    ProblemsPanel = new QLabel(&workbench.Window());
     ProblemsPanel->setObjectName(QStringLiteral("PanelProblems"));
     ProblemsPanel->setMinimumWidth(90);
-    window.StatusBar->addPermanentWidget(ProblemsPanel);
+    workbench.AddStatusPanel(ProblemsPanel);
 
     ReadSetting();
-    TCommandsDataModule& commands = *window.Commands();
+    TCommandsDataModule& commands = workbench.CommandModule();
     // Runs after the dialog's own handler, which was connected first.
     connect(commands.actSettings, &QAction::triggered, this, &TEditorInsight::ReadSetting);
     commands.UpdateHooks.push_back([self = QPointer<TEditorInsight>(this)] {
@@ -78,7 +76,7 @@ TEditorInsight::TEditorInsight(TWorkbookMainForm& window) : QObject(&window), wi
 
 TEditorInsight::~TEditorInsight() = default;
 
-void TEditorInsight::ReadSetting() { Enabled_ = readCodeInsight(window_.Commands()->Store()); }
+void TEditorInsight::ReadSetting() { Enabled_ = readCodeInsight(workbench_.CommandModule().Store()); }
 
 QString TEditorInsight::ProblemText(int count)
 {
@@ -129,7 +127,7 @@ bool TEditorInsight::GoToDefinition(const QString& name)
     }
     // Another file: its own page, opened or brought forward.
     const QString path = QString::fromStdString(index.filePaths[size_t(place.file)]);
-    window_.OpenDocument(path);
+    workbench_.OpenDocument(path);
     const auto opened = activeEditor();
     if (!opened || opened == document)
         return false;

@@ -11,16 +11,16 @@
 class QAction;
 class QLabel;
 class TEditor;
+class IWorkbench;
 class TEditorDiagnostics;
-class TWorkbookMainForm;
 
 class TEditorInsight : public QObject {
     Q_OBJECT
 public:
     // Adds the commands (with their keys, at the end of the Edit menu) and
-    // the panel in the status bar to `window`, and follows its documents.
+    // the panel in the status bar to `workbench`, and follows its documents.
     // One per main window.
-    explicit TEditorInsight(TWorkbookMainForm& window);
+    explicit TEditorInsight(IWorkbench& workbench);
     ~TEditorInsight() override;
 
     QAction* actGotoDefinition;
@@ -51,6 +51,6 @@ public:
     static bool IsProgram(const TEditor& document);
 
 private:
-    TWorkbookMainForm& window_;
+    IWorkbench& workbench_;
     bool Enabled_ = true;
 };

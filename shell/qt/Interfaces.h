@@ -16,6 +16,13 @@ class TPicoBlazeDebugger;
 }
 
 class IDocument;
+class IDocumentServices;
+class IDocumentSimulation;
+
+// What a document shows: its text to edit, its program simulated (read-only,
+// the listing in the gutter), or the listing after a failed assembly with
+// the text editable again.
+enum TDocumentMode { dmEdit = 0, dmSimulate = 1, dmListing = 2 };
 
 class IDocumentFactory {
 public:
@@ -28,6 +35,13 @@ public:
     virtual int GetDocumentCount() const = 0;
     virtual std::shared_ptr<IDocument> GetDocument(int index) const = 0;
     virtual void RemoveDocument(const IDocument* document) = 0;
+    // What the documents use of the command module and of the simulation
+    // commands: each registers itself here and withdraws as it goes, so a
+    // document finds null when there is none (DocumentServices.h).
+    virtual void SetServices(IDocumentServices* services) = 0;
+    virtual IDocumentServices* Services() const = 0;
+    virtual void SetSimulation(IDocumentSimulation* simulation) = 0;
+    virtual IDocumentSimulation* Simulation() const = 0;
 };
 
 class IDocument {
@@ -98,15 +112,14 @@ public:
     virtual void Replace() = 0;
 };
 
-// The simulation side of a document: mode 0 editing, 1 simulating, 2 listing
-// shown after a failed assembly.
+// The simulation side of a document.
 class ISimulationControl {
 public:
     virtual ~ISimulationControl() = default;
     virtual void RepaintLine(int line) = 0;
     virtual void ShowExecutionState() = 0;
-    virtual int GetMode() const = 0;
-    virtual void SetMode(int mode) = 0;
+    virtual TDocumentMode GetMode() const = 0;
+    virtual void SetMode(TDocumentMode mode) = 0;
     virtual tarvik::TPicoBlazeDebugger* GetDebugger() const = 0;
     virtual void SetVariant(tarvik::TPicoBlazeVariant variant) = 0;
 };

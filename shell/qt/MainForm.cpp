@@ -218,7 +218,7 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
 
     Commands_ = new TCommandsDataModule(this, Store_);
     TCommandsDataModule& m = *Commands_;
-    m.OpenFile = [this](const QString& file) { OpenDocument(file); };
+    m.FileOpener = [this](const QString& file) { OpenDocument(file); };
     setAcceptDrops(true);
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
@@ -603,6 +603,17 @@ TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& fi
 }
 
 TWorkbookMainForm::~TWorkbookMainForm() { ShutDown(); }
+
+TSourceArea TWorkbookMainForm::SourceArea() { return {PanelSource, PanelSourceLayout, PageControlEdit, RAMDockPanel}; }
+
+void TWorkbookMainForm::AddEditCommands(const QList<QAction*>& actions)
+{
+    addActions(actions);
+    mnuEdit->addSeparator();
+    mnuEdit->addActions(actions);
+}
+
+void TWorkbookMainForm::AddStatusPanel(QWidget* panel) { StatusBar->addPermanentWidget(panel); }
 
 std::shared_ptr<IDocument> TWorkbookMainForm::NewEditorInstance()
 {

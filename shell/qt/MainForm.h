@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "shell/qt/Interfaces.h"
+#include "shell/qt/Workbench.h"
 
 class QMenu;
 class QSplitter;
@@ -98,7 +99,7 @@ protected:
     int LogHeight_ = 120;
 };
 
-class TWorkbookMainForm : public TMainForm {
+class TWorkbookMainForm : public TMainForm, public IWorkbench {
     Q_OBJECT
 public:
     explicit TWorkbookMainForm(tarvik::SettingsStore& store, const QStringList& files = {}, QWidget* parent = nullptr);
@@ -122,6 +123,15 @@ public:
     std::shared_ptr<IDocument> NewEditorInstance() override;
     void UpdateActions() override;
     void UpdateStatusBarPanels() override;
+
+    // IWorkbench, for the simulation commands and the editor insight.
+    QWidget& Window() override { return *this; }
+    TCommandsDataModule& CommandModule() override { return *Commands(); }
+    TSourceArea SourceArea() override;
+    void AddEditCommands(const QList<QAction*>& actions) override;
+    void AddStatusPanel(QWidget* panel) override;
+    void OpenDocument(const QString& fileName) override { TMainForm::OpenDocument(fileName); }
+
     void ImportKcpsmFile(const QString& fileName);
     void ExportHtmlFile(const QString& fileName);
     // Double-click on a log line: "line N..." moves the active editor to N.

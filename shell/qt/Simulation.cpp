@@ -15,7 +15,7 @@
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"
 #include "shell/qt/Glyphs.h"
-#include "shell/qt/MainForm.h"
+#include "shell/qt/Workbench.h"
 #include "simulator/Debugger.h"
 #include "devices/DataRouting.h"
 #include "views/qt/DebugSupport.h"
@@ -25,8 +25,6 @@
 
 using namespace tarvik;
 
-TSimulation* TSimulation::instance_ = nullptr;
-
 namespace {
 
 TPicoBlazeDebugger* activeSimulator() { return ActiveSimulation ? ActiveSimulation->GetDebugger() : nullptr; }
@@ -35,32 +33,31 @@ int caretLine() { return ActiveDocument ? ActiveDocument->GetCaretPos().y() : -1
 
 } // namespace
 
-TSimulation::TSimulation(TWorkbookMainForm& window)
-    : QObject(&window), window_(window), commands_(*window.Commands())
+TSimulation::TSimulation(IWorkbench& workbench)
+    : QObject(&workbench.Window()), workbench_(workbench), commands_(workbench.CommandModule())
 {
-    instance_ = this;
-
     // The source area: the status panel left of the pages, the I/O panels
     // right of them, the memory panels in the dock below.
-    auto* row = new QWidget(window.PanelSource);
+    const TSourceArea area = workbench.SourceArea();
+    auto* row = new QWidget(area.Panel);
     row->setObjectName(QStringLiteral("PanelSourceRow"));
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
-    int at = window.PanelSourceLayout->indexOf(window.PageControlEdit);
-    window.PanelSourceLayout->removeWidget(window.PageControlEdit);
-    window.PanelSourceLayout->insertWidget(at < 0 ? 1 : at, row, 1);
+    int at = area.Layout->indexOf(area.Pages);
+    area.Layout->removeWidget(area.Pages);
+    area.Layout->insertWidget(at < 0 ? 1 : at, row, 1);
     FrameStatus = new TFrameStatus(row);
     FrameIOPanels = new TFrameIOPanels(row);
     rowLayout->addWidget(FrameStatus);
-    rowLayout->addWidget(window.PageControlEdit, 1);
+    rowLayout->addWidget(area.Pages, 1);
     rowLayout->addWidget(FrameIOPanels);
     // The print preview takes the pages' place: the row goes with them.
-    window.PageControlEdit->installEventFilter(this);
+    area.Pages->installEventFilter(this);
     row_ = row;
-    pages_ = window.PageControlEdit;
-    FrameRAMPanels = new TFrameRAMPanels(window.RAMDockPanel);
-    window.RAMDockPanel->layout()->addWidget(FrameRAMPanels);
+    pages_ = area.Pages;
+    FrameRAMPanels = new TFrameRAMPanels(area.Dock);
+    area.Dock->layout()->addWidget(FrameRAMPanels);
     FrameStatus->hide();
     FrameIOPanels->hide();
     FrameRAMPanels->hide();
@@ -75,7 +72,7 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
         if (!ActiveSimulation)
             return;
         std::shared_ptr<ISimulationControl> keep = ActiveSimulation;
-        keep->SetMode(keep->GetMode() == 0 ? 1 : 0);
+        keep->SetMode(keep->GetMode() == dmEdit ? dmSimulate : dmEdit);
     });
     auto command = [this](QAction* action, void (*run)(TPicoBlazeDebugger&, int), bool needsDocument) {
         connect(action, &QAction::triggered, this, [this, run, needsDocument] {
@@ -103,19 +100,8 @@ TSimulation::TSimulation(TWorkbookMainForm& window)
         if (self)
             self->UpdateActions();
     });
-    TEditor::SimulationModeHandler = [](TEditor& document, int mode) {
-        if (instance_)
-            instance_->SetMode(document, mode);
-    };
-    TEditor::SimulationStatusTexts = [](int panel) { return instance_ ? instance_->StatusText(panel) : QString(); };
-    TEditor::RepaintLineHandler = [](TEditor& document, int line) {
-        if (instance_)
-            instance_->RepaintLine(document, line);
-    };
-    TEditor::ExecutionStateHandler = [](TEditor& document) {
-        if (instance_)
-            instance_->ShowExecutionState(document);
-    };
+    if (DocumentFactory)
+        DocumentFactory->SetSimulation(this);
 }
 
 TSimulation::~TSimulation()
@@ -125,13 +111,8 @@ TSimulation::~TSimulation()
         DetachDebugger(simulator);
         simulator->Pause();  // a run still on the stack ends at its next test
     }
-    if (instance_ == this) {
-        instance_ = nullptr;
-        TEditor::SimulationModeHandler = nullptr;
-        TEditor::SimulationStatusTexts = nullptr;
-        TEditor::RepaintLineHandler = nullptr;
-        TEditor::ExecutionStateHandler = nullptr;
-    }
+    if (DocumentFactory && DocumentFactory->Simulation() == this)
+        DocumentFactory->SetSimulation(nullptr);
 }
 
 bool TSimulation::eventFilter(QObject* watched, QEvent* event)
@@ -152,7 +133,7 @@ void TSimulation::log(const std::string& line)
         commands_.Log(line);
 }
 
-void TSimulation::refreshMainActions() { window_.UpdateActions(); }
+void TSimulation::refreshMainActions() { workbench_.UpdateActions(); }
 
 // --- the simulator's handlers --------------------------------------------------
 
@@ -261,7 +242,7 @@ void TSimulation::DebuggerIdle(TDebugger& sender)
     if (sender.IsRunning()) {
         FrameStatus->ShowRegisters();
         setTexts(static_cast<TPicoBlazeDebugger&>(sender));
-        window_.UpdateStatusBarPanels();
+        workbench_.UpdateStatusBarPanels();
     }
 }
 
@@ -321,11 +302,11 @@ TDebugSupportPlugin* TSimulation::DebugMarks(TEditor& document)
     return marks;
 }
 
-void TSimulation::SetMode(TEditor& document, int mode)
+void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
 {
     TPicoBlazeDebugger* simulator = document.Debugger.get();
     TEditorForm* form = document.Form;
-    if (mode == 0) {
+    if (mode == dmEdit) {
         if (simulator) {
             simulator->ClearProgram();
             DetachDebugger(simulator);
@@ -338,12 +319,12 @@ void TSimulation::SetMode(TEditor& document, int mode)
             form->SynEditor->setReadOnly(false);
             form->ApplyMargins();
         }
-        document.Mode = 0;
+        document.Mode = dmEdit;
         return;
     }
     // Entering again while a port is showing a message would rebuild the
     // panels under it.
-    if (mode != 1 || !form || !simulator || accessDepth_ > 0)
+    if (mode != dmSimulate || !form || !simulator || accessDepth_ > 0)
         return;
     form->Listing.clear();
     form->HasListing = true;
@@ -353,7 +334,7 @@ void TSimulation::SetMode(TEditor& document, int mode)
     TDebugSupportPlugin* marks = DebugMarks(document);
     if (ok) {
         AttachDebugger(simulator);
-        document.Mode = 1;
+        document.Mode = dmSimulate;
         simulator->Start();
         form->SynEditor->setReadOnly(true);
         marks->showListing(&form->Listing);
@@ -363,7 +344,7 @@ void TSimulation::SetMode(TEditor& document, int mode)
     DetachDebugger(simulator);
     form->SynEditor->setReadOnly(false);
     marks->showListing(&form->Listing);
-    document.Mode = 2;
+    document.Mode = dmListing;
     for (size_t i = 0; i < form->Listing.size(); ++i)
         if (!form->Listing[i].empty() && form->Listing[i][0] == '?') {
             document.SetCaretPos(QPoint(1, int(i) + 1));
@@ -420,15 +401,15 @@ void TSimulation::UpdateActions()
     TCommandsDataModule& c = commands_;
     TPicoBlazeDebugger* simulator = activeSimulator();
     const bool noPreview = ActiveFileActions && !ActiveFileActions->InPreview();
-    const int mode = ActiveSimulation ? ActiveSimulation->GetMode() : 0;
-    const bool simulating = ActiveSimulation && mode == 1;
+    const TDocumentMode mode = ActiveSimulation ? ActiveSimulation->GetMode() : dmEdit;
+    const bool simulating = ActiveSimulation && mode == dmSimulate;
     const bool ready = simulating && simulator && ActiveDocument && noPreview;
     const int caret = caretLine();
 
     c.actSimulate->setEnabled(ActiveSimulation && noPreview);
-    c.actSimulate->setChecked(ActiveSimulation && (mode == 1 || mode == 2));
+    c.actSimulate->setChecked(ActiveSimulation && (mode == dmSimulate || mode == dmListing));
     if (ActiveSimulation) {
-        const bool editing = mode == 0;
+        const bool editing = mode == dmEdit;
         if (editing != simulateShowsAssemble_) {
             simulateShowsAssemble_ = editing;
             const QString hint = editing ? QStringLiteral("Assemble & Simulate") : QStringLiteral("Back to Edit mode");

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "processor/MemMap.h"
+#include "shell/qt/DocumentServices.h"
 
 class QBoxLayout;
 class TCommandsDataModule;
+class IWorkbench;
 class TEditor;
-class TWorkbookMainForm;
-class ISimulationControl;
 
 namespace tarvik {
 class TDebugger;
@@ -26,13 +26,14 @@ class TFrameStatus;
 class TPicoBlazeDebugger;
 }
 
-class TSimulation : public QObject {
+class TSimulation : public QObject, public IDocumentSimulation {
     Q_OBJECT
 public:
-    // Wires the simulate and variant commands of `window`'s command module,
-    // places the three debug views (hidden) and installs the documents'
-    // simulation handlers. One per main window; it lives as long as it.
-    explicit TSimulation(TWorkbookMainForm& window);
+    // Wires the simulate and variant commands of `workbench`'s command
+    // module, places the three debug views (hidden) and registers itself as
+    // the documents' simulation side. One per main window; it lives as long
+    // as it.
+    explicit TSimulation(IWorkbench& workbench);
     ~TSimulation() override;
 
     // The debug views: three single objects, shown while a program is
@@ -44,12 +45,12 @@ public:
     void AttachDebugger(tarvik::TPicoBlazeDebugger* simulator);
     void DetachDebugger(tarvik::TPicoBlazeDebugger* simulator);
 
-    // The simulation side of a document (ISimulationControl of TEditor).
-    void SetMode(TEditor& document, int mode);
-    void ShowExecutionState(TEditor& document);
-    void RepaintLine(TEditor& document, int line);
+    // IDocumentSimulation: what a document's ISimulationControl does.
+    void SetMode(TEditor& document, TDocumentMode mode) override;
+    void ShowExecutionState(TEditor& document) override;
+    void RepaintLine(TEditor& document, int line) override;
     // Status panels 3 to 7: the five texts of the last ShowExecutionState.
-    QString StatusText(int panel) const;
+    QString StatusText(int panel) const override;
 
     // The debug marks of a document's editor, made on first use.
     static tarvik::TDebugSupportPlugin* DebugMarks(TEditor& document);
@@ -59,8 +60,6 @@ public:
 
     // The clock of the time text, read when a simulation starts.
     int Frequency() const;
-
-    static TSimulation* instance() { return instance_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +76,7 @@ private:
     void refreshMainActions();
     void freeViews();
 
-    TWorkbookMainForm& window_;
+    IWorkbench& workbench_;
     QPointer<QWidget> row_;  // status panel, pages, I/O panels
     QPointer<QWidget> pages_;
     TCommandsDataModule& commands_;
@@ -87,5 +86,4 @@ private:
     bool pendingFree_ = false;  // views to free once that access is over
     int runDepth_ = 0;          // inside a command that runs the simulator
     bool simulateShowsAssemble_ = false;
-    static TSimulation* instance_;
 };

@@ -55,7 +55,6 @@ TEST(Layers, TheTableHasARowForEveryFolderWithSourcesAndNoOther) {
 // circle fails the test, and so does one of these that is gone (strike it).
 const std::vector<std::vector<std::string>> kCirclesToBreak = {
     {"assembler/StatementLine", "assembler/SynPicoBlaze"},
-    {"shell/qt/EditorInsight", "shell/qt/MainForm", "shell/qt/Simulation"},
 };
 
 TEST(Layers, NoCirclesBetweenModules) {

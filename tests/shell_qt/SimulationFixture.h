@@ -18,7 +18,7 @@ namespace tarvik::testing {
 
 class SimulationTest : public IdeTest {
 protected:
-    TSimulation& simulation() { return *TSimulation::instance(); }
+    TSimulation& simulation() { return *window->Simulation; }
     TPicoBlazeDebugger& simulator() { return *active()->Debugger; }
 
     // A key pressed in the active editor, then the idle pass.

@@ -289,12 +289,12 @@ TEST_F(IdeTest, WhileSimulatingCloseReplaceFormatSettingsAndVariantsAreDisabled)
     TCommandsDataModule& m = commands();
     expectEnabled({{m.actFileClose, m.actSearchReplace, m.actFormat, m.actSettings, m.actPicoblazeII}, {}},
                   "editing");
-    active()->Mode = 1;
+    active()->Mode = dmSimulate;
     idle();
     expectEnabled({{m.actFileSave, m.actSearchFind, m.actFilePrint},
                    {m.actFileClose, m.actSearchReplace, m.actFormat, m.actSettings, m.actPicoblazeII}},
                   "simulating");
-    active()->Mode = 0;
+    active()->Mode = dmEdit;
 }
 
 TEST_F(IdeTest, InPrintPreviewEditingIsOffButPrintStaysOn)
