@@ -59,7 +59,60 @@ Utf16 utf16Kind(std::string_view bytes) {
   return Utf16::none;
 }
 
+// Opened without blocking, then asked what it is, so a FIFO cannot hold the
+// open and nothing can change between check and read.
+bool checkRegular(int fd, const std::string& path, std::string& error) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "Cannot open file " + quotedPath(path) + ". Not a regular file";
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return true;
+}
+
+std::string utf16Error(const std::string& name, Utf16 kind) {
+  return "Cannot read " + name + ". It is UTF-16 (" + (kind == Utf16::littleEndian ? "little" : "big") +
+         " endian) text; save it as UTF-8 or ASCII";
+}
+
 }  // namespace
+
+bool probeInputFile(const std::string& path, std::string& error) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
+    return false;
+  }
+  if (!checkRegular(file.get(), path, error)) return false;
+  std::string head(kUtf16Probe, '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(file.get(), head.data() + got, head.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = "Cannot read file " + quotedPath(path) + ". " + std::strerror(errno);
+      return false;
+    }
+    got += static_cast<size_t>(n);
+  }
+  head.resize(got);
+  if (Utf16 kind = utf16Kind(head); kind != Utf16::none) {
+    error = utf16Error("file " + quotedPath(path), kind);
+    return false;
+  }
+  return true;
+}
 
 bool readInputChunks(const std::string& path, const std::function<void(std::string_view)>& chunk,
                      std::string& error) {
@@ -72,25 +125,7 @@ bool readInputChunks(const std::string& path, const std::function<void(std::stri
     error = "Cannot open " + name + ". " + std::strerror(errno);
     return false;
   }
-  if (!standardInput) {
-    // Opened without blocking, then asked what it is, so a FIFO cannot hold
-    // the open and nothing can change between check and read.
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0) {
-      error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(errno);
-      return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      error = "Cannot open file " + quotedPath(path) + ". " + std::strerror(EISDIR);
-      return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-      error = "Cannot open file " + quotedPath(path) + ". Not a regular file";
-      return false;
-    }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-  }
+  if (!standardInput && !checkRegular(file.get(), path, error)) return false;
 
   // The head is held back until it tells UTF-16 from 8-bit text: its first
   // kUtf16Probe bytes, or the whole file when it is shorter.
@@ -99,8 +134,7 @@ bool readInputChunks(const std::string& path, const std::function<void(std::stri
   auto handHead = [&]() -> bool {
     headDone = true;
     if (Utf16 kind = utf16Kind(head); kind != Utf16::none) {
-      error = "Cannot read " + name + ". It is UTF-16 (" +
-              (kind == Utf16::littleEndian ? "little" : "big") + " endian) text; save it as UTF-8 or ASCII";
+      error = utf16Error(name, kind);
       return false;
     }
     std::string_view text = head;

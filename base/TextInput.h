@@ -22,6 +22,10 @@ namespace tarvik {
 /// "-" reads standard input to its end ("Cannot read standard input. ...").
 bool readInputFile(const std::string& path, std::string& text, std::string& error);
 
+/// Whether readInputFile would read the file, from its kind and its head
+/// only (cheap for a large file): false with the same `error` otherwise.
+bool probeInputFile(const std::string& path, std::string& error);
+
 /// readInputFile split into lines by splitLines; `lines` is empty after a
 /// failure.
 bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);

@@ -458,8 +458,10 @@ void TEditor::OpenFile(const QString& fileName)
                 if (IDocumentServices* services = Services())
                     services->SetLastFileFolder(QFileInfo(fileName).absolutePath());
             } else {
+                // Never a page that a save would write over what could not be read.
                 Form->SynEditor->clear();
                 Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
+                SetFileName(QString());
             }
         } else {
             Form->SynEditor->clear();

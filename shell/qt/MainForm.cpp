@@ -37,6 +37,7 @@
 #include "shell/qt/LogView.h"
 #include "shell/qt/Print.h"
 #include "shell/qt/Simulation.h"
+#include "base/TextInput.h"
 #include "base/qt/Prompter.h"
 
 using namespace tarvik;
@@ -324,8 +325,24 @@ void TMainForm::OpenDocument(const QString& fileName)
                 }
             }
     }
+    if (!CanOpen(path))
+        return;
     if (const std::shared_ptr<IDocument> document = NewEditorInstance())
         document->OpenFile(path);
+}
+
+bool TMainForm::CanOpen(const QString& path)
+{
+    // A file that is there but cannot be read gets no page: an empty page
+    // under its name would replace it at the first save.
+    if (path.isEmpty() || path.contains(QLatin1Char('*')) || !QFileInfo::exists(path))
+        return true;
+    std::string error;
+    if (probeInputFile(path.toStdString(), error))
+        return true;
+    Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
+    Prompter::current().message(this, kApplicationTitle, QString::fromStdString(error), Prompter::Icon::Error);
+    return false;
 }
 
 void TMainForm::RestoreWindowState()
@@ -654,6 +671,8 @@ void TWorkbookMainForm::UpdateStatusBarPanels()
 void TWorkbookMainForm::ImportKcpsmFile(const QString& fileName)
 {
     const QString path = expand(fileName);
+    if (!CanOpen(path))
+        return;
     if (const std::shared_ptr<IDocument> document = NewEditorInstance()) {
         document->OpenFile(path);
         document->ImportKcpsm();

@@ -66,6 +66,9 @@ public:
 
     void Log(const QString& text);
     void OpenDocument(const QString& fileName);
+    // True when `path` can be opened as a page (also a new file); otherwise
+    // the failure is logged and shown.
+    bool CanOpen(const QString& path);
     virtual std::shared_ptr<IDocument> NewEditorInstance() { return {}; }
     virtual void RestoreWindowState();
     virtual void StoreWindowState();

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include "IdeFixture.h"
 
 namespace tarvik::testing {
@@ -339,13 +341,49 @@ TEST_F(IdeTest, EveryByteOfAFileComesBackOnSave)
     }
 }
 
-TEST_F(IdeTest, OpeningAFolderLogsAFailureAndGivesAnEmptyPage)
+TEST_F(IdeTest, AFileThatCannotBeReadOpensNoPage)
 {
+    // Each kind of file that cannot be read: no page at all (an empty one
+    // under its name would replace it at the first save), the failure in the
+    // log and in a message, and the file as it was. Also from the command line.
+    const std::string fifo = dir.file("pipe.psm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } rows[] = {
+        {"folder", dir.path().string(), "Is a directory"},
+        {"UTF-16 LE with a mark", dir.write("le.psm", std::string("\xFF\xFEL\0O\0A\0D\0", 10)), "UTF-16 (little endian)"},
+        {"UTF-16 BE", dir.write("be.psm", std::string("\0L\0O\0A\0D\0 \0s", 12)), "UTF-16 (big endian)"},
+        {"FIFO", fifo, "Not a regular file"},
+    };
     open();
-    window->OpenDocument(QString::fromStdString(dir.path().string()));
-    ASSERT_EQ(factory().GetDocumentCount(), 1);
-    EXPECT_EQ(editor().text(), "");
-    EXPECT_TRUE(logLines().first().startsWith("Failure: ")) << logLines().first().toStdString();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QString::fromStdString(row.path);
+        const std::string before = fs::is_regular_file(row.path) ? slurp(row.path) : std::string();
+        const int logBefore = logLines().size();
+        prompter.calls.clear();
+        window->OpenDocument(path);
+        EXPECT_EQ(factory().GetDocumentCount(), 0);
+        const QStringList log = logLines().mid(logBefore);
+        ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
+        EXPECT_TRUE(log[0].startsWith("Failure: Cannot ") && log[0].contains(row.reason)) << log[0].toStdString();
+        ASSERT_EQ(questions(prompter).size(), 1u);
+        EXPECT_EQ(questions(prompter)[0].kind, "message");
+        EXPECT_EQ("Failure: " + questions(prompter)[0].text, log[0]);
+        if (fs::is_regular_file(row.path)) {
+            EXPECT_EQ(slurp(row.path), before);
+        }
+    }
+    window.reset();
+    prompter.calls.clear();
+    open({QString::fromStdString(rows[1].path), QString::fromStdString(dir.write("good.psm", "LOAD s0, 1\n"))});
+    EXPECT_EQ(factory().GetDocumentCount(), 1);
+    EXPECT_EQ(editor().text(), "LOAD s0, 1");
+    EXPECT_EQ(questions(prompter).size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 } // namespace
