@@ -161,12 +161,25 @@ std::vector<std::string> layerViolations(const std::vector<IncludeLine>& include
   return messages;
 }
 
-std::vector<Circle> moduleCircles(const std::vector<IncludeLine>& includes) {
+const std::map<std::string, std::string>& moduleParts() {
+  static const std::map<std::string, std::string> parts = {
+      {"assembler/StatementLine", "assembler/SynPicoBlaze"},
+  };
+  return parts;
+}
+
+std::vector<Circle> moduleCircles(const std::vector<IncludeLine>& includes,
+                                  const std::map<std::string, std::string>& parts) {
+  const auto moduleOfFile = [&parts](const std::string& file) {
+    const std::string module = moduleOf(file);
+    const auto part = parts.find(module);
+    return part == parts.end() ? module : part->second;
+  };
   // module -> module it includes -> the first include line that does it
   std::map<std::string, std::map<std::string, const IncludeLine*>> edges;
   for (const IncludeLine& include : includes) {
-    const std::string from = moduleOf(include.file);
-    const std::string to = moduleOf(include.target);
+    const std::string from = moduleOfFile(include.file);
+    const std::string to = moduleOfFile(include.target);
     edges[to];
     if (from != to) edges[from].emplace(to, &include);
   }

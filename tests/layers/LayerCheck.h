@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,14 @@ struct Circle {
   std::string message;               ///< the modules and one way round, with the include line of each step
 };
 
-/// Every group of modules that include each other round a circle.
-std::vector<Circle> moduleCircles(const std::vector<IncludeLine>& includes);
+/// Headers that belong to another module than their name says: the private
+/// part of a class whose source files share it, e.g. "assembler/StatementLine"
+/// (the per-line state of the statement assembler) in "assembler/SynPicoBlaze".
+const std::map<std::string, std::string>& moduleParts();
+
+/// Every group of modules that include each other round a circle; a module
+/// named in `parts` counts as the module it belongs to.
+std::vector<Circle> moduleCircles(const std::vector<IncludeLine>& includes,
+                                  const std::map<std::string, std::string>& parts = {});
 
 }  // namespace tarvik::layers

@@ -109,6 +109,25 @@ TEST(LayerCheck, CirclesBetweenModules) {
   }
 }
 
+TEST(LayerCheck, APrivatePartOfAClassIsNoCircleWithIt) {
+  testing::ScratchDir dir("circles");
+  const std::vector<IncludeLine> includes =
+      scan(dir, {{"assembler/Asm.h", "struct Asm { struct Line; };\n"},
+                 {"assembler/AsmLine.h", "#include \"assembler/Asm.h\"\nstruct Asm::Line {};\n"},
+                 {"assembler/Asm.cpp", "#include \"assembler/AsmLine.h\"\n"},
+                 {"assembler/Pass.cpp", "#include \"assembler/AsmLine.h\"\n"}});
+  ASSERT_EQ(moduleCircles(includes).size(), 1u);
+  EXPECT_EQ(moduleCircles(includes).front().modules, (std::vector<std::string>{"assembler/Asm", "assembler/AsmLine"}));
+  EXPECT_TRUE(moduleCircles(includes, {{"assembler/AsmLine", "assembler/Asm"}}).empty());
+  // The part is no licence for its module's other partners.
+  const std::vector<IncludeLine> more =
+      scan(dir, {{"assembler/Scan.h", "#include \"assembler/AsmLine.h\"\n"},
+                 {"assembler/Asm.cpp", "#include \"assembler/AsmLine.h\"\n#include \"assembler/Scan.h\"\n"}});
+  ASSERT_EQ(moduleCircles(more, {{"assembler/AsmLine", "assembler/Asm"}}).size(), 1u);
+  EXPECT_EQ(moduleCircles(more, {{"assembler/AsmLine", "assembler/Asm"}}).front().modules,
+            (std::vector<std::string>{"assembler/Asm", "assembler/Scan"}));
+}
+
 TEST(LayerCheck, SeparateCirclesAreReportedApart) {
   testing::ScratchDir dir("circles");
   const std::vector<Circle> circles = moduleCircles(scan(

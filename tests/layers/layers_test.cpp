@@ -51,24 +51,22 @@ TEST(Layers, TheTableHasARowForEveryFolderWithSourcesAndNoOther) {
   EXPECT_TRUE(stale.empty()) << "rows of the layer table for folders without sources:" << lines(stale);
 }
 
-// Circles that are still to be broken, each as its sorted modules. A new
-// circle fails the test, and so does one of these that is gone (strike it).
-const std::vector<std::vector<std::string>> kCirclesToBreak = {
-    {"assembler/StatementLine", "assembler/SynPicoBlaze"},
-};
-
 TEST(Layers, NoCirclesBetweenModules) {
   std::vector<std::string> messages;
-  std::vector<std::vector<std::string>> known;
-  for (const Circle& circle : moduleCircles(scanIncludes(kRoot, checkedTops()))) {
-    if (std::find(kCirclesToBreak.begin(), kCirclesToBreak.end(), circle.modules) != kCirclesToBreak.end()) {
-      known.push_back(circle.modules);
-    } else {
-      messages.push_back(circle.message);
-    }
+  for (const Circle& circle : moduleCircles(scanIncludes(kRoot, checkedTops()), moduleParts())) {
+    messages.push_back(circle.message);
   }
   EXPECT_TRUE(messages.empty()) << "modules that include each other:" << lines(messages);
-  EXPECT_EQ(known, kCirclesToBreak) << "a circle to break is gone: strike it from the list";
+}
+
+TEST(Layers, EveryModulePartIsAHeaderOfItsModulesFolder) {
+  for (const auto& [part, module] : moduleParts()) {
+    SCOPED_TRACE(part);
+    EXPECT_TRUE(fs::is_regular_file(kRoot / (part + ".h")));
+    EXPECT_FALSE(fs::exists(kRoot / (part + ".cpp"))) << "a part with a source file of its own is a module";
+    EXPECT_TRUE(fs::is_regular_file(kRoot / (module + ".h")));
+    EXPECT_EQ(fs::path(part).parent_path(), fs::path(module).parent_path());
+  }
 }
 
 }  // namespace
