@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "assembler/VariantNote.h"
 #include "base/TextFile.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
@@ -53,6 +54,7 @@ std::optional<ColumnStops> parseColumns(std::string_view text) {
 struct Request {
   std::string formatFile, importFile, outputFile;
   TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  bool variantGiven = false;
   ColumnStops columns;
 };
 
@@ -88,6 +90,7 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
       std::optional<TPicoBlazeVariant> variant = parseVariant(*value);
       if (!variant) return "unknown variant '" + *value + "' (use I, II, 3, CR, 6 or 1-5)";
       request.variant = *variant;
+      request.variantGiven = true;
     } else {
       std::optional<ColumnStops> columns = parseColumns(*value);
       if (!columns) return "bad column stops '" + *value + "' (use A,B,C, each 0-" + std::to_string(kMaxColumn) + ")";
@@ -105,8 +108,10 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
 std::string sourceToolUsage() {
   return "usage: tarvik-asm --format FILE [--variant V] [--columns A,B,C]\n"
          "       tarvik-asm --import-kcpsm IN -o OUT [--variant V] [--columns A,B,C]\n"
-         "  --variant V      I, II, 3, CR or 6 (or 1-5); default 3; the import reads\n"
-         "                   KCPSM6 sources for 6, KCPSM3 sources for the others\n"
+         "  --variant V      I, II, 3, CR or 6 (or 1-5); default: the source's\n"
+         "                   \"; variant: V\" line, else 3; the import reads KCPSM6\n"
+         "                   sources for 6, KCPSM3 sources for the others; both\n"
+         "                   write the variant line at the top when there is none\n"
          "  --columns A,B,C  column stops of mnemonics, operands, comments; default 20,30,50\n"
          "  \"-\" as FILE, IN or OUT is standard input or output\n";
 }
@@ -129,6 +134,14 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
     err << "tarvik-asm: cannot read \"" << input << "\": " << error << "\n";
     return kSourceToolUsage;
   }
+  // The variant as for an assembly: the option, else the source's note, else 3.
+  if (const VariantNote note = findVariantNote(lines); note.line >= 0) {
+    if (!request.variantGiven)
+      request.variant = note.variant;
+    else if (note.variant != request.variant)
+      err << input << ":" << note.line + 1 << ": warning: the source names variant " << variantNoteName(note.variant)
+          << "; --variant " << variantNoteName(request.variant) << " is used\n";
+  }
   std::vector<std::string> result;
   if (importing) {
     // With the result on stdout ("-"), what was renamed goes to stderr.
@@ -139,6 +152,7 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
   } else {
     result = Format(lines, request.variant, request.columns);
   }
+  result = withVariantNote(std::move(result), request.variant);
   const std::string& target = importing ? request.outputFile : request.formatFile;
   out << std::flush;
   if (std::string failure = writeLinesAtomic(target, result); !failure.empty()) {

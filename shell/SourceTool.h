@@ -16,8 +16,10 @@ inline constexpr int kSourceToolUsage = 2;  // bad arguments, unreadable or unwr
 ///   --format FILE                  rewrites FILE in the formatter's layout
 ///   --import-kcpsm IN -o OUT       writes IN, converted from KCPSM syntax, to OUT
 /// with, for either,
-///   --variant I|II|3|CR|6 (or 1-5) the processor variant, default 3 (Picoblaze 3);
-///                                  the import reads KCPSM6 syntax for 6
+///   --variant I|II|3|CR|6 (or 1-5) the processor variant, default the source's
+///                                  "; variant:" note, else 3 (Picoblaze 3); the
+///                                  import reads KCPSM6 syntax for 6; the
+///                                  result carries the note when it had none
 ///   --columns A,B,C                the three column stops, each 0-1000, default 20,30,50
 /// An option's value may also follow "=" ("--variant=II").
 /// Files are read with any line end (CR, LF, CR LF) and written with CR LF

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/VariantNote.h"
+#include "processor/Variant.h"
+
 namespace tarvik::cli {
 
 /// "FILE:LINE: error: WHAT" and the source line, each ended by a line feed.
@@ -27,6 +30,12 @@ inline std::string lineDiagnostic(const std::string& file, int line, const std::
   }
   text += '\n';
   return text;
+}
+
+/// "FILE:LINE: warning: WHAT", ended by a line feed: a notice about the
+/// source that does not stop the run.
+inline std::string lineWarning(const std::string& file, int line, const std::string& what) {
+  return file + ":" + std::to_string(line) + ": warning: " + what + "\n";
 }
 
 /// The folder that relative names in the source file `file` are taken from.
@@ -60,6 +69,20 @@ inline int parseIncludeFolder(int& i, int argc, const char* const* argv, std::ve
   if (i + 1 >= argc || argv[i + 1][0] == '\0') return -1;
   folders.emplace_back(argv[++i]);
   return 1;
+}
+
+/// The variant a run uses: the one given on the command line, else the one
+/// the source's "; variant:" note names, else Picoblaze 3. Where both are
+/// there and differ, `warning` gets the notice for stderr.
+inline TPicoBlazeVariant chooseVariant(bool given, TPicoBlazeVariant option, const std::string& file,
+                                       const std::vector<std::string>& source, std::string& warning) {
+  const VariantNote note = findVariantNote(source);
+  if (!given) return note.line >= 0 ? note.variant : TPicoBlazeVariant::pbt3;
+  if (note.line >= 0 && note.variant != option)
+    warning = lineWarning(file, note.line + 1,
+                          "the source names variant " + std::string(variantNoteName(note.variant)) + "; --variant " +
+                              std::string(variantNoteName(option)) + " is used");
+  return option;
 }
 
 /// The first failed write to standard output: errno then, or -1 when the

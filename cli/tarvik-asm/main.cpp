@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "those of --words and --verilog from the current folder.\n"
     "\n"
     "Options:\n"
-    "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default 3\n"
+    "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default: the\n"
+    "                    source's \"; variant: V\" line at its top, else 3\n"
     "  --listing FILE    write the listing: per source line the listing text,\n"
     "                    a tab and the source line (\"-\": to stdout, the log\n"
     "                    then goes to stderr)\n"
@@ -71,6 +72,7 @@ constexpr const char* kUsage =
 
 struct Options {
   TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  bool variantGiven = false;
   TCoreOptions core;
   bool coreGiven = false;
   std::string file;
@@ -153,6 +155,7 @@ int parseArguments(int argc, char** argv, Options& options) {
       }
       options.variant = parseVariant(text);
       if (options.variant == TPicoBlazeVariant::none) return usageError("unknown variant '" + text + "'");
+      options.variantGiven = true;
     } else if (arg == "--listing" || arg.starts_with("--listing=")) {
       if (arg == "--listing") {
         if (!value(options.listing)) return usageError("--listing needs a file name");
@@ -181,7 +184,8 @@ int parseArguments(int argc, char** argv, Options& options) {
   if (!options.verilogModule.empty() && options.verilogTemplate.empty())
     return usageError("--module goes with --verilog");
   if (options.coreGiven) {
-    if (options.variant != TPicoBlazeVariant::pbt6) return usageError("the core options need --variant 6");
+    if (options.variantGiven && options.variant != TPicoBlazeVariant::pbt6)
+      return usageError("the core options need --variant 6");
     if (std::string error; !cli::checkCoreOptions(options.core, error)) return usageError(error);
   }
   return -1;
@@ -211,6 +215,11 @@ int run(int argc, char** argv) {
     std::cerr << "tarvik-asm: " << error << "\n";
     return kExitUsage;
   }
+  std::string warning;
+  options.variant = cli::chooseVariant(options.variantGiven, options.variant, options.file, source, warning);
+  std::cerr << warning << std::flush;
+  if (options.coreGiven && options.variant != TPicoBlazeVariant::pbt6)
+    return usageError("the core options need --variant 6");
 
   std::unique_ptr<TPicoBlazeDebugger> debugger = CreateDebugger(options.variant);
   if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(debugger.get())) core->DefaultOptions = options.core;

@@ -177,6 +177,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
         options.variant = parseVariant(text);
         if (options.variant == TPicoBlazeVariant::none)
           error = "unknown variant '" + std::string(text) + "' (use I, II, 3, CR, 6 or 1-5)";
+        options.variantGiven = true;
       }
     } else {
       error = "unknown option '" + std::string(name) + "'";
@@ -186,11 +187,14 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
   if (options.help || options.version) return {};
   if (options.file.empty()) return "no source file given";
   if (options.coreGiven) {
-    if (options.variant != TPicoBlazeVariant::pbt6) return "the core options need --variant 6";
+    if (options.variantGiven && options.variant != TPicoBlazeVariant::pbt6) return "the core options need --variant 6";
     if (std::string error; !cli::checkCoreOptions(options.core, error)) return error;
   }
-  const int romSize = options.variant == TPicoBlazeVariant::pbt6 ? options.core.RomSize
-                                                                  : variantInfo(options.variant).romSize;
+  // Without --variant the source may name a smaller core: checked again
+  // once it is assembled.
+  const int romSize = !options.variantGiven || options.variant == TPicoBlazeVariant::pbt6
+                          ? options.core.RomSize
+                          : variantInfo(options.variant).romSize;
   for (uint64_t a : breaks) {
     if (a >= static_cast<uint64_t>(romSize)) {
       char range[16];
@@ -210,7 +214,8 @@ std::string usageText() {
          "source are taken from the folder of FILE.\n"
          "\n"
          "Options:\n"
-         "  --variant V       processor: I, II, 3, CR or 6 (or 1-5); default 3\n"
+         "  --variant V       processor: I, II, 3, CR or 6 (or 1-5); default: the\n"
+         "                    source's \"; variant: V\" line at its top, else 3\n"
          "  --max-steps N     stop after N steps (interrupt steps count); default 1000000\n"
          "  --break ADDR      stop when the program counter reaches ADDR after a step\n"
          "                    ($hex or decimal; may be repeated)\n"

@@ -23,6 +23,7 @@ struct PortOption {
 struct Options {
   std::string file;
   TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3;
+  bool variantGiven = false;  // else the source's "; variant:" note, else 3
   TCoreOptions core;       // Picoblaze 6: what the assembly starts from
   bool coreGiven = false;
   uint64_t maxSteps = kDefaultMaxSteps;  // calls of Step, interrupt steps included

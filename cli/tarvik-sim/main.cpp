@@ -147,6 +147,14 @@ int run(int argc, char** argv) {
     message(error);
     return kExitUsageOrFile;
   }
+  std::string warning;
+  options.variant = cli::chooseVariant(options.variantGiven, options.variant, options.file, source, warning);
+  std::fputs(warning.c_str(), stderr);
+  if (options.coreGiven && options.variant != TPicoBlazeVariant::pbt6) {
+    message("the core options need --variant 6");
+    std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
+    return kExitUsageOrFile;
+  }
 
   // Everything the tool reports besides its results goes to stderr; stdout
   // carries OUT lines, the trace and the final state (or only the JSON).

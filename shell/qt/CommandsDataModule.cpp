@@ -254,7 +254,7 @@ void TCommandsDataModule::UpdateActions()
     QAction* variants[] = {actPicoblazeI, actPicoblazeII, actPicoblaze3, actPicoblazeC, actPicoblaze6};
     for (int i = 0; i < kVariantCount; ++i) {
         variants[i]->setEnabled(variantsEnabled);
-        variants[i]->setChecked(static_cast<int>(Processor) == i + 1);
+        variants[i]->setChecked(static_cast<int>(ShownVariant()) == i + 1);
     }
 
     for (const auto& hook : UpdateHooks)
@@ -404,6 +404,14 @@ void TCommandsDataModule::LoadHighlighterAttributes()
     // Attributes read before a failure are kept, as are the defaults after it.
     logStoreFailure(Log, [&] { loadScannerAttributes(Store_, SynPicoBlaze()); });
     emit attributesChanged();
+}
+
+TPicoBlazeVariant TCommandsDataModule::ShownVariant() const
+{
+    if (ActiveSimulation)
+        if (const auto* debugger = ActiveSimulation->GetDebugger())
+            return debugger->Variant();
+    return Processor;
 }
 
 void TCommandsDataModule::SetProcessor(int variant)

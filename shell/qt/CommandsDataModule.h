@@ -134,8 +134,14 @@ public:
     tarvik::ColumnSettings Columns;
     tarvik::ColumnSettings ColumnStops() const override { return Columns; }
 
+    // The variant new pages start in (the one chosen last).
     tarvik::TPicoBlazeVariant GetProcessor() const override { return Processor; }
+    // Sets the variant new pages start in and the active page's variant;
+    // other pages keep theirs.
     void SetProcessor(int variant);
+    // The variant of the active page, or without one that of new pages: what
+    // the menu ticks and the status bar shows.
+    tarvik::TPicoBlazeVariant ShownVariant() const;
     tarvik::TPicoBlazeVariant Processor = tarvik::TPicoBlazeVariant::pbtI;
     int Frequency = tarvik::kDefaultFrequencyMHz;
 

@@ -30,6 +30,7 @@
 #include "settings/SettingsModel.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
+#include "assembler/VariantNote.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Log.h"
 #include "simulator/Debugger.h"
@@ -457,6 +458,10 @@ void TEditor::OpenFile(const QString& fileName)
                 setWholeText(*Form->SynEditor, decode(joinLines(splitLines(text), {"\n", false}), Latin1));
                 if (IDocumentServices* services = Services())
                     services->SetLastFileFolder(QFileInfo(fileName).absolutePath());
+                // A source that names its processor opens in it.
+                const tarvik::VariantNote note = tarvik::findVariantNote(splitLines(text));
+                if (note.line >= 0 && note.variant != DocumentVariant())
+                    SetVariant(note.variant);
             } else {
                 // Never a page that a save would write over what could not be read.
                 Form->SynEditor->clear();
@@ -567,14 +572,16 @@ void TEditor::ImportKcpsm()
     // The names that had to change, in the words tarvik-asm --import-kcpsm uses.
     for (const tarvik::KcpsmRename& r : tarvik::KcpsmRenames(lines, DocumentVariant()))
         Log(QString::fromStdString("renamed: line " + std::to_string(r.line + 1) + ": " + r.from + " -> " + r.to));
-    ReplaceText(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops(Services())));
+    ReplaceText(tarvik::withVariantNote(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops(Services())),
+                                        DocumentVariant()));
 }
 
 void TEditor::Format()
 {
     if (!Form)
         return;
-    ReplaceText(tarvik::Format(Lines(), DocumentVariant(), columnStops(Services())));
+    ReplaceText(tarvik::withVariantNote(tarvik::Format(Lines(), DocumentVariant(), columnStops(Services())),
+                                        DocumentVariant()));
 }
 
 void TEditor::ExportHtml(const QString& fileName)

@@ -454,8 +454,8 @@ void TMainForm::UpdateHintPanel()
     QString text;
     if (!Hint_.isEmpty())
         text = QStringLiteral(" ") + Hint_;
-    else if (isValidVariant(Commands_->GetProcessor()))
-        text = QString::fromLatin1(kModeTexts[static_cast<int>(Commands_->GetProcessor()) - 1]);
+    else if (isValidVariant(Commands_->ShownVariant()))
+        text = QString::fromLatin1(kModeTexts[static_cast<int>(Commands_->ShownVariant()) - 1]);
     Panels[0]->setText(text);
 }
 

@@ -104,7 +104,7 @@ TEST_F(InputFiles, Utf8ByteOrderMarkIsSkipped) {
   ToolRun f = asmRun({"--format", "bom.psm"});
   EXPECT_EQ(f.status, 0) << f.err;
   // Formatted as text: no "?" in front of the mark's bytes, and no mark left.
-  EXPECT_EQ(testing::slurp(dir.path() / "bom.psm"), "start:              LOAD      s0, $01\r\n                    JUMP      start\r\n");
+  EXPECT_EQ(testing::slurp(dir.path() / "bom.psm"), "; variant: 3\r\nstart:              LOAD      s0, $01\r\n                    JUMP      start\r\n");
 }
 
 TEST_F(InputFiles, NulByteIsAnErrorOnItsLine) {

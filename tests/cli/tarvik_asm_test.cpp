@@ -267,6 +267,24 @@ TEST_F(TarvikAsm, RelativeNamesFollowTheSourceFileThenTheIncludeFolders) {
   EXPECT_EQ(run({"sub/prog.psm", "-I"}).status, 2);
 }
 
+TEST_F(TarvikAsm, VariantNoteOfTheSourceUnlessTheOptionSaysOtherwise) {
+  // Picoblaze 6 only: OUTK; the core options follow the noted variant too.
+  source("six.psm", {"; variant: 6", "  OUTK 5, 1"});
+  ToolRun noted = run({"--rom-size", "1024", "six.psm"});
+  EXPECT_EQ(noted.status, 0) << noted.err;
+  EXPECT_EQ(noted.err, "");
+  ToolRun other = run({"--variant", "3", "six.psm"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_TRUE(other.err.starts_with("six.psm:1: warning: the source names variant 6; --variant 3 is used\n"))
+      << other.err;
+  // The formatter reads the note too and keeps it; a text without one gets
+  // the variant it was formatted for.
+  source("fmt.psm", {"; variant: 6", "  outk 5,1"});
+  ToolRun format = run({"--format", "fmt.psm"});
+  EXPECT_EQ(format.status, 0) << format.err;
+  EXPECT_EQ(slurp(dir.path() / "fmt.psm"), "; variant: 6\r\n                    OUTK      5, 1\r\n");
+}
+
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
   source("prog.psm", {"; a comment", "start: LOAD s0, $12", "", "  JUMP start", "val EQU 5"});
   ToolRun r = run({"--variant", "I", "--listing", "prog.lst", "prog.psm"});
@@ -517,6 +535,7 @@ TEST_F(TarvikAsm, ImportOfAKcpsm6SourceForVariant6) {
   ASSERT_EQ(import.status, 0) << import.err;
   EXPECT_EQ(import.out, "renamed: line 1: star -> star_\nrenamed: line 3: .x -> main_x\n");
   EXPECT_EQ(slurp(dir.path() / "out.psm"),
+            "; variant: 6\r\n"
             "star_               EQU       2\r\n"
             "main:               LDRET     s0, 'o'             ; text\r\n"
             "                    LDRET     s0, 'k'\r\n"
@@ -526,11 +545,11 @@ TEST_F(TarvikAsm, ImportOfAKcpsm6SourceForVariant6) {
   ToolRun assembled = run({"--variant", "6", "--no-exec", "--listing", "out.lst", "out.psm"});
   EXPECT_EQ(assembled.status, 0) << assembled.out << assembled.err;
   const std::vector<std::string> listing = splitAtNewlines(slurp(dir.path() / "out.lst"));
-  ASSERT_EQ(listing.size(), 6u);
-  EXPECT_TRUE(listing[1].starts_with("$000 $2106F\t")) << listing[1];
-  EXPECT_TRUE(listing[2].starts_with("$001 $2106B\t")) << listing[2];
-  EXPECT_TRUE(listing[3].starts_with("$002 $2B021\t")) << listing[3];
-  EXPECT_TRUE(listing[4].starts_with("$003 $22002\t")) << listing[4];
+  ASSERT_EQ(listing.size(), 7u);
+  EXPECT_TRUE(listing[2].starts_with("$000 $2106F\t")) << listing[2];
+  EXPECT_TRUE(listing[3].starts_with("$001 $2106B\t")) << listing[3];
+  EXPECT_TRUE(listing[4].starts_with("$002 $2B021\t")) << listing[4];
+  EXPECT_TRUE(listing[5].starts_with("$003 $22002\t")) << listing[5];
 
   // The default variant reads the KCPSM3 syntax, which has no LOAD&RETURN.
   ToolRun old = run({"--import-kcpsm", "k6.psm", "-o", "old.psm"});

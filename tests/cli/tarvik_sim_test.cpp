@@ -318,6 +318,27 @@ TEST_F(TarvikSim, RelativeNamesFollowTheSourceFileThenTheIncludeFolders) {
   EXPECT_TRUE(contains(missing.err, "sub/prog.psm:1: error: Not found")) << missing.err;
 }
 
+// The source's "; variant:" note stands in for --variant; an explicit option
+// wins with a warning that points at the note.
+TEST_F(TarvikSim, VariantNoteOfTheSourceUnlessTheOptionSaysOtherwise) {
+  // LOAD sX, sY with register 1F exists on Picoblaze II only.
+  const std::string source = "; Picoblaze II program\n; variant: II\n  LOAD s1F, 5\n  OUT s1F, 3\n";
+  SimRun noted = runSource(source, {"--max-steps", "2", "--open-ports"});
+  EXPECT_EQ(noted.status, 0) << noted.err;
+  EXPECT_EQ(noted.outs(), (std::vector<std::string>{"OUT $03 $05"}));
+  EXPECT_FALSE(contains(noted.err, "warning")) << noted.err;
+  SimRun same = runSource(source, {"--max-steps", "2", "--open-ports", "--variant", "2"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_FALSE(contains(same.err, "warning")) << same.err;
+  SimRun other = runSource(source, {"--max-steps", "2", "--variant", "3"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_TRUE(other.err.starts_with("prog.psm:2: warning: the source names variant II; --variant 3 is used\n"))
+      << other.err;
+  // Without a note the default stays Picoblaze 3.
+  SimRun plain = runSource("  LOAD s1F, 5\n", {"--max-steps", "2"});
+  EXPECT_EQ(plain.status, 1);
+}
+
 TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
   const char* source =
       "sw      DSIN $02, \"in.txt\"\n"

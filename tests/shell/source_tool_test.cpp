@@ -38,7 +38,8 @@ TEST_F(SourceToolTest, FormatRewritesTheFileInPlaceWithCrLf) {
   // CR, LF and CR LF each end a line; the result has CR LF throughout.
   write("a.psm", "loop: load s0,1\rjump loop\n;x\r\n");
   EXPECT_EQ(run({"--format", path("a.psm")}), kSourceToolOk);
-  EXPECT_EQ(read("a.psm"), std::string("loop:               LOAD      s0, 1\r\n") +
+  // The variant it was formatted for is noted at the top.
+  EXPECT_EQ(read("a.psm"), std::string("; variant: 3\r\nloop:               LOAD      s0, 1\r\n") +
                                "                    JUMP      loop\r\n" + "; x\r\n");
   EXPECT_EQ(err_.str(), "");
 }
@@ -48,12 +49,12 @@ TEST_F(SourceToolTest, VariantAndColumns) {
     std::vector<std::string> options;
     const char* expected;
   } cases[] = {
-      {{}, "l:                  LOAD      s5, sA\r\n"},
-      {{"--variant", "II"}, "l:                  LOAD      s05, s0A\r\n"},
-      {{"--variant=2"}, "l:                  LOAD      s05, s0A\r\n"},
-      {{"--variant", "cr"}, "l:                  LOAD      s5, sA\r\n"},
-      {{"--columns", "4,10,12"}, "l:  LOAD  s5, sA\r\n"},
-      {{"--columns=0,0,0"}, "l: LOAD s5, sA\r\n"},
+      {{}, "; variant: 3\r\nl:                  LOAD      s5, sA\r\n"},
+      {{"--variant", "II"}, "; variant: II\r\nl:                  LOAD      s05, s0A\r\n"},
+      {{"--variant=2"}, "; variant: II\r\nl:                  LOAD      s05, s0A\r\n"},
+      {{"--variant", "cr"}, "; variant: CR\r\nl:                  LOAD      s5, sA\r\n"},
+      {{"--columns", "4,10,12"}, "; variant: 3\r\nl:  LOAD  s5, sA\r\n"},
+      {{"--columns=0,0,0"}, "; variant: 3\r\nl: LOAD s5, sA\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -68,7 +69,7 @@ TEST_F(SourceToolTest, VariantAndColumns) {
 TEST_F(SourceToolTest, ImportWritesTheConvertedSourceAndListsRenames) {
   write("in.psm", "NAMEREG s1, test\r\nload: INPUT test, (s2)\r\nJUMP load\r\n");
   EXPECT_EQ(run({"--import-kcpsm", path("in.psm"), "-o", path("out.psm")}), kSourceToolOk) << err_.str();
-  EXPECT_EQ(read("out.psm"), std::string("test_               EQU       s1\r\n") +
+  EXPECT_EQ(read("out.psm"), std::string("; variant: 3\r\ntest_               EQU       s1\r\n") +
                                  "load_:              IN        test_, s2\r\n" +
                                  "                    JUMP      load_\r\n");
   EXPECT_EQ(out_.str(), "renamed: line 1: test -> test_\nrenamed: line 2: load -> load_\n");

@@ -26,7 +26,8 @@ TEST_F(IdeTest, ImportConvertsAKcpsmFileIntoANewModifiedPage)
     trigger(window->actImport);
     // Always a new page, even for a file that is open.
     EXPECT_EQ(tabTitles(), (QStringList{"kc.psm", "kc.psm"}));
-    EXPECT_EQ(editor().text(), "max                 EQU       31\n"
+    EXPECT_EQ(editor().text(), "; variant: 3\n"
+                               "max                 EQU       31\n"
                                "loop:               ADDC      s0, 1");
     EXPECT_TRUE(active()->GetModified());
     EXPECT_EQ(active()->GetFileName(), path);
@@ -42,7 +43,8 @@ TEST_F(IdeTest, ImportLogsEveryNameItHadToChange)
     open();
     prompter.openReplies.push_back({path});
     trigger(window->actImport);
-    EXPECT_EQ(editor().text(), "load_               EQU       s1\n"
+    EXPECT_EQ(editor().text(), "; variant: 3\n"
+                               "load_               EQU       s1\n"
                                "_2go:               LOAD      load_, 1\n"
                                "                    JUMP      _2go\n"
                                "fine:               JUMP      fine");
@@ -65,7 +67,8 @@ TEST_F(IdeTest, ImportForPicoblaze6ReadsAKcpsm6Source)
     trigger(picoblaze6);
     prompter.openReplies.push_back({path});
     trigger(window->actImport);
-    EXPECT_EQ(editor().text(), "first:              LDRET     s0, 'o'\n"
+    EXPECT_EQ(editor().text(), "; variant: 6\n"
+                               "first:              LDRET     s0, 'o'\n"
                                "                    LDRET     s0, 'k'\n"
                                "first_x:            OUTK      5, 1\n"
                                "                    JUMP      first_x\n"
@@ -73,7 +76,7 @@ TEST_F(IdeTest, ImportForPicoblaze6ReadsAKcpsm6Source)
     EXPECT_EQ(logLines().last(), "renamed: line 2: .x -> first_x");
     // The page colours the Picoblaze 6 mnemonics as keywords.
     editor().SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
-    EXPECT_EQ(editor().SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 20), PicoBlazeLexer::styleOfKind(tkKey));
+    EXPECT_EQ(editor().SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, editor().positionFromLineIndex(1, 20)), PicoBlazeLexer::styleOfKind(tkKey));
 }
 
 TEST_F(IdeTest, FormatLaysOutEveryLineAndCanBeUndoneInOneStep)
@@ -84,7 +87,8 @@ TEST_F(IdeTest, FormatLaysOutEveryLineAndCanBeUndoneInOneStep)
     const std::string path = dir.write("f.psm", "loop: add S0, 007 ;c\n\n   ; note\n");
     open({QString::fromStdString(path)});
     trigger(commands().actFormat);
-    EXPECT_EQ(editor().text(), "loop:     ADD   s0, 7         ; c\n"
+    EXPECT_EQ(editor().text(), "; variant: 3\n"
+                               "loop:     ADD   s0, 7         ; c\n"
                                "\n"
                                "; note");
     EXPECT_TRUE(active()->GetModified());

@@ -105,6 +105,44 @@ TEST_F(SimulationTest, ActivatingAnotherDocumentLeavesSimulation)
     EXPECT_EQ(active()->GetMode(), 0);
 }
 
+// The menu tick and the status bar's Mode follow the page shown; F12 uses
+// that page's variant.
+TEST_F(SimulationTest, MenuAndModeShowTheActivePagesVariant)
+{
+    openSources({{"a.psm", kGood}, {"b.psm", kGood}});
+    const std::shared_ptr<TEditor> a = document(0), b = document(1);
+    key(Qt::Key_4, Qt::ControlModifier);  // b: Picoblaze CR
+    window->PageControlEdit->setCurrentIndex(0);
+    idle();
+    ASSERT_EQ(active(), a);
+    EXPECT_TRUE(commands().actPicoblaze3->isChecked());
+    EXPECT_FALSE(commands().actPicoblazeC->isChecked());
+    EXPECT_EQ(panel(0), "Mode: Picoblaze-3");
+    key(Qt::Key_2, Qt::ControlModifier);  // a: Picoblaze II
+    window->PageControlEdit->setCurrentIndex(1);
+    idle();
+    ASSERT_EQ(active(), b);
+    EXPECT_TRUE(commands().actPicoblazeC->isChecked());
+    EXPECT_FALSE(commands().actPicoblazeII->isChecked());
+    EXPECT_EQ(panel(0), "Mode: Picoblaze-CR");
+    key(Qt::Key_F12);
+    ASSERT_EQ(b->GetMode(), 1);
+    EXPECT_EQ(b->Debugger->Variant(), TPicoBlazeVariant::pbtC);
+    EXPECT_EQ(a->Debugger->Variant(), TPicoBlazeVariant::pbtII);
+}
+
+TEST_F(SimulationTest, ASourceThatNamesItsVariantOpensInIt)
+{
+    openSources({{"plain.psm", kGood}, {"six.psm", std::string("; variant: 6\n") + kGood}});
+    EXPECT_EQ(document(0)->Debugger->Variant(), TPicoBlazeVariant::pbt3);  // the variant of the store
+    EXPECT_EQ(document(1)->Debugger->Variant(), TPicoBlazeVariant::pbt6);
+    EXPECT_TRUE(commands().actPicoblaze6->isChecked());
+    EXPECT_EQ(panel(0), "Mode: Picoblaze-6");
+    // A new page starts in the variant chosen last, not the one a file named.
+    trigger(window->actFileNew);
+    EXPECT_EQ(active()->Debugger->Variant(), TPicoBlazeVariant::pbt3);
+}
+
 TEST_F(SimulationTest, AVariantReplacesOnlyTheActiveDocumentsSimulator)
 {
     openSources({{"a.psm", kGood}, {"b.psm", kGood}});
