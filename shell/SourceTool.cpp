@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-#include "assembler/VariantNote.h"
+#include "processor/VariantNote.h"
 #include "base/TextFile.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/VariantNote.h"
+#include "processor/VariantNote.h"
 #include "processor/Variant.h"
 
 namespace tarvik::cli {

@@ -30,7 +30,7 @@
 #include "settings/SettingsModel.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
-#include "assembler/VariantNote.h"
+#include "processor/VariantNote.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Log.h"
 #include "simulator/Debugger.h"

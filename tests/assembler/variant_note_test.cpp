@@ -2,7 +2,7 @@
 // spellings name a variant, and where the note is written.
 #include <gtest/gtest.h>
 
-#include "assembler/VariantNote.h"
+#include "processor/VariantNote.h"
 
 namespace tarvik {
 namespace {

@@ -272,7 +272,10 @@ TEST(DocsExamplesTest, EveryRowOfTheImportTablesIsWhatTheImportWrites) {
             std::string("tarvik-asm ") + (importer == "KCPSM6" ? "--variant 6 " : "") + "--import-kcpsm row.psm -o out.psm";
         const testing::ShellRun run = testing::runShell(command, dir.path(), env);
         EXPECT_EQ(run.status, 0) << page << ": " << from[i] << ":\n" << run.output;
-        EXPECT_EQ(collapsedBlanks(slurp(dir.path() / "out.psm")), to[to.size() == 1 ? 0 : i])
+        // The variant line the import puts on top is not part of the row.
+        std::string out = slurp(dir.path() / "out.psm");
+        if (out.starts_with("; variant: ")) out.erase(0, out.find('\n') + 1);
+        EXPECT_EQ(collapsedBlanks(out), to[to.size() == 1 ? 0 : i])
             << page << ": the row of `" << from[i] << "`";
       }
       ++rows;
