@@ -173,9 +173,9 @@ TEST_F(FileSafety, DashIsStandardOutputAndInput) {
       {"input values from stdin", true, {"--quiet", "--in", "0=-", "--max-steps", "2", "in.psm"}, "$21\n",
        "registers: s0=$21", true, ""},
       {"import from stdin to stdout", false, {"--import-kcpsm", "-", "-o", "-"}, "start: LOAD s0, 05\n",
-       "start:              LOAD      s0, 5\r\n", false, ""},
+       "; variant: 3\r\nstart:              LOAD      s0, 5\r\n", false, ""},
       {"format from stdin to stdout", false, {"--format", "-"}, "  LOAD s0,1\n",
-       "                    LOAD      s0, 1\r\n", false, ""},
+       "; variant: 3\r\n                    LOAD      s0, 1\r\n", false, ""},
   };
   dir.write("in.psm", "        IN s0, $00\n        JUMP 0\n");
   for (const Row& row : rows) {
