@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  ghdl openocd
+  ghdl openocd iverilog
   fonts-dejavu-core xvfb xauth xdotool
 )
 

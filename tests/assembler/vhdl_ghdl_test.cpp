@@ -142,5 +142,69 @@ TEST(VhdlGhdl, Pbt6RomServesEachMemorySize) {
   }
 }
 
+// The KCPSM6-style ROM forms for 7-series parts at 1K, 2K and 4K words: the
+// program is read through the clocked port with enable high, address bits
+// above the memory are not used, and with enable low the word stays.
+TEST(VhdlGhdl, RomFormsOfEachSizeHoldTheProgramAndKeepTheWordWithoutEnable) {
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  const std::vector<std::pair<int, uint32_t>> held = {{0, 0x22123},    {1, 0x0115A},    {1023, 0x37001},
+                                                      {1024, 0x2B5A3}, {2047, 0x3FFFF}, {2048, 0x1D0A5},
+                                                      {4094, 0x10001}, {4095, 0x25000}};
+  for (int words : {1024, 2048, 4096}) {
+    SCOPED_TRACE(words);
+    ScratchDir dir("ghdlform");
+    std::vector<uint32_t> program(static_cast<size_t>(words), 0);
+    for (auto [address, word] : held)
+      if (address < words) program[static_cast<size_t>(address)] = word;
+    const std::string name = "rom_form_" + std::to_string(words / 1024) + "k.vhd";
+    const std::string templ = (fs::path(TARVIK_SOURCE_DIR) / "examples" / "templates" / name).string();
+    std::vector<std::string> log;
+    writeVhdlFile(templ, dir.file("prog.vhd"), "prog", TPicoBlazeVariant::pbt6, program,
+                  [&](const std::string& l) { log.push_back(l); });
+    ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+    EXPECT_EQ(slurp(dir.path() / "prog.vhd").find("{INIT"), std::string::npos) << "a key was left unfilled";
+
+    std::ostringstream reads;
+    auto read = [&](int address, uint32_t word, char enable) {
+      reads << "    check(" << address << ", " << word << ", '" << enable << "');\n";
+    };
+    for (auto [address, word] : held) {
+      if (address >= words) continue;
+      read(address, word, '1');
+      if (address + 1 < words && program[static_cast<size_t>(address) + 1] == 0) read(address + 1, 0, '1');
+      // Above the memory the address wraps.
+      if (address + words < 4096) read(address + words, word, '1');
+    }
+    // With enable low a clock edge keeps the word of address 0, not that of 1.
+    read(0, program[0], '1');
+    read(1, program[0], '0');
+    std::string bench =
+        "library ieee;\nuse ieee.std_logic_1164.all;\nuse ieee.numeric_std.all;\n"
+        "entity tb is\nend tb;\n"
+        "architecture run of tb is\n"
+        "  signal address : std_logic_vector(11 downto 0) := (others => '0');\n"
+        "  signal instruction : std_logic_vector(17 downto 0);\n"
+        "  signal enable, clk : std_logic := '0';\n"
+        "begin\n"
+        "  rom : entity work.prog port map (address => address, instruction => instruction, enable => enable, clk => clk);\n"
+        "  process\n"
+        "    procedure check(addr : natural; word : natural; en : std_logic) is\n"
+        "    begin\n"
+        "      address <= std_logic_vector(to_unsigned(addr, 12)); enable <= en;\n"
+        "      wait for 5 ns; clk <= '1'; wait for 5 ns; clk <= '0';\n"
+        "      assert unsigned(instruction) = to_unsigned(word, 18)\n"
+        "        report \"wrong word at address \" & integer'image(addr) severity failure;\n"
+        "    end procedure;\n"
+        "  begin\n";
+    bench += reads.str() + "    report \"rom ok\";\n    wait;\n  end process;\nend run;\n";
+    spit(dir.path() / "tb.vhd", bench);
+    std::string output;
+    ASSERT_EQ(runIn(dir.path(), "ghdl -a --std=93 prog.vhd tb.vhd && ghdl -e --std=93 tb && ghdl -r --std=93 tb", output),
+              0)
+        << output;
+    EXPECT_NE(output.find("rom ok"), std::string::npos) << output;
+  }
+}
+
 }  // namespace
 }  // namespace tarvik
