@@ -279,11 +279,15 @@ void TCommandsDataModule::AddRecentFile(const QString& name)
     RecentFiles.prepend(name);
     while (RecentFiles.size() > kRecentFileCount)
         RecentFiles.removeLast();
+    if (SettingsChanged)
+        SettingsChanged();
 }
 
 void TCommandsDataModule::RemoveRecentFile(const QString& name)
 {
-    RecentFiles.removeIf([&](const QString& entry) { return entry.compare(name, Qt::CaseInsensitive) == 0; });
+    if (RecentFiles.removeIf([&](const QString& entry) { return entry.compare(name, Qt::CaseInsensitive) == 0; }) &&
+        SettingsChanged)
+        SettingsChanged();
 }
 
 QString TCommandsDataModule::GetRecentFile(int index) const
@@ -422,6 +426,8 @@ void TCommandsDataModule::SetProcessor(int variant)
         if (!debugger || debugger->Variant() != Processor)
             ActiveSimulation->SetVariant(Processor);
     }
+    if (SettingsChanged)
+        SettingsChanged();
 }
 
 DocumentPrinter& TCommandsDataModule::PrintEngine()

@@ -101,6 +101,9 @@ public:
     // Opens a file on a page of its own, or shows its page (the main window
     // installs it; dropped files go there).
     std::function<void(const QString& fileName)> FileOpener;
+    // Called when the recent files or the processor variant change, so the
+    // main window stores them at once instead of only at exit.
+    std::function<void()> SettingsChanged;
 
     // Recent files: at most five full paths, most recent first.
     void AddRecentFile(const QString& name) override;

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -220,6 +221,16 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     Commands_ = new TCommandsDataModule(this, Store_);
     TCommandsDataModule& m = *Commands_;
     m.FileOpener = [this](const QString& file) { OpenDocument(file); };
+    m.SettingsChanged = [this] { StoreSettingsSoon(); };
+    // A crash or kill loses no more than the last moment's window state:
+    // every change is stored a little later.
+    StoreTimer_ = new QTimer(this);
+    StoreTimer_->setSingleShot(true);
+    StoreTimer_->setInterval(300);
+    connect(StoreTimer_, &QTimer::timeout, this, [this] {
+        if (!ShutDown_)
+            StoreWindowState();
+    });
     setAcceptDrops(true);
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
@@ -297,7 +308,9 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     addActions({actFileNew, actFileOpen, actFileCloseAll, actFileExit});
     addActions(m.Actions);
 
+    Restoring_ = true;
     RestoreWindowState();
+    Restoring_ = false;
 
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
@@ -349,8 +362,12 @@ void TMainForm::RestoreWindowState()
 {
     Commands_->SetProcessor(static_cast<int>(TPicoBlazeVariant::pbtI));
     const RestoredWindowSettings restored = readWindowSettings(Store_, kHasVersionInfo);
-    if (kHasVersionInfo && restored.LastVersion && QString::fromStdString(*restored.LastVersion) != kProductVersion)
+    if (kHasVersionInfo && restored.LastVersion && QString::fromStdString(*restored.LastVersion) != kProductVersion) {
         ShowAboutBox();
+        // Seen once is enough, even when this session does not end normally.
+        logStoreFailure(CoreLog(),
+                        [&] { Store_.writeString(kWindowKey, "LastVersion", kProductVersion.toStdString()); });
+    }
     WindowSettings w = restored.window;
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
@@ -516,11 +533,41 @@ void TMainForm::ShutDown()
     ApplicationShuttingDown = false;
 }
 
-void TMainForm::toggleStatusBar() { StatusBar->setVisible(StatusBar->isHidden()); }
+void TMainForm::StoreSettingsSoon()
+{
+    if (!Restoring_ && !ShutDown_ && StoreTimer_)
+        StoreTimer_->start();
+}
+
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    StoreSettingsSoon();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    StoreSettingsSoon();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        StoreSettingsSoon();
+}
+
+void TMainForm::toggleStatusBar()
+{
+    StatusBar->setVisible(StatusBar->isHidden());
+    StoreSettingsSoon();
+}
 
 void TMainForm::toggleLogPane()
 {
     SynEditLog->setVisible(SynEditLog->isHidden());
+    StoreSettingsSoon();
     if (SynEditLog->isVisible()) {
         const QList<int> sizes = Splitter->sizes();
         if (sizes.size() == 2)

@@ -13,6 +13,7 @@
 #include "shell/qt/Workbench.h"
 
 class QMenu;
+class QTimer;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -84,10 +85,17 @@ public:
     void ShowAboutBox();
     // The window is closing for good: every document closed, state stored.
     void ShutDown();
+    // Stores the window state, recent files and variant a moment from now
+    // (changes in between are stored together).
+    void StoreSettingsSoon();
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A move, a resize or a change of state is stored soon after.
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Files dropped on the window open as pages, like those dropped on an
     // editor.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -99,6 +107,8 @@ protected:
     TCommandsDataModule* Commands_;
     QString Hint_;
     bool ShutDown_ = false;
+    bool Restoring_ = false;
+    QTimer* StoreTimer_ = nullptr;
     int LogHeight_ = 120;
 };
 

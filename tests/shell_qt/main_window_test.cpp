@@ -540,6 +540,54 @@ TEST_F(IdeTest, WindowStateRoundTripsThroughTheSettingsFile)
     EXPECT_EQ(second.Panels[0]->text(), "Mode: Picoblaze-II");
 }
 
+// What a crash or kill -9 would lose is in the store already while the
+// window is still open: the variant, the recent files, the window's place,
+// and that the about box was seen.
+TEST_F(IdeTest, SettingsAreStoredWhenTheyChangeNotOnlyAtExit)
+{
+    MemorySettingsStore fresh;
+    prompter.dialogReplies.push_back([](QDialog& d) { return d.result(); });
+    window = std::make_unique<TWorkbookMainForm>(fresh);
+    EXPECT_EQ(fresh.readValue(kWindowKey, "LastVersion"), SettingsValue(kProductVersion.toStdString()));
+    window->show();
+    const auto storedSoon = [&](auto condition) {
+        for (int i = 0; i < 100 && !condition(); ++i)
+            QTest::qWait(20);
+        return condition();
+    };
+    trigger(commands().actPicoblaze3);
+    EXPECT_TRUE(storedSoon([&] { return fresh.readValue(kOptionsKey, "Tarvik") == SettingsValue(int32_t{3}); }));
+
+    const std::string file = dir.write("recent.psm", "RET\n");
+    window->OpenDocument(QString::fromStdString(file));
+    trigger(commands().actFileClose);
+    EXPECT_TRUE(storedSoon([&] {
+        return fresh.readValue(kMRUFilesKey, "MRUFile1") == SettingsValue(file);
+    })) << "the recent file was not stored";
+
+    window->move(77, 88);
+    window->resize(720, 530);
+    EXPECT_TRUE(storedSoon([&] {
+        return fresh.readValue(kWindowKey, "Left") == SettingsValue(int32_t{77}) &&
+               fresh.readValue(kWindowKey, "Width") == SettingsValue(int32_t{720});
+    }));
+    window->actViewLogPane->trigger();
+    EXPECT_TRUE(storedSoon([&] { return fresh.readValue(kWindowKey, "ShowLogPane") == SettingsValue(int32_t{0}); }));
+    // The next start after a kill finds them: the store as it is now, before
+    // this window stores anything at its end.
+    MemorySettingsStore killed;
+    for (std::string_view key : {kWindowKey, kOptionsKey, kMRUFilesKey})
+        for (const std::string& name : fresh.valueNames(key))
+            killed.writeValue(key, name, *fresh.readValue(key, name));
+    window.reset();
+    window = std::make_unique<TWorkbookMainForm>(killed);
+    EXPECT_EQ(window->Commands()->GetProcessor(), TPicoBlazeVariant::pbt3);
+    EXPECT_EQ(window->Commands()->RecentFiles, QStringList{QString::fromStdString(file)});
+    EXPECT_EQ(window->size(), QSize(720, 530));
+    EXPECT_EQ(prompter.calls.size(), 1u) << "the about box came again";
+    window.reset();
+}
+
 TEST_F(IdeTest, AnUnreadableVariantIsLoggedAndTheFirstVariantStays)
 {
     store.writeValue(kOptionsKey, "Tarvik", std::string("three"));
