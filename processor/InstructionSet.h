@@ -4,31 +4,66 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "processor/Variant.h"
 
 namespace tarvik {
 
-/// How a slot's operands are written and encoded.
+/// How a slot's operands are written and encoded; the spellings are in
+/// OperandSyntax below.
 enum TOperandForm : uint8_t {
-  ofNone = 0,        // empty slot
-  ofJump = 1,        // aaa | cc, aaa
-  ofCall = 2,        // aaa | cc, aaa
-  ofReturn = 3,      // nothing | cc
-  ofReturnI = 4,     // ENABLE | DISABLE
-  ofLogical = 5,     // sX, kk | sX, sY
-  ofArithmetic = 6,  // sX, kk | sX, sY (encoded as ofLogical)
-  ofShift = 7,       // sX
-  ofPort = 8,        // sX, pp | sX, sY
-  ofInterrupt = 9,   // nothing
-  ofInst = 10,       // one expression: the whole word
+  ofNone = 0,  // empty slot
+  ofJump = 1,
+  ofCall = 2,
+  ofReturn = 3,
+  ofReturnI = 4,
+  ofLogical = 5,
+  ofArithmetic = 6,  // encoded as ofLogical
+  ofShift = 7,
+  ofPort = 8,  // also the scratch pad's FETCH and STORE
+  ofInterrupt = 9,
+  ofInst = 10,  // one expression: the whole word
   // Forms of the instructions only Picoblaze 6 has.
-  ofBank = 11,          // A | B
-  ofLoadReturn = 12,    // sX, kk
-  ofConstantPort = 13,  // kk, p (p 0..15)
-  ofRegisterPair = 14,  // sX, sY: the code address sX[3:0] : sY
+  ofBank = 11,
+  ofLoadReturn = 12,
+  ofConstantPort = 13,  // p is one of the ports 0..15
+  ofRegisterPair = 14,  // the code address sX[3:0] : sY
 };
+inline constexpr int kOperandFormCount = 15;
+
+/// The ways of writing a form's operands, in the order the reference pages
+/// and the editor's hover list them; "" is the mnemonic alone. Letters: sX,
+/// sY registers; kk a constant; pp a port or scratch-pad address; aaa a code
+/// address; cc a condition; p a port 0..15.
+struct OperandWays {
+  uint8_t count;
+  std::array<std::string_view, 2> ways;
+};
+inline constexpr std::array<OperandWays, kOperandFormCount> OperandSyntax = {{
+    {0, {}},                          // ofNone
+    {2, {"aaa", "cc, aaa"}},          // ofJump
+    {2, {"aaa", "cc, aaa"}},          // ofCall
+    {2, {"", "cc"}},                  // ofReturn
+    {2, {"ENABLE", "DISABLE"}},       // ofReturnI
+    {2, {"sX, kk", "sX, sY"}},        // ofLogical
+    {2, {"sX, kk", "sX, sY"}},        // ofArithmetic
+    {1, {"sX"}},                      // ofShift
+    {2, {"sX, pp", "sX, sY"}},        // ofPort
+    {1, {""}},                        // ofInterrupt
+    {1, {"word"}},                    // ofInst
+    {2, {"A", "B"}},                  // ofBank
+    {1, {"sX, kk"}},                  // ofLoadReturn
+    {1, {"kk, p"}},                   // ofConstantPort
+    {1, {"sX, sY"}},                  // ofRegisterPair
+}};
+
+/// The spellings of `form`'s operands (none for ofNone).
+constexpr std::span<const std::string_view> operandWays(TOperandForm form) {
+  const OperandWays& syntax = OperandSyntax[form];
+  return {syntax.ways.data(), syntax.count};
+}
 
 /// The slots every variant's table holds. Slot 31 is the empty one.
 inline constexpr int kSlotCount = 32;

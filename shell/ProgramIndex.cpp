@@ -165,63 +165,36 @@ std::string mnemonicHelp(std::string_view mnemonic, TPicoBlazeVariant variant) {
   const std::string lowRegister = info.registerSymbolDigits == 2 ? "s00" : "s0";
   const std::string allRegisters = lowRegister + ".." + registerName(info.operandRegisterCount - 1, variant);
   const std::string address = hexValue(0, info.addressDigits) + ".." + hexValue(info.highestAddress(), info.addressDigits);
-  std::vector<std::string> forms;
+  // The spellings are the reference pages' (OperandSyntax); what the
+  // letters stand for depends on the variant.
   std::string legend;
   switch (OperandForms[slot]) {
     case ofJump:
-    case ofCall:
-      forms = {key + " aaa", key + " cc, aaa"};
-      legend = "aaa: address " + address + "; cc: Z, NZ, C, NC";
-      break;
-    case ofReturn:
-      forms = {key, key + " cc"};
-      legend = "cc: Z, NZ, C, NC";
-      break;
-    case ofReturnI: forms = {key + " ENABLE", key + " DISABLE"}; break;
+    case ofCall: legend = "aaa: address " + address + "; cc: Z, NZ, C, NC"; break;
+    case ofReturn: legend = "cc: Z, NZ, C, NC"; break;
+    case ofReturnI: break;
     case ofLogical:
-    case ofArithmetic:
-      forms = {key + " sX, kk", key + " sX, sY"};
-      legend = "sX, sY: " + allRegisters + "; kk: constant $00..$FF";
-      break;
-    case ofShift:
-      forms = {key + " sX"};
-      legend = "sX: " + allRegisters;
-      break;
+    case ofArithmetic: legend = "sX, sY: " + allRegisters + "; kk: constant $00..$FF"; break;
+    case ofShift: legend = "sX: " + allRegisters; break;
     case ofPort:
       if (slot == slFetch || slot == slStore) {
-        forms = {key + " sX, ss", key + " sX, sY"};
-        legend = "sX, sY: " + allRegisters + "; ss: scratch-pad address " + hexValue(0, 2) + ".." +
+        legend = "sX, sY: " + allRegisters + "; pp: scratch-pad address " + hexValue(0, 2) + ".." +
                  hexValue(static_cast<uint32_t>(std::max(1, info.scratchPadSize) - 1), 2);
       } else {
-        forms = {key + " sX, pp", key + " sX, sY"};
         legend = "sX, sY: " + allRegisters + "; pp: port $00..$FF";
       }
       break;
-    case ofInterrupt: forms = {key}; break;
-    case ofBank:
-      forms = {key + " A", key + " B"};
-      legend = "A, B: the register bank";
-      break;
-    case ofLoadReturn:
-      forms = {key + " sX, kk"};
-      legend = "sX: " + allRegisters + "; kk: constant $00..$FF";
-      break;
-    case ofConstantPort:
-      forms = {key + " kk, p"};
-      legend = "kk: constant $00..$FF; p: port 0..15";
-      break;
-    case ofRegisterPair:
-      forms = {key + " sX, sY"};
-      legend = "sX, sY: " + allRegisters + ", the code address sX[3:0] : sY";
-      break;
-    case ofInst:
-      forms = {key + " word"};
-      legend = "word: the whole " + std::to_string(info.wordBits) + "-bit instruction";
-      break;
+    case ofInterrupt: break;
+    case ofBank: legend = "A, B: the register bank"; break;
+    case ofLoadReturn: legend = "sX: " + allRegisters + "; kk: constant $00..$FF"; break;
+    case ofConstantPort: legend = "kk: constant $00..$FF; p: port 0..15"; break;
+    case ofRegisterPair: legend = "sX, sY: " + allRegisters + ", the code address sX[3:0] : sY"; break;
+    case ofInst: legend = "word: the whole " + std::to_string(info.wordBits) + "-bit instruction"; break;
     case ofNone: return {};
   }
   std::string text;
-  for (const std::string& form : forms) text += form + "\n";
+  for (const std::string_view way : operandWays(OperandForms[slot]))
+    text += key + (way.empty() ? std::string() : " " + std::string(way)) + "\n";
   text += (legend.empty() ? std::string() : legend + " ") + "(" + caption + ")";
   return text;
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "processor/InstructionSet.h"
+#include "shell/ProgramIndex.h"
 #include "support/Files.h"
 #include "tools/docgen/Tables.h"
 
@@ -96,6 +98,36 @@ TEST(GeneratedPagesTest, EveryVariantHasItsPageAndMissingInstructionsAreNamed) {
   EXPECT_EQ(patternOf(pbtI, "TEST", "sX, kk"), "");
   EXPECT_NE(pbtI.find("`TEST`, `COMP`, `FETCH`, `STORE`."), std::string::npos);
   EXPECT_NE(patternOf(docgen::instructionPage(TPicoBlazeVariant::pbt3), "TEST", "sX, kk"), "");
+}
+
+// The editor's hover over a mnemonic lists the ways of writing it as the
+// pages do, one line each, and no other.
+TEST(GeneratedPagesTest, TheHoverWritesTheOperandsAsThePages) {
+  for (int n = 1; n <= kVariantCount; ++n) {
+    const TPicoBlazeVariant v = variantFromNumber(n);
+    const std::string page = slurp(kGenerated / ("instructions-" + std::string(variantInfo(v).memberName) + ".md"));
+    ASSERT_FALSE(page.empty());
+    for (int slot = 0; slot < kAllSlotCount; ++slot) {
+      if (!variantHasSlot(v, slot)) continue;
+      const std::string key(slotKeyword(slot));
+      SCOPED_TRACE(key + " " + std::string(variantInfo(v).caption));
+      std::istringstream hover(mnemonicHelp(key, v));
+      std::vector<std::string> lines;
+      for (std::string line; std::getline(hover, line);) lines.push_back(line);
+      ASSERT_GE(lines.size(), 2u);
+      lines.pop_back();  // what the letters stand for
+      size_t rows = 0;
+      for (size_t at = page.find("\n| " + key + " | "); at != std::string::npos;
+           at = page.find("\n| " + key + " | ", at + 1))
+        ++rows;
+      EXPECT_EQ(lines.size(), rows);
+      for (const std::string& line : lines) {
+        ASSERT_EQ(line.rfind(key, 0), 0u) << line;
+        const std::string operands = line.size() > key.size() ? line.substr(key.size() + 1) : "";
+        EXPECT_FALSE(patternOf(page, key, operands).empty()) << "the pages have no row for \"" << line << "\"";
+      }
+    }
+  }
 }
 
 }  // namespace

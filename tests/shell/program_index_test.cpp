@@ -151,7 +151,7 @@ TEST(MnemonicHelp, OperandFormsFromTheVariantTables) {
   EXPECT_EQ(mnemonicHelp("ADD", TPicoBlazeVariant::pbtII),
             "ADD sX, kk\nADD sX, sY\nsX, sY: s00..s1F; kk: constant $00..$FF (Picoblaze II)");
   EXPECT_EQ(mnemonicHelp("FETCH", TPicoBlazeVariant::pbt3),
-            "FETCH sX, ss\nFETCH sX, sY\nsX, sY: s0..sF; ss: scratch-pad address $00..$3F (Picoblaze 3)");
+            "FETCH sX, pp\nFETCH sX, sY\nsX, sY: s0..sF; pp: scratch-pad address $00..$3F (Picoblaze 3)");
   EXPECT_EQ(mnemonicHelp("SR0", TPicoBlazeVariant::pbtC), "SR0 sX\nsX: s0..s7 (Picoblaze CR)");
   EXPECT_EQ(mnemonicHelp("RETI", TPicoBlazeVariant::pbt3), "RETI ENABLE\nRETI DISABLE\n(Picoblaze 3)");
   EXPECT_EQ(mnemonicHelp("TEST", TPicoBlazeVariant::pbtI), "TEST: not an instruction of Picoblaze I.");

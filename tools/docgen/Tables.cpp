@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "assembler/Encoding.h"
@@ -45,7 +46,19 @@ struct Row {
   std::vector<Field> fields;
 };
 
+/// The operands and fields of each way of writing a slot, in the order of
+/// OperandSyntax, whose spellings the rows take.
+std::vector<Row> fieldsOf(TPicoBlazeVariant v, int slot);
+
 std::vector<Row> rowsOf(TPicoBlazeVariant v, int slot) {
+  std::vector<Row> rows = fieldsOf(v, slot);
+  const std::span<const std::string_view> ways = operandWays(OperandForms[slot]);
+  if (rows.size() != ways.size()) return {};
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].operands = std::string(ways[i]);
+  return rows;
+}
+
+std::vector<Row> fieldsOf(TPicoBlazeVariant v, int slot) {
   const EncodingRules rules = EncodingRules::of(v);
   const int top = rules.operandRegisterCount - 1;
   const Field sX{'x', [top](InstructionOperands& o) { o.sX = top; }};
@@ -62,38 +75,38 @@ std::vector<Row> rowsOf(TPicoBlazeVariant v, int slot) {
   switch (OperandForms[slot]) {
     case ofJump:
     case ofCall:
-      return {{"aaa", {}, {address}}, {"cc, aaa", conditional, {condition, address}}};
+      return {{"", {}, {address}}, {"", conditional, {condition, address}}};
     case ofReturn:
-      return {{"", {}, {}}, {"cc", conditional, {condition}}};
+      return {{"", {}, {}}, {"", conditional, {condition}}};
     case ofReturnI:
-      return {{"ENABLE", enable, {}}, {"DISABLE", {}, {}}};
+      return {{"", enable, {}}, {"", {}, {}}};
     case ofLogical:
     case ofArithmetic:
-      return {{"sX, kk", {}, {sX, {'k', [](InstructionOperands& o) { o.constant = 0xFF; }}}},
-              {"sX, sY", registers, {sX, sY}}};
+      return {{"", {}, {sX, {'k', [](InstructionOperands& o) { o.constant = 0xFF; }}}},
+              {"", registers, {sX, sY}}};
     case ofPort:
-      return {{"sX, pp", {}, {sX, {'p', [](InstructionOperands& o) { o.constant = 0xFF; }}}},
-              {"sX, sY", registers, {sX, sY}}};
+      return {{"", {}, {sX, {'p', [](InstructionOperands& o) { o.constant = 0xFF; }}}},
+              {"", registers, {sX, sY}}};
     case ofShift:
-      return {{"sX", {}, {sX}}};
+      return {{"", {}, {sX}}};
     case ofInterrupt:
       return {{"", {}, {}}};
     case ofInst: {
       const uint32_t mask = rules.wordMask;
-      return {{"word", {}, {{'w', [mask](InstructionOperands& o) { o.word = static_cast<int32_t>(mask); }}}}};
+      return {{"", {}, {{'w', [mask](InstructionOperands& o) { o.word = static_cast<int32_t>(mask); }}}}};
     }
     case ofBank: {
       InstructionOperands b;
       b.bank = 1;
-      return {{"A", {}, {}}, {"B", b, {}}};
+      return {{"", {}, {}}, {"", b, {}}};
     }
     case ofLoadReturn:
-      return {{"sX, kk", {}, {sX, {'k', [](InstructionOperands& o) { o.constant = 0xFF; }}}}};
+      return {{"", {}, {sX, {'k', [](InstructionOperands& o) { o.constant = 0xFF; }}}}};
     case ofConstantPort:
-      return {{"kk, p", {}, {{'k', [](InstructionOperands& o) { o.constant = 0xFF; }},
-                            {'p', [](InstructionOperands& o) { o.port = 15; }}}}};
+      return {{"", {}, {{'k', [](InstructionOperands& o) { o.constant = 0xFF; }},
+                       {'p', [](InstructionOperands& o) { o.port = 15; }}}}};
     case ofRegisterPair:
-      return {{"sX, sY", {}, {sX, sY}}};
+      return {{"", {}, {sX, sY}}};
     case ofNone:
       break;
   }
