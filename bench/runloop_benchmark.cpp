@@ -238,6 +238,31 @@ void BM_RunLoopPortSwitches(benchmark::State& state) {
   runWithBanks(state, accessLoop(v, {Encoder{v}.access(slIn, 3, kPort)}), v, {{kPort, mapped(mkInput)}});
 }
 
+// Picoblaze 6: each round REGBANK B / ADD in bank B / REGBANK A, then the
+// counter of accessLoop in bank A; no events attached. `vs_alu` as for the
+// data accesses.
+void BM_RunLoopRegBank(benchmark::State& state) {
+  constexpr auto v = TPicoBlazeVariant::pbt6;
+  Encoder e{v};
+  const uint32_t regBank = baseOpcode(v, slRegBank);
+  Program program = accessLoop(v, {});
+  program.words.insert(program.words.begin() + 1, {regBank | 1, e.aluConst(slAdd, 5, 1), regBank});
+  program.words[program.words.size() - 2] = e.flow(slJump, kNC, 1);
+  program.stop += 3;
+  program.words.back() = e.flow(slJump, 0, program.stop);
+  auto d = load(program, v);
+  int64_t instructions = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const int64_t run = runOnce(*d);
+    if (run != 1 + 7 * int64_t{kAccessRounds}) state.SkipWithError("the loop did not run its rounds");
+    instructions += run;
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  finish(state, *d, program, instructions, v);
+  state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
+}
+
 // ADD/ADDC/ADDC/STORE/FETCH/JUMP on the scratch pad (Picoblaze 3 and 6).
 void BM_RunLoopScratchPad(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
@@ -273,6 +298,7 @@ BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortInput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortSwitches)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopRegBank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopScratchPad)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopRam)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopBlockRam)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -292,8 +293,18 @@ class TPicoBlazeDebugger : public TDebugger {
   /// Picoblaze 6: makes bank 0 (A) or 1 (B) the active one. The active bank
   /// always sits in Registers[0..15] and the other in Registers[16..31], so
   /// instructions reach their registers as on every other variant; a switch
-  /// exchanges the two halves.
-  void SelectBank(int bank);
+  /// exchanges the two halves. Inline, as the run loop switches at the cost
+  /// of an ordinary instruction.
+  void SelectBank(int bank) {
+    const uint8_t wanted = bank ? 1 : 0;
+    if (wanted == Bank) return;
+    // Whole halves at once, which the compiler does in a few vector moves.
+    int32_t active[kBankSize];
+    std::memcpy(active, Registers.data(), sizeof active);
+    std::memcpy(Registers.data(), Registers.data() + kBankSize, sizeof active);
+    std::memcpy(Registers.data() + kBankSize, active, sizeof active);
+    Bank = wanted;
+  }
   /// Registers per bank of Picoblaze 6.
   static constexpr int kBankSize = 16;
 

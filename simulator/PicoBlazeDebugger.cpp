@@ -137,13 +137,6 @@ void TPicoBlazeDebugger::SetRegister(int index, int value) {
   if (index >= 0 && index < kMaxRegisters) Registers[index ^ (Bank ? kBankSize : 0)] = value;
 }
 
-void TPicoBlazeDebugger::SelectBank(int bank) {
-  const uint8_t wanted = bank ? 1 : 0;
-  if (wanted == Bank) return;
-  std::swap_ranges(Registers.begin(), Registers.begin() + kBankSize, Registers.begin() + kBankSize);
-  Bank = wanted;
-}
-
 void TPicoBlazeDebugger::GetMapItem(int index, TMemMapItem& item) const {
   if (index >= 0 && index < kPortCount) item = Map[index];
 }

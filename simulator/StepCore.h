@@ -85,7 +85,8 @@ enum Op : uint8_t {
   opCall = opJump + 5,
   opReturn = opCall + 5,
   opAccess = opReturn + 5,  // + index in TARVIK_ACCESS_OPERATIONS
-  opGeneric = opAccess + 8,
+  opRegBank = opAccess + 8,  // + bank (Picoblaze 6)
+  opGeneric = opRegBank + 2,
   opCount = opGeneric + 1,
 };
 
@@ -125,8 +126,16 @@ class Core {
     flags = d_.Flags;
     setZeroCarry(flags & kFlagZero, flags & kFlagCarry);
     count = d_.InstructionCount;
+    if constexpr (V::kBanks) regs = d_.Registers.data();
   }
   TARVIK_INLINE void store() {
+    // The banks as the object shows them: the active one first.
+    if constexpr (V::kBanks) {
+      if (regs != d_.Registers.data()) [[unlikely]] {
+        d_.SelectBank(d_.Bank ^ 1);
+        regs = d_.Registers.data();
+      }
+    }
     d_.PC = pc;
     d_.SP = sp;
     d_.Flags = static_cast<uint8_t>((flags & ~uint32_t{kFlagZero | kFlagCarry}) | (zero() ? kFlagZero : 0u) |
@@ -157,15 +166,20 @@ class Core {
 
   // --- instruction groups, called by the variant's decode switch ---
 
-  TARVIK_INLINE int32_t reg(unsigned index) const { return d_.Registers[index]; }
+  TARVIK_INLINE int32_t reg(unsigned index) const { return regAt(index); }
+  /// Register `index` of the active bank.
+  TARVIK_INLINE int32_t& regAt(unsigned index) const {
+    if constexpr (V::kBanks) return regs[index];
+    return d_.Registers[index];
+  }
 
   template <Alu op>
   TARVIK_INLINE int alu(unsigned x, int64_t v) {
-    const int64_t value = d_.Registers[x];
+    const int64_t value = regAt(x);
     int64_t r = 0;
     switch (op) {
       case Alu::Load:
-        d_.Registers[x] = static_cast<int32_t>(v & 0xFF);
+        regAt(x) = static_cast<int32_t>(v & 0xFF);
         return kDone;
       case Alu::Test:
         r = value & v & 0xFF;
@@ -196,7 +210,7 @@ class Core {
       zc = r | (zc & 0xFF);
     else
       zc = r;
-    if (op != Alu::Comp && op != Alu::CompC) d_.Registers[x] = static_cast<int32_t>(r & 0xFF);
+    if (op != Alu::Comp && op != Alu::CompC) regAt(x) = static_cast<int32_t>(r & 0xFF);
     return kDone;
   }
 
@@ -213,7 +227,7 @@ class Core {
 
   template <unsigned function>
   TARVIK_INLINE void shiftBy(unsigned x) {
-    const uint32_t value = static_cast<uint32_t>(d_.Registers[x]);
+    const uint32_t value = static_cast<uint32_t>(regAt(x));
     const uint32_t b7 = (value >> 7) & 1, b0 = value & 1;
     uint32_t result;
     if constexpr (function == 0x0) result = (value << 1) | carry();      // SLA
@@ -227,7 +241,7 @@ class Core {
     if constexpr (function == 0xE) result = value >> 1;                  // SR0
     if constexpr (function == 0xF) result = (value >> 1) | 0x80;         // SR1
     result &= 0xFF;
-    d_.Registers[x] = static_cast<int32_t>(result);
+    regAt(x) = static_cast<int32_t>(result);
     zc = result | (function < 0x8 ? b7 : b0) << 8;  // carry: the bit shifted out
   }
 
@@ -299,7 +313,7 @@ class Core {
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
     flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
     setZeroCarry(flags & kFlagSavedZero, flags & kFlagSavedCarry);
-    if constexpr (V::kBanks) d_.SelectBank(d_.SavedBank);
+    if constexpr (V::kBanks) selectBank(d_.SavedBank);
     if (sp <= 0) {
       sp = -1;
       return fail(ssStackUnderflow);
@@ -329,24 +343,41 @@ class Core {
 
   /// STAR: register x of the inactive bank := v.
   TARVIK_INLINE int star(unsigned x, int64_t v) {
-    d_.Registers[TPicoBlazeDebugger::kBankSize + x] = static_cast<int32_t>(v & 0xFF);
+    otherBank()[x] = static_cast<int32_t>(v & 0xFF);
     return kDone;
   }
   TARVIK_INLINE int regBank(unsigned bank) {
-    d_.SelectBank(static_cast<int>(bank & 1));
+    selectBank(bank);
     return kDone;
+  }
+  /// The bank that is active, 0 A or 1 B.
+  TARVIK_INLINE unsigned bank() const {
+    if constexpr (V::kBanks) return d_.Bank ^ (regs != d_.Registers.data() ? 1u : 0u);
+    return 0;
+  }
+  /// While steps run back to back, a switch of the bank only moves the
+  /// pointer to the active one; store() puts the banks in their places.
+  TARVIK_INLINE void selectBank(unsigned bank) {
+    if constexpr (V::kBanks)
+      regs = d_.Registers.data() + ((bank ^ d_.Bank) & 1) * TPicoBlazeDebugger::kBankSize;
+  }
+  /// The registers of the bank that is not active.
+  TARVIK_INLINE int32_t* otherBank() const {
+    int32_t* const base = d_.Registers.data();
+    if constexpr (V::kBanks) return base + (regs == base ? TPicoBlazeDebugger::kBankSize : 0);
+    return base + TPicoBlazeDebugger::kBankSize;
   }
   /// HWBUILD: the core's build value; carry always set.
   TARVIK_INLINE int hwBuild(unsigned x) {
     const int32_t value = V::hwBuild(d_) & 0xFF;
-    d_.Registers[x] = value;
+    regAt(x) = value;
     zc = value | 0x100;
     return kDone;
   }
   /// LDRET: returns, and loads the register only when the return can.
   TARVIK_INLINE int loadReturn(unsigned x, int64_t v, int32_t& next) {
     const int result = retIf(true, next);
-    if (result == kDone) d_.Registers[x] = static_cast<int32_t>(v & 0xFF);
+    if (result == kDone) regAt(x) = static_cast<int32_t>(v & 0xFF);
     return result;
   }
   /// JUMPR, CALLR: the target is sX[3:0] : sY.
@@ -388,6 +419,9 @@ class Core {
 
   int32_t pc, sp, count;
   uint32_t flags;  // the bits other than zero and carry
+  // Picoblaze 6: the active bank, Registers or the half after it (then the
+  // banks are yet to change places, see store()).
+  int32_t* regs = nullptr;
   int64_t zc;      // zero and carry, see above
 
   TARVIK_INLINE uint32_t zero() const { return (zc & 0xFF) == 0; }
@@ -476,7 +510,7 @@ class Core {
       if (zero()) flags |= kFlagSavedZero;
       if (carry()) flags |= kFlagSavedCarry;
       // The bank is saved with the flags; the handler runs in the same bank.
-      if constexpr (V::kBanks) d_.SavedBank = d_.Bank;
+      if constexpr (V::kBanks) d_.SavedBank = static_cast<uint8_t>(bank());
       // With a full stack the interrupt is dropped.
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
@@ -519,7 +553,7 @@ constexpr int indexIn(const unsigned (&list)[N], unsigned value) {
 #define TARVIK_LIST_NAME(name, reads, scratch, indirect) #name,
 inline constexpr std::string_view kAccessOrder[] = {TARVIK_ACCESS_OPERATIONS(TARVIK_LIST_NAME)};
 #undef TARVIK_LIST_NAME
-static_assert(std::size(kAccessOrder) == opGeneric - opAccess);
+static_assert(std::size(kAccessOrder) == opRegBank - opAccess);
 
 /// Handler offset of a data access by its name.
 constexpr int accessIndex(std::string_view name) {
@@ -563,10 +597,14 @@ class Decoder {
   int ret(unsigned condition, int32_t&) { return flow(opReturn, condition, 0); }
   int reti(bool, int32_t&) { return kDone; }
   int interruptEnable(bool) { return kDone; }
-  // Picoblaze 6 instructions that change the bank, return or jump through
-  // registers are rare; they stay with the generic handler.
+  // A bank switch has a handler of its own; the other Picoblaze 6
+  // instructions that reach the other bank, return or jump through
+  // registers are rare and stay with the generic handler.
   int star(unsigned, int64_t) { return kDone; }
-  int regBank(unsigned) { return kDone; }
+  int regBank(unsigned bank) {
+    if constexpr (V::kBanks) note(opRegBank + static_cast<int>(bank & 1), 0, 0);
+    return kDone;
+  }
   int hwBuild(unsigned) { return kDone; }
   int loadReturn(unsigned, int64_t, int32_t&) { return kDone; }
   int jumpPair(unsigned, unsigned, int32_t&) { return kDone; }
@@ -743,6 +781,8 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
 #define TARVIK_ACCESS_LABELS(name, reads, scratch, indirect) &&access##name,
       TARVIK_ACCESS_OPERATIONS(TARVIK_ACCESS_LABELS)
 #undef TARVIK_ACCESS_LABELS
+      &&regBankA,
+      &&regBankB,
       &&generic,
       &&batchEnd,
   };
@@ -878,9 +918,9 @@ dispatch:
     accessAddress = (scratch) ? Traits::scratchAddress(*this, operand) : step::portAddress(operand);      \
   }                                                                                                      \
   outcome = (reads) ? data::tryRead<(scratch)>(*this, accessAddress, accessValue, accessKind)            \
-                    : data::tryWrite<(scratch)>(*this, accessAddress, Registers[word->X], accessKind);   \
+                    : data::tryWrite<(scratch)>(*this, accessAddress, core.regAt(word->X), accessKind);      \
   if (outcome == data::Outcome::taken) [[likely]] {                                                      \
-    if (reads) Registers[word->X] = accessValue & 0xFF;                                                  \
+    if (reads) core.regAt(word->X) = accessValue & 0xFF;                                                     \
     TARVIK_STEP_DONE(word + 1)                                                                           \
   }                                                                                                      \
   at = TARVIK_PC();                                                                                      \
@@ -928,6 +968,20 @@ dispatch:
   TARVIK_DISPATCH();
     TARVIK_ACCESS_OPERATIONS(TARVIK_ACCESS_HANDLERS)
 #undef TARVIK_ACCESS_HANDLERS
+
+  // REGBANK: the core's pointer to the active bank moves (see
+  // Core::selectBank). Threaded, the handlers come last, so that the other
+  // handlers keep their places in the code of every variant.
+#define TARVIK_REGBANK_HANDLERS                  \
+  TARVIK_HANDLER(regBankA, step::opRegBank)      \
+  core.selectBank(0);                            \
+  TARVIK_STEP_DONE(word + 1)                     \
+  TARVIK_HANDLER(regBankB, step::opRegBank + 1)  \
+  core.selectBank(1);                            \
+  TARVIK_STEP_DONE(word + 1)
+#if !TARVIK_THREADED_DISPATCH
+  TARVIK_REGBANK_HANDLERS
+#endif
 
   TARVIK_HANDLER(generic, step::opGeneric)
   core.pc = TARVIK_PC();
@@ -1011,6 +1065,11 @@ stored:
   core.store();
   if (stopsAt(core.pc)) SetState(dsPaused);
   return budget;
+
+#if TARVIK_THREADED_DISPATCH
+  TARVIK_REGBANK_HANDLERS
+#endif
+#undef TARVIK_REGBANK_HANDLERS
 
 #undef TARVIK_PC
 #undef TARVIK_STEP_DONE

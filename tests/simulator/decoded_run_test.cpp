@@ -41,6 +41,7 @@ std::unique_ptr<Runner> makeRunner(TPicoBlazeVariant v) {
     case TPicoBlazeVariant::pbtI: return std::make_unique<RunnerOf<TPicoBlazeIDebugger>>();
     case TPicoBlazeVariant::pbtII: return std::make_unique<RunnerOf<TPicoBlazeIIDebugger>>();
     case TPicoBlazeVariant::pbt3: return std::make_unique<RunnerOf<TPicoBlaze3Debugger>>();
+    case TPicoBlazeVariant::pbt6: return std::make_unique<RunnerOf<TPicoBlaze6Debugger>>();
     default: return std::make_unique<RunnerOf<TPicoBlazeCDebugger>>();
   }
 }
@@ -253,7 +254,7 @@ uint32_t randomWord(const Words& w, std::mt19937& rng) {
   static const int kAlu[] = {slLoad, slAnd, slOr, slXor, slTest, slAdd, slAddC, slSub, slSubC, slComp};
   static const int kShifts[] = {slSR0, slSR1, slSRX, slSRA, slRR, slSL0, slSL1, slSLX, slSLA, slRL};
   for (;;) {
-    switch (pick(16)) {
+    switch (pick(18)) {
       case 0: case 1: case 2: case 3: {
         const int slot = kAlu[pick(10)];
         if (variantHasSlot(v, slot)) return w.aluK(slot, pick(registers), pick(256));
@@ -280,6 +281,14 @@ uint32_t randomWord(const Words& w, std::mt19937& rng) {
         return pick(2) ? w.portK(slot, pick(registers), pick(256)) : w.portR(slot, pick(registers), pick(registers));
       }
       case 13: return w.reti(pick(2) != 0);
+      case 14: case 15:
+        // Picoblaze 6: bank switches, and STAR into the other bank.
+        if (v != TPicoBlazeVariant::pbt6) break;
+        switch (pick(3)) {
+          case 0: return w.base(slRegBank) | static_cast<uint32_t>(pick(2));
+          case 1: return w.aluK(slStar, pick(16), pick(256));
+          default: return w.aluR(slStar, pick(16), pick(16));
+        }
       default: return static_cast<uint32_t>(rng()) & variantInfo(v).wordMask();
     }
   }
@@ -319,10 +328,13 @@ void attach(TPicoBlazeDebugger& d, Actions& actions, const Words& w) {
         break;
       default: break;
     }
-    return (address * 7 + actions.calls) & 0x1FF;
+    // What a handler reads of the registers counts too: it sees them as the
+    // object shows them, whichever bank is active.
+    return (address * 7 + actions.calls + d.GetRegister(actions.calls % 32)) & 0x1FF;
   };
   d.OnWrite = [&d, &actions, w](int, int, TMapKind) {
     ++actions.calls;
+    if (d.Registers[actions.calls % 32] & 1) d.SetRegister(actions.calls % 32, actions.calls);
     switch (actions.rng() % 16) {
       case 0: d.SetInterruptLevel(actions.rng() % 2 != 0); break;
       case 1: d.RunToAddress = static_cast<int>(actions.rng() % kSpan); break;
@@ -355,6 +367,8 @@ void expectSameState(TPicoBlazeDebugger& a, TPicoBlazeDebugger& b) {
   EXPECT_EQ(a.InstructionCount, b.InstructionCount);
   EXPECT_EQ(a.RunToAddress, b.RunToAddress);
   EXPECT_EQ(a.Registers, b.Registers);
+  EXPECT_EQ(a.Bank, b.Bank);
+  EXPECT_EQ(a.SavedBank, b.SavedBank);
   EXPECT_EQ(a.Stack, b.Stack);
   if (a.State == dsHalted) {
     EXPECT_EQ(a.Status, b.Status);
