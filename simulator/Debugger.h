@@ -186,7 +186,7 @@ class TDebugger {
   bool CanRunToLine(int line) const { return IsActive() && IsPaused() && LineHasCode(line); }
 
   int32_t PC = 0;
-  int32_t InstructionCount = 0;  // completed since the last processor reset
+  int64_t InstructionCount = 0;  // completed since the last processor reset
 
  protected:
   /// Bits of the breakpoint set: one per code address.

@@ -95,9 +95,10 @@ enum Op : uint8_t {
 /// VariantTraits::scratchAddress).
 constexpr int portAddress(int32_t port) { return port & 0xFF; }
 
-/// The instruction count goes on past 2^31 - 1 by wrapping around.
-constexpr int32_t wrapped(int32_t count, int32_t steps) {
-  return static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(steps));
+/// The instruction count after `steps` more (64 bits: centuries of running
+/// at any speed before it could wrap).
+constexpr int64_t wrapped(int64_t count, int64_t steps) {
+  return static_cast<int64_t>(static_cast<uint64_t>(count) + static_cast<uint64_t>(steps));
 }
 
 /// Outcome of one step: failed (Status tells why), done, or done after the
@@ -417,7 +418,8 @@ class Core {
     return kFailed;
   }
 
-  int32_t pc, sp, count;
+  int32_t pc, sp;
+  int64_t count;
   uint32_t flags;  // the bits other than zero and carry
   // Picoblaze 6: the active bank, Registers or the half after it (then the
   // banks are yet to change places, see store()).
@@ -758,7 +760,7 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   // count, so the count is kept as its difference to the steps run and
   // rebuilt where the full step or the caller needs it.
   int left = budget;
-  int32_t countBias = core.count;
+  int64_t countBias = core.count;
 
 #if TARVIK_THREADED_DISPATCH
   static const void* const kHandlers[] = {

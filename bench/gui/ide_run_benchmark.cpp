@@ -71,7 +71,7 @@ void IdeRun(benchmark::State& state)
     int64_t total = 0;
     for (auto _ : state) {
         window.UpdateActions();
-        int32_t before = simulator.InstructionCount;
+        int64_t before = simulator.InstructionCount;
         auto start = Clock::now();
         QTimer::singleShot(kSlice, &window, [&] { c.actPause->trigger(); });
         c.actRun->trigger();
@@ -115,7 +115,7 @@ void HeadlessRun(benchmark::State& state)
     };
     int64_t total = 0;
     for (auto _ : state) {
-        int32_t before = simulator->InstructionCount;
+        int64_t before = simulator->InstructionCount;
         auto start = Clock::now();
         deadline = start + kSlice;
         simulator->Run();

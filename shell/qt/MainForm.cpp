@@ -178,9 +178,10 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
         label->setFrameShadow(QFrame::Sunken);
         int width = panels[i].width;
         // The instruction count outgrows its 120 pixels in fonts wider than
-        // the one they were chosen for: the panel holds the largest count.
+        // the one they were chosen for: the panel holds 13 digits (hours of
+        // running at full speed).
         if (i == 3) {
-            const int count = label->fontMetrics().horizontalAdvance(QStringLiteral(" Instructions: 2147483647"));
+            const int count = label->fontMetrics().horizontalAdvance(QStringLiteral(" Instructions: 9999999999999"));
             width = std::max(width, count + 2 * label->frameWidth() + 2);
         }
         strip->add(label, width);

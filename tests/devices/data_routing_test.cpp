@@ -144,7 +144,8 @@ class BatchedSimulator : public TPicoBlaze3Debugger {
 // A report of a port and where the processor was when it came.
 struct Report {
   std::string text;
-  int pc, count;
+  int pc;
+  int64_t count;
   bool operator==(const Report&) const = default;
   friend std::ostream& operator<<(std::ostream& out, const Report& r) {
     return out << r.text << " at PC " << r.pc << " after " << r.count << " instructions";

@@ -60,6 +60,11 @@ TEST(ExecutionTexts, StackTexts) {
   EXPECT_EQ(empty.sp, " SP: 0 ( $00 )");
   EXPECT_EQ(empty.stack, " Stack:");
 
+  // Counts beyond 32 bits, as after minutes of running.
+  sim->InstructionCount = 10'000'000'000;
+  EXPECT_EQ(executionTexts(*sim, 80).instructions, " Instructions: 10000000000");
+  EXPECT_EQ(executionTexts(*sim, 80).time, " Time : 250s");
+
   sim->SP = 3;
   sim->Stack[0] = 0x05;
   sim->Stack[1] = 0x1A3;

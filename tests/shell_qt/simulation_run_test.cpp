@@ -169,9 +169,9 @@ TEST_F(RunTest, APicoblaze6ScratchPadShowsAndTakesItsHighCells)
 TEST_F(RunTest, TheInstructionPanelHoldsTheLargestCount)
 {
     start();
-    simulator().InstructionCount = 2147483646;  // as after a long run
+    simulator().InstructionCount = 9999999999998;  // as after hours of running
     key(Qt::Key_F7);
-    ASSERT_EQ(panel(3), " Instructions: 2147483647");
+    ASSERT_EQ(panel(3), " Instructions: 9999999999999");
     QLabel* label = window->Panels[3];
     const int text = label->fontMetrics().horizontalAdvance(label->text());
     EXPECT_GE(label->contentsRect().width(), text);

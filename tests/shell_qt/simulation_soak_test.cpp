@@ -64,7 +64,7 @@ TEST_F(SimulationTest, LongRunWithCommandsFromATimer)
             ASSERT_EQ(simulator().PC, 0);
             break;
         case 2: {
-            int32_t count = simulator().InstructionCount;
+            int64_t count = simulator().InstructionCount;
             key(Qt::Key_F7);
             ASSERT_EQ(simulator().InstructionCount, count + 1);
             break;

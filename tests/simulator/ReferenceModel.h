@@ -153,7 +153,7 @@ class Machine {
   std::array<Word, kMaxRomSize> ROM{};
   std::array<Port, kPortCount> Map{};
   int32_t PC = 0;
-  uint32_t InstructionCount = 0;  // wraps like a 32-bit counter
+  uint64_t InstructionCount = 0;
   std::array<int32_t, 32> Registers{};
   std::array<int32_t, 32> Stack{};
   int32_t SP = 0;

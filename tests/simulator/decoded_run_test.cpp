@@ -238,6 +238,22 @@ TEST_P(DecodedRunTest, RunMarksExactlyTheFetchedWords) {
   }
 }
 
+// The count goes on past 2^31 and 2^32, in the batch of the run loop and in
+// a single step alike.
+TEST_P(DecodedRunTest, TheInstructionCountDoesNotWrap) {
+  loadWords(*d, {w.aluK(slAdd, 0, 1), w.jump(0, 0)});
+  d->Start();
+  for (int64_t start : {int64_t{0x7FFFFFFF} - 5, int64_t{0xFFFFFFFF} - 5, int64_t{1} << 40}) {
+    SCOPED_TRACE(start);
+    d->InstructionCount = start;
+    d->PC = 0;
+    d->RunToLine(2);  // pauses after ADD, at the JUMP: one batch of the run loop
+    EXPECT_EQ(d->InstructionCount, start + 1);
+    for (int i = 0; i < 10; ++i) d->StepOne();
+    EXPECT_EQ(d->InstructionCount, start + 11);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllVariants, DecodedRunTest, ::testing::ValuesIn(kAllVariants), paramName);
 
 // --- random programs, batch against single steps ---

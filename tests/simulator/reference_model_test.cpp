@@ -221,9 +221,9 @@ struct Pair {
     d.Flags = flags;
     m.setFlagsByte(flags);
   }
-  void setCount(int32_t count) {
+  void setCount(int64_t count) {
     d.InstructionCount = count;
-    m.InstructionCount = static_cast<uint32_t>(count);
+    m.InstructionCount = static_cast<uint64_t>(count);
   }
   void toggleBreakpoint(int address) {
     d.ToggleBreakpoint(address + 1);
@@ -237,7 +237,7 @@ struct Pair {
 
   /// Whether the two agree; plain comparisons, as this runs after every step.
   bool same(bool afterFailure) const {
-    if (d.PC != m.PC || d.InstructionCount != static_cast<int32_t>(m.InstructionCount) || d.SP != m.SP ||
+    if (d.PC != m.PC || d.InstructionCount != static_cast<int64_t>(m.InstructionCount) || d.SP != m.SP ||
         d.Flags != m.flagsByte() || d.Registers != m.storageOrder() || d.Bank != m.Bank ||
         d.SavedBank != m.SavedBank || d.Stack != m.Stack || d.State != m.State ||
         d.RunToAddress != m.RunToAddress || (afterFailure && d.Status != m.Status))
@@ -274,7 +274,7 @@ struct Pair {
       return [what, i, field] { return std::string(what) + "[" + std::to_string(i) + "]" + field; };
     };
     check(named("PC"), d.PC, m.PC);
-    check(named("InstructionCount"), d.InstructionCount, static_cast<int32_t>(m.InstructionCount));
+    check(named("InstructionCount"), d.InstructionCount, static_cast<int64_t>(m.InstructionCount));
     check(named("SP"), d.SP, m.SP);
     check(named("Flags (Z,SZ,C,SC,IE,latched,level,edge from bit 0)"), d.Flags, m.flagsByte());
     check(named("Bank"), d.Bank, m.Bank);
