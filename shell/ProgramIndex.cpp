@@ -8,6 +8,7 @@
 #include <utility>
 #include <cstdio>
 
+#include "assembler/ErrorWords.h"
 #include "assembler/Evaluator.h"
 #include "assembler/Keywords.h"
 #include "assembler/SymbolTable.h"
@@ -19,55 +20,6 @@
 namespace tarvik {
 
 namespace {
-
-struct Explanation {
-  std::string_view word;  // the full message word; lines show its first 10 characters
-  std::string_view text;
-};
-
-// One sentence per error word of the assembler and the evaluator.
-constexpr std::array<Explanation, 39> kExplanations = {{
-    {"Syntax", "A token stands where the statement cannot take it."},
-    {"Undefined", "The expression uses a name that is not defined (an EQU may only use names defined above it)."},
-    {"Too Far", "The jump or call target lies beyond the end of the program memory."},
-    {"Opcode", "This processor variant has no such instruction, or the value does not fit into an instruction word."},
-    {"Address", "A register, condition or option stands where an address belongs."},
-    {"Option", "A condition (Z, NZ, C, NC) or a RETI option (ENABLE, DISABLE) is expected here."},
-    {"Register", "A register of this processor variant is expected here."},
-    {"Value", "A condition or an option stands where a constant belongs."},
-    {"Operand2", "The second operand is a condition or an option."},
-    {"Register2", "The second operand is a register but the first one is not."},
-    {"In Use", "Another instruction already occupies this program address."},
-    {"Negative", "The address or instruction word is negative."},
-    {"Number", "The number is not written correctly."},
-    {"Char", "A character in single quotes is expected here."},
-    {"Closing", "A closing quote or bracket is missing."},
-    {"Label", "The label is defined twice, or the name before the colon is no label."},
-    {"Comma", "A comma is missing between the operands."},
-    {"Unexpected", "A mnemonic spelled in mixed case cannot be used as a name."},
-    {"Division", "The expression divides by zero."},
-    {"Overflow", "The division does not fit into 32 bits."},
-    {"Equate", "EQU needs a name in front of it."},
-    {"Reg Name", "The register already has a name from an earlier EQU."},
-    {"Not found", "The file named here does not exist."},
-    {"Phasing", "The name has another value than phase 1 gave it (a definition failed, or an EQU uses a name defined below it)."},
-    {"Double", "The EQU gives another value or kind than in phase 1 (the name is defined twice, or the value lies outside 0 to $3FFFF)."},
-    {"Colon", "A name at the start of a statement needs a colon or a directive after it (a mistyped mnemonic?)."},
-    {"IO Map", "The port or block address lies outside 0 to 255, or is mapped already."},
-    {"ROM Start", "A ROM block must start at a multiple of 16."},
-    {"RAM Start", "A RAM block must start at a multiple of 16."},
-    {"Map", "The port is mapped already in a way this directive cannot add to."},
-    {"Size", "The block RAM size must be a value, not a register or a condition."},
-    {"Not allowed", "This output file or command is named a second time."},
-    {"Not Allowed", "The COE file is named a second time."},
-    {"Width", "The COE width must be 8 or 16."},
-    {"Port", "The port of OUTK lies outside 0 to 15."},
-    {"Duplicate", "The name is defined twice."},
-    {kNulByteError, "The line holds a NUL byte."},
-    // Prefixes: the ORG limit and a failed integer conversion carry values.
-    {" > $", "The address lies at or beyond the end of the program memory."},
-    {"'", "The text is not a valid integer value."},
-}};
 
 std::string hexValue(uint32_t value, int digits) {
   char buffer[16];
@@ -144,11 +96,15 @@ std::string mapKindText(int directive) {
 }  // namespace
 
 std::string_view errorExplanation(std::string_view word) {
-  for (const Explanation& e : kExplanations) {
-    if (e.word == " > $" || e.word == "'") {
-      if (word.substr(0, e.word.size()) == e.word) return e.text;
-    } else if (e.word.substr(0, 10) == word) {
-      return e.text;
+  for (const ErrorWordInfo& info : ErrorWords) {
+    const std::string_view full = info.word;
+    // Words that carry a value (the ORG limit, the number that did not
+    // convert) are known by what comes before the value.
+    const size_t value = info.id == ewBeyondEnd ? full.size() : full.find("%s");
+    if (value != std::string_view::npos) {
+      if (word.substr(0, value) == full.substr(0, value)) return info.explanation;
+    } else if (full.substr(0, 10) == word) {
+      return info.explanation;
     }
   }
   return {};
