@@ -7,6 +7,7 @@
 #include "assembler/CoeWriter.h"
 #include "assembler/Exec.h"
 #include "assembler/HexWriter.h"
+#include "assembler/IncludeScan.h"
 #include "assembler/MemWriter.h"
 #include "base/TextFile.h"
 #include "assembler/SynPicoBlaze.h"
@@ -58,44 +59,35 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
   const std::vector<std::string> paths(assembler.IncludePaths());
   std::set<std::string> read;
   std::vector<std::string> lines;
-  std::string text;
   const std::set<std::string> named(paths.begin(), paths.end());
   bool nestedNoted = false;
-  // A name inside an include file is taken from that file's folder.
-  const std::string sourceFolder = assembler.SourceFolder();
-  const std::vector<std::string> includeFolders = assembler.IncludeFolders();
   for (size_t n = 0; n < includes.size(); ++n) {
     const std::string& name = includes[n];
     const std::string& path = paths[n];
     if (!read.insert(path).second) continue;
     std::string error;
-    if (!readTextLines(path, lines, error)) {
+    const bool readable = scanIncludeFile(
+        assembler, debugger, path, named, lines, error,
+        [&](size_t j, const std::string& text) {
+          if (isError(text)) {
+            reportLineError(options, log, name, j, lines[j], text, path);
+            ok = false;
+          }
+        },
+        // An INCL here is not followed; say so once, or the symbols it would
+        // bring show up as "?Undefined" with no hint why.
+        [&](size_t j, const std::string& nested) {
+          if (nestedNoted) return;
+          logLine(log, "Include file:'" + name + "', line " + std::to_string(j + 1) +
+                           ": INCL inside an include file is not read: '" + nested + "'");
+          nestedNoted = true;
+        });
+    if (!readable) {
       // The file existed when its INCL line was scanned; it has gone or cannot be read.
       logLine(log, "Failure: " + error);
       ok = false;
-      continue;
-    }
-    assembler.SetSearchFolders(std::filesystem::path(path).parent_path().string(), includeFolders);
-    for (size_t j = 0; j < lines.size(); ++j) {
-      const size_t sizeBefore = assembler.Includes().size();
-      assembler.ScanSymbols(lines[j], static_cast<int>(j), text, debugger);
-      // Include files have no pass 2 to report a NUL byte in.
-      if (!isError(text) && lines[j].find('\0') != std::string::npos) text = errorListing(kNulByteError);
-      // An INCL here is not followed; say so once, or the symbols it would
-      // bring show up as "?Undefined" with no hint why.
-      const std::vector<std::string>& now = assembler.Includes();
-      if (!nestedNoted && now.size() > sizeBefore && !named.count(assembler.IncludePaths().back())) {
-        logLine(log, "Include file:'" + name + "', line " + std::to_string(j + 1) +
-                         ": INCL inside an include file is not read: '" + now.back() + "'");
-        nestedNoted = true;
-      }
-      if (isError(text)) {
-        reportLineError(options, log, name, j, lines[j], text, path);
-        ok = false;
-      }
     }
   }
-  assembler.SetSearchFolders(sourceFolder, includeFolders);
   return ok;
 }
 

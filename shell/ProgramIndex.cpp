@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 #include <cstdio>
 
 #include "assembler/ErrorWords.h"
+#include "assembler/IncludeScan.h"
 #include "assembler/Evaluator.h"
 #include "assembler/Keywords.h"
 #include "assembler/SymbolTable.h"
@@ -326,18 +328,15 @@ void ProgramIndexer::scanIncludeFile(size_t n) {
   index_.fileLines.resize(index_.files.size());
   std::vector<std::string>& lines = index_.fileLines[n];
   std::string error;
-  if (!readTextLines(path, lines, error)) {
-    addDiagnostic(markLine, file, -1, error);
-    return;
-  }
-  std::string text;
-  for (size_t j = 0; j < lines.size(); ++j) {
-    assembler_->ScanSymbols(lines[j], static_cast<int>(j), text, *simulator_);
-    // Include files have no pass 2 to report a NUL byte in.
-    if (!isError(text) && lines[j].find('\0') != std::string::npos) text = errorListing(kNulByteError);
-    if (isError(text)) addDiagnostic(markLine, file, static_cast<int>(j), text);
-    scanLine(file, static_cast<int>(j), lines[j]);
-  }
+  // Files named only inside include files are not read, as in an assembly;
+  // the log of an assembly says so, the index has no place for it.
+  const std::set<std::string> named(index_.filePaths.begin(), index_.filePaths.end());
+  const bool readable =
+      tarvik::scanIncludeFile(*assembler_, *simulator_, path, named, lines, error, [&](size_t j, const std::string& text) {
+        if (isError(text)) addDiagnostic(markLine, file, static_cast<int>(j), text);
+        scanLine(file, static_cast<int>(j), lines[j]);
+      });
+  if (!readable) addDiagnostic(markLine, file, -1, error);
 }
 
 bool ProgramIndexer::step(int lineBudget) {

@@ -14,6 +14,7 @@
 #include "assembler/StatementLine.h"
 #include "assembler/SymbolTable.h"
 #include "assembler/SynPicoBlaze.h"
+#include "assemble_support.h"
 #include "support/ScratchDir.h"
 
 namespace tarvik {
@@ -21,6 +22,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::ScratchDir;
+using testing::AssemblyOutcome;
+using testing::assembleLines;
 using testing::splitAtNewlines;
 
 ProgramIndex indexOf(const std::string& text, TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3) {
@@ -211,6 +214,21 @@ TEST_F(ProgramIndexIncludes, ReadAsTheDriverReadsThemAndMarkedAtTheirInclLine) {
   EXPECT_EQ(index.hoverText("helper"), "helper: label at $000\nDefined in " + inc + ", line 2");
   EXPECT_EQ(index.definition("deep"), nullptr);
   EXPECT_THAT(index.references("limit"), ElementsAre(SourcePlace{-1, 0, 11, 5}, SourcePlace{0, 0, 0, 5}));
+}
+
+// A name inside an include file is taken from that file's folder, by the
+// index as by the driver: the nested file below is found (and, being nested,
+// not read), so neither reports "Not found".
+TEST_F(ProgramIndexIncludes, NamesInsideAnIncludeFileAreTakenFromItsFolderAsInAnAssembly) {
+  std::filesystem::create_directories(dir.path() / "sub");
+  dir.write("sub/nested.psm", "deep EQU 1\n");
+  const std::string inc = dir.write("sub/inc.psm", "limit EQU 2\n  INCL \"nested.psm\"\n");
+  const std::string source = "  LOAD s0, limit\n  INCL \"" + inc + "\"\n";
+  const AssemblyOutcome assembly = assembleLines(splitAtNewlines(source), TPicoBlazeVariant::pbt3);
+  EXPECT_TRUE(assembly.ok);
+  EXPECT_THAT(assembly.log, ::testing::Contains("Include file:'" + inc +
+                                                "', line 2: INCL inside an include file is not read: 'nested.psm'"));
+  EXPECT_EQ(problems(indexOf(source)), std::vector<std::string>{});
 }
 
 TEST_F(ProgramIndexIncludes, AMissingFileIsTheInclLinesOwnError) {
