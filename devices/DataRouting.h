@@ -119,9 +119,9 @@ class BankBus : public TDataBus {
         // Taken, the port's log has its lines ready or there is no log.
         if (OutputPort* p = kind == mkInOut ? ports_.inOut(address) : ports_.output(address)) {
           if (p->fastLog())
-            PublishWrite(address, kind, p->valueCell(), ports_.outputWritesCell(), p->keptValues());
+            PublishWrite(address, kind, p->valueCell(), ports_.outputWritesCell(address), p->keptValues());
           else if (!p->hasLog())
-            PublishWrite(address, kind, p->valueCell(), ports_.outputWritesCell());
+            PublishWrite(address, kind, p->valueCell(), ports_.outputWritesCell(address));
         }
         return true;
       default:

@@ -65,11 +65,11 @@ class PortBank {
     switch (kind) {
       case mkOutput:
       case mkInAndOut:
-        ++outputWrites_;
+        ++*outputWritesCell(address);
         if (OutputPort* p = output(address)) p->SetValue(value);
         break;
       case mkInOut:
-        ++outputWrites_;
+        ++*outputWritesCell(address);
         if (OutputPort* p = inOut(address)) p->SetValue(value);
         break;
       default:
@@ -93,13 +93,19 @@ class PortBank {
     const bool toOutput = kind == mkOutput || kind == mkInAndOut;
     if (!toOutput && kind != mkInOut) return true;
     if (OutputPort* p = toOutput ? output(address) : inOut(address); p && !p->TrySetValue(value)) return false;
-    ++outputWrites_;
+    ++*outputWritesCell(address);
     return true;
   }
   /// Writes of kind mkOutput, mkInOut and mkInAndOut so far, ports or not.
-  uint64_t outputWrites() const { return outputWrites_; }
-  /// The count outputWrites() reads; for a data bus.
-  uint64_t* outputWritesCell() { return &outputWrites_; }
+  uint64_t outputWrites() const {
+    uint64_t sum = 0;
+    for (uint64_t n : outputWrites_) sum += n;
+    return sum;
+  }
+  /// The same for one address.
+  uint64_t outputWrites(int address) const { return outputWrites_[static_cast<unsigned>(address) % kPortCount]; }
+  /// The count of an address that outputWrites() reads; for a data bus.
+  uint64_t* outputWritesCell(int address) { return &outputWrites_[static_cast<unsigned>(address) % kPortCount]; }
 
   /// At every program reset, per address: flush the in/out log, flush the
   /// output log, reload the input file. Returns false when a file failed
@@ -135,7 +141,7 @@ class PortBank {
   std::array<std::unique_ptr<OutputPort>, kPortCount> inOuts_;
   std::vector<PortPlacement> placements_;
   int maxCol_ = 0;
-  uint64_t outputWrites_ = 0;
+  std::array<uint64_t, kPortCount> outputWrites_{};
   int column_ = 0;
   int row_ = 0;
 };

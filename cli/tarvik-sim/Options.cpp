@@ -158,6 +158,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     else if (name == "--trace") error = flag(options.trace);
     else if (name == "--quiet") error = flag(options.quiet);
     else if (name == "--json") error = flag(options.json);
+    else if (name == "--output-counts") error = flag(options.outputCounts);
     else if (name == "--write-outputs") error = flag(options.writeOutputs);
     else if (name == "--irq-level") error = flag(options.irqLevel);
     else if (name == "--open-ports") error = flag(options.openPorts);
@@ -225,6 +226,9 @@ std::string usageText() {
          "  --quiet           print no OUT lines and no assembler progress lines\n"
          "  --json            print the final state as one JSON object; OUT and\n"
          "                    trace lines then go to stderr\n"
+         "  --output-counts   report the number of writes per port: \"outputs $PP: N\"\n"
+         "                    lines, or \"output_counts\" in place of \"outputs\" in the\n"
+         "                    JSON\n"
          + std::string(cli::kCoreOptionsUsage) +
          "  -I DIR            look for INCL files in DIR too, after the source's own\n"
          "                    folder (may be repeated; searched in the order given)\n"

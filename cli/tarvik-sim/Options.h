@@ -33,6 +33,7 @@ struct Options {
   bool trace = false;
   bool quiet = false;
   bool json = false;
+  bool outputCounts = false;  // writes per port instead of each write
   bool writeOutputs = false;
   std::vector<std::string> includeFolders;  // -I: searched for INCL after the source's folder
   std::vector<PortOption> ports;  // --in, --out, --io, in the order given

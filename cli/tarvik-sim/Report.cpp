@@ -56,7 +56,8 @@ std::string stopText(const RunResult& result) {
   return {};
 }
 
-std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result) {
+std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result,
+                           bool outputCounts) {
   const VariantInfo& info = variantInfo(d.Variant());
   std::string stop = stopText(result);
   std::string out = "stop:";
@@ -77,6 +78,11 @@ std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory
   if (d.Variant() == TPicoBlazeVariant::pbt6) out += std::string("bank: ") + (d.Bank ? "B" : "A") + "\n";
   out += "instructions: " + std::to_string(d.InstructionCount) + "\n";
   out += "outputs: " + std::to_string(result.outputCount) + "\n";
+  if (outputCounts) {
+    for (int port = 0; port < kPortCount; ++port)
+      if (result.outputCounts[port] != 0)
+        out += "outputs " + hex(port, 2) + ": " + std::to_string(result.outputCounts[port]) + "\n";
+  }
   if (hasScratchPad(d)) {
     for (int row = 0; row < d.ScratchPadCells(); row += 16) {
       out += "scratchpad " + hex(row, 2) + ":";
@@ -91,9 +97,12 @@ std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory
   return out;
 }
 
-std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result) {
+JsonParts finalStateJsonParts(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result,
+                              bool outputCounts) {
   auto boolean = [](bool b) { return b ? "true" : "false"; };
-  std::string out = "{\"stop\":" + jsonString(stopText(result));
+  JsonParts parts;
+  std::string& out = parts.head;
+  out = "{\"stop\":" + jsonString(stopText(result));
   out += ",\"steps\":" + std::to_string(result.steps);
   out += ",\"pc\":" + std::to_string(d.PC);
   out += ",\"sp\":" + std::to_string(d.SP);
@@ -111,19 +120,78 @@ std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory
   out += "]";
   if (d.Variant() == TPicoBlazeVariant::pbt6) out += std::string(",\"bank\":\"") + (d.Bank ? "B" : "A") + "\"";
   out += ",\"instructions\":" + std::to_string(d.InstructionCount);
-  out += ",\"outputs\":[";
-  for (size_t i = 0; i < result.outputs.size(); ++i) {
-    const PortWrite& w = result.outputs[i];
-    out += (i ? ",{\"port\":" : "{\"port\":") + std::to_string(w.port) + ",\"value\":" + std::to_string(w.value) + "}";
+  if (outputCounts) {
+    out += ",\"output_counts\":[";
+    bool first = true;
+    for (int port = 0; port < kPortCount; ++port) {
+      if (result.outputCounts[port] == 0) continue;
+      out += (first ? "{\"port\":" : ",{\"port\":") + std::to_string(port) +
+             ",\"writes\":" + std::to_string(result.outputCounts[port]) + "}";
+      first = false;
+    }
+  } else {
+    out += ",\"outputs\":[";
   }
-  out += "]";
+  // The items of "outputs" go between head and tail.
+  std::string& tail = parts.tail;
+  tail = "]";
   if (hasScratchPad(d)) {
-    out += ",\"scratchpad\":[";
-    for (int i = 0; i < d.ScratchPadCells(); ++i) out += (i ? "," : "") + std::to_string(scratchValue(memory, i));
-    out += "]";
+    tail += ",\"scratchpad\":[";
+    for (int i = 0; i < d.ScratchPadCells(); ++i) tail += (i ? "," : "") + std::to_string(scratchValue(memory, i));
+    tail += "]";
   }
-  out += "}\n";
-  return out;
+  tail += "}\n";
+  return parts;
+}
+
+void appendOutputJson(std::string& out, const PortWrite& w, bool first) {
+  out += first ? "{\"port\":" : ",{\"port\":";
+  out += std::to_string(w.port);
+  out += ",\"value\":";
+  out += std::to_string(w.value);
+  out += '}';
+}
+
+std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result,
+                           bool outputCounts) {
+  JsonParts parts = finalStateJsonParts(d, memory, result, outputCounts);
+  std::string out = std::move(parts.head);
+  std::string error;
+  if (!outputCounts) {
+    bool first = true;
+    result.outputs.forEach(
+        [&](const PortWrite& w) {
+          appendOutputJson(out, w, first);
+          first = false;
+        },
+        error);
+  }
+  return out + parts.tail;
+}
+
+bool writeFinalStateJson(std::FILE* file, const TPicoBlazeDebugger& d, const MemoryBank& memory,
+                         const RunResult& result, bool outputCounts, std::string& error) {
+  const JsonParts parts = finalStateJsonParts(d, memory, result, outputCounts);
+  std::string out = parts.head;
+  bool first = true;
+  auto flush = [&] {
+    std::fwrite(out.data(), 1, out.size(), file);
+    out.clear();
+  };
+  if (!outputCounts) {
+    // The items as they are read back, in pieces of a bounded size.
+    const bool read = result.outputs.forEach(
+        [&](const PortWrite& w) {
+          appendOutputJson(out, w, first);
+          first = false;
+          if (out.size() >= (1u << 16)) flush();
+        },
+        error);
+    if (!read) return false;
+  }
+  out += parts.tail;
+  flush();
+  return true;
 }
 
 }  // namespace tarvik::sim

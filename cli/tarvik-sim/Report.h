@@ -2,6 +2,7 @@
 // JSON object with the same facts.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "Runner.h"
@@ -11,14 +12,30 @@ namespace tarvik::sim {
 /// The "stop" value: "steps", "break", or the failed step's text.
 std::string stopText(const RunResult& result);
 
-/// One "name: value" line per fact, ending with a line end.
+/// One "name: value" line per fact, ending with a line end. With
+/// `outputCounts`, an "outputs $PP: N" line follows "outputs: N" for every
+/// port written.
 std::string finalStateText(const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
-                           const RunResult& result);
+                           const RunResult& result, bool outputCounts = false);
 
 /// One JSON object on one line, ending with a line end. Keys: stop, steps, pc,
 /// sp, stack, zero, carry, interrupt_enable, registers, instructions, outputs
-/// and, for Picoblaze 3 only, scratchpad.
+/// and, for Picoblaze 3 only, scratchpad. With `outputCounts`, output_counts
+/// ({"port":n,"writes":n} for every port written, in port order) stands in
+/// for outputs.
 std::string finalStateJson(const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
-                           const RunResult& result);
+                           const RunResult& result, bool outputCounts = false);
+
+/// The text of finalStateJson before the items of "outputs" and after them.
+struct JsonParts {
+  std::string head, tail;
+};
+JsonParts finalStateJsonParts(const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
+                              const RunResult& result, bool outputCounts);
+
+/// finalStateJson written to `file` as the writes are read back, so that it
+/// is never held whole. False when the kept writes cannot be read back.
+bool writeFinalStateJson(std::FILE* file, const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
+                         const RunResult& result, bool outputCounts, std::string& error);
 
 }  // namespace tarvik::sim

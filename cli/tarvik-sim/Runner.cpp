@@ -160,7 +160,7 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   d.OnWrite = [&](int address, int value, TMapKind kind) {
     routeWrite(ports, memory, address, value, kind);
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
-      if (keep) result.outputs.push_back({address, value});
+      if (keep) result.outputs.add(address, value);
       if (print) {
         if (trace) {
           stepOutputs.push_back({address, value});
@@ -177,7 +177,8 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   // the bus declines (an error to report) still goes to them. The port bank
   // counts the writes either way.
   if (!trace && !print && !keep) d.DataBus = std::make_shared<BankBus>(ports, memory);
-  const uint64_t outputWritesBefore = ports.outputWrites();
+  std::array<uint64_t, kPortCount> outputWritesBefore;
+  for (int a = 0; a < kPortCount; ++a) outputWritesBefore[a] = ports.outputWrites(a);
 
   // Steps in batches up to the next interrupt request or the step limit.
   uint64_t untilIrq = settings.irqEvery;
@@ -248,7 +249,10 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     }
   }
   detachBanks(d);
-  result.outputCount = ports.outputWrites() - outputWritesBefore;
+  for (int a = 0; a < kPortCount; ++a) {
+    result.outputCounts[a] = ports.outputWrites(a) - outputWritesBefore[a];
+    result.outputCount += result.outputCounts[a];
+  }
   return result;
 }
 

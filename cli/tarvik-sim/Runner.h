@@ -2,6 +2,7 @@
 // a failed step, raising interrupt requests and reporting port writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Output.h"
+#include "OutputSpool.h"
 #include "processor/Variant.h"
 #include "simulator/Debugger.h"
 #include "devices/MemoryModel.h"
@@ -50,17 +52,13 @@ struct RunSettings {
 
 enum class StopReason { steps, breakpoint, failed, stopped };
 
-struct PortWrite {
-  int port;
-  int value;
-};
-
 struct RunResult {
   StopReason stop = StopReason::steps;
   std::string failText;            // the failed step's text, e.g. " ?Stack overflow"
   uint64_t steps = 0;              // calls of Step
   uint64_t outputCount = 0;        // writes to output and in/out ports
-  std::vector<PortWrite> outputs;  // each of them, when kept
+  std::array<uint64_t, kPortCount> outputCounts{};  // the same by port
+  OutputSpool outputs;             // each of them, when kept
 };
 
 /// Runs the simulator from its current state. Port and memory accesses go to

@@ -259,7 +259,9 @@ int run(int argc, char** argv) {
   settingsOfRun.irqEvery = options.irqEvery;
   settingsOfRun.trace = options.trace;
   settingsOfRun.printOutputs = !options.quiet;
-  settingsOfRun.keepOutputs = options.json;  // the text block shows only their number
+  // The text block shows only their number; the JSON each of them, unless
+  // only their counts are asked for.
+  settingsOfRun.keepOutputs = options.json && !options.outputCounts;
   settingsOfRun.mustStop = [&logFailed] { return logFailed || stopSignal != 0; };
   // Interrupted, the run still writes what each log holds so far.
   catchStopSignals();
@@ -276,12 +278,19 @@ int run(int argc, char** argv) {
   const bool logsWritten = ports.FreePanels();
   if (stopSignal != 0) return 128 + stopSignal;
 
-  const std::string state = options.json ? finalStateJson(*simulator, memory, result)
-                                         : finalStateText(*simulator, memory, result);
-  std::fputs(state.c_str(), stdout);
+  bool stateWritten = true;
+  if (options.json) {
+    // Written as the kept writes are read back: a long run's JSON is never
+    // held whole.
+    std::string spoolError;
+    stateWritten = writeFinalStateJson(stdout, *simulator, memory, result, options.outputCounts, spoolError);
+    if (!stateWritten) message(spoolError);
+  } else {
+    std::fputs(finalStateText(*simulator, memory, result, options.outputCounts).c_str(), stdout);
+  }
   std::fflush(stdout);
   cli::noteStdoutWrite();
-  if (!logsWritten) return kExitUsageOrFile;
+  if (!logsWritten || !stateWritten) return kExitUsageOrFile;
   return result.stop == StopReason::failed ? kExitStepFailed : kExitOk;
 }
 

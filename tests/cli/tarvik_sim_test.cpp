@@ -355,6 +355,59 @@ TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
   EXPECT_TRUE(contains(r.err, "bad is not an integer")) << r.err;
 }
 
+TEST_F(TarvikSim, JsonOfALongRunHoldsEveryWriteInOrder) {
+  // More writes than the run keeps in memory: the rest wait in a temporary
+  // file and come back in order, in the same text.
+  constexpr int kWrites = 700000;
+  SimRun r = runSource(kCounter, {"--quiet", "--json", "--max-steps", std::to_string(1 + 3 * kWrites)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string items;
+  for (int i = 1; i <= kWrites; ++i)
+    items += (i > 1 ? ",{\"port\":1,\"value\":" : "{\"port\":1,\"value\":") + std::to_string(i & 0xFF) + "}";
+  const size_t begin = r.out.find("\"outputs\":[");
+  ASSERT_NE(begin, std::string::npos) << r.out.substr(0, 400);
+  const size_t end = r.out.find(']', begin);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_TRUE(r.out.substr(begin + 11, end - begin - 11) == items) << "the items differ";
+  EXPECT_TRUE(contains(r.out, "\"instructions\":" + std::to_string(1 + 3 * kWrites) + ",")) << r.out.substr(0, 300);
+  std::string zeros = "0";
+  for (int i = 1; i < 64; ++i) zeros += ",0";
+  EXPECT_EQ(r.out.substr(end), "],\"scratchpad\":[" + zeros + "]}\n");
+}
+
+TEST_F(TarvikSim, OutputCountsPerPort) {
+  // Two writes to $01 and one to $02 a round; the counts are the same with
+  // the OUT lines printed or not, as text and as JSON.
+  const char* source =
+      "        DSOUT $01\n"
+      "        DSIO $02\n"
+      "loop:   OUT s0, $01\n"
+      "        OUT s0, $01\n"
+      "        OUT s0, $02\n"
+      "        JUMP loop\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;  // parts of stdout
+  } rows[] = {
+      {{"--quiet"}, {"outputs: 3000\noutputs $01: 2000\noutputs $02: 1000\nscratchpad"}},
+      {{}, {"OUT $02 $00\nstop: steps", "outputs: 3000\noutputs $01: 2000\noutputs $02: 1000\n"}},
+      {{"--json", "--quiet"}, {"\"instructions\":4000,\"output_counts\":[{\"port\":1,\"writes\":2000},"
+                               "{\"port\":2,\"writes\":1000}],\"scratchpad\":["}},
+      {{"--json"}, {"\"output_counts\":[{\"port\":1,\"writes\":2000},{\"port\":2,\"writes\":1000}],"}},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    row.args.insert(row.args.end(), {"--output-counts", "--max-steps", "4000"});
+    SimRun r = runSource(source, row.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& part : row.expected) EXPECT_TRUE(contains(r.out, part)) << r.out.substr(0, 2000);
+    EXPECT_FALSE(contains(r.out, "\"outputs\"")) << r.out.substr(0, 2000);
+  }
+  // Without writes the list is empty.
+  SimRun r = runSource("loop:   JUMP loop\n", {"--json", "--output-counts"});
+  EXPECT_TRUE(contains(r.out, "\"output_counts\":[],")) << r.out;
+}
+
 // With --json, OUT lines and messages share stderr: they appear in the order
 // in which they happened.
 TEST_F(TarvikSim, MessagesKeepTheirPlaceAmongOutLines) {
