@@ -37,6 +37,7 @@
 #include "shell/qt/Log.h"
 #include "shell/qt/LogView.h"
 #include "shell/qt/Print.h"
+#include "shell/qt/Recovery.h"
 #include "shell/qt/Simulation.h"
 #include "base/TextInput.h"
 #include "base/qt/Prompter.h"
@@ -530,8 +531,51 @@ void TMainForm::ShutDown()
         DocumentFactory->CloseAll();
     // The pages free themselves on a deferred close; let them go now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Every page is closed, saved or its changes discarded: no copy stays.
+    if (Recovery_)
+        Recovery_->Sync();
     StoreWindowState();
     ApplicationShuttingDown = false;
+}
+
+void TMainForm::StartRecovery(const QString& folder, int delayMs)
+{
+    if (!DocumentFactory || folder.isEmpty())
+        return;
+    delete Recovery_;
+    Recovery_ = new TRecovery(folder, *DocumentFactory, delayMs, this);
+    const std::vector<TRecovery::Copy> copies = Recovery_->LeftOver();
+    if (copies.empty())
+        return;
+    QStringList names;
+    for (const TRecovery::Copy& copy : copies)
+        names << (copy.fileName.isEmpty() ? QStringLiteral("(untitled)") : copy.fileName);
+    const Prompter::Answer answer = Prompter::current().question(
+        isVisible() ? this : nullptr, kApplicationTitle,
+        QStringLiteral("The last session ended without saving the changes of:\n%1\n\nRecover them?")
+            .arg(names.join(QLatin1Char('\n'))),
+        Prompter::YesButton | Prompter::NoButton, Prompter::Icon::Question);
+    if (answer == Prompter::Answer::Yes)
+        for (const TRecovery::Copy& copy : copies) {
+            std::shared_ptr<TEditor> page;
+            for (int i = 0; !copy.fileName.isEmpty() && i < DocumentFactory->GetDocumentCount(); ++i) {
+                auto open = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
+                if (open && open->GetFileName().compare(copy.fileName, Qt::CaseInsensitive) == 0)
+                    page = open;
+            }
+            if (!page) {
+                page = std::dynamic_pointer_cast<TEditor>(NewEditorInstance());
+                if (!page)
+                    continue;
+                page->OpenFile(copy.fileName);
+            }
+            page->Activate();
+            page->ReplaceText(splitLines(copy.bytes));
+            Log(QStringLiteral("Recovered: ") + page->GetFileTitle());
+        }
+    Recovery_->Remove(copies);
+    // The recovered pages get copies of their own.
+    Recovery_->Sync();
 }
 
 void TMainForm::StoreSettingsSoon()

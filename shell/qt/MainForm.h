@@ -21,6 +21,7 @@ class QVBoxLayout;
 class TCommandsDataModule;
 class TEditorInsight;
 class TLogView;
+class TRecovery;
 class TSimulation;
 
 namespace tarvik {
@@ -85,6 +86,11 @@ public:
     void ShowAboutBox();
     // The window is closing for good: every document closed, state stored.
     void ShutDown();
+    // Recovery copies of modified pages go to `folder`, `delayMs` after a
+    // page's last change; copies that an earlier session left are offered
+    // first (recovered as modified pages, or removed).
+    void StartRecovery(const QString& folder, int delayMs = 3000);
+    TRecovery* Recovery() const { return Recovery_; }
     // Stores the window state, recent files and variant a moment from now
     // (changes in between are stored together).
     void StoreSettingsSoon();
@@ -109,6 +115,7 @@ protected:
     bool ShutDown_ = false;
     bool Restoring_ = false;
     QTimer* StoreTimer_ = nullptr;
+    TRecovery* Recovery_ = nullptr;
     int LogHeight_ = 120;
 };
 

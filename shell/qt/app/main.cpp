@@ -2,6 +2,7 @@
 // command-line argument is a file opened as a document, in order.
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstring>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/MainForm.h"
+#include "shell/qt/Recovery.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ int main(int argc, char** argv)
     {
         TWorkbookMainForm window(*store, files);
         window.show();
+        // Once the window is on the screen, so the question has it behind.
+        QTimer::singleShot(0, &window, [&window, &store] {
+            window.StartRecovery(TRecovery::FolderFor(QString::fromStdString(store->location())));
+        });
         result = QApplication::exec();
     }
     return result;
