@@ -282,6 +282,15 @@ class TPicoBlazeDebugger : public TDebugger {
   void ResetPC() override;
 
   virtual TPicoBlazeVariant Variant() const = 0;
+
+  /// Whether the variant can run by the chip's rules where a program misuses
+  /// the processor (simulator/StepCore.h, Chip); the others always run by
+  /// the default rules.
+  virtual bool HasChipBehaviour() const { return false; }
+  /// Runs by the chip's rules from the next step on, where the variant has
+  /// them; the default rules otherwise. The chip's reset keeps the registers.
+  void SetChipBehaviour(bool chip);
+  bool ChipBehaviour() const { return chip_; }
   virtual bool ScratchPadUsed() const;
   virtual void SetScratchPadUsed(bool value);
 
@@ -400,6 +409,7 @@ class TPicoBlazeDebugger : public TDebugger {
   std::array<TROMEntry, kMaxRomSize>::const_iterator romEnd() const;
   void resyncStops(int romSize);
 
+  bool chip_ = false;
   uint32_t resetCount_ = 0;
   int32_t decodedStop_ = -1;  // the RunToAddress that decoded_ reflects
   uint32_t decodedEdits_ = 0;  // the BreakpointEdits that decoded_ reflects
@@ -413,10 +423,16 @@ class TPicoBlazeIDebugger : public TPicoBlazeDebugger {
   TPicoBlazeIDebugger();
   int ROMSize() const override;
   bool Step() override;
+  bool HasChipBehaviour() const override;
   TPicoBlazeVariant Variant() const override;
 
  protected:
   int RunSteps(int budget) override;
+
+ private:
+  // The chip's rules (ChipRules.cpp).
+  bool stepChip();
+  int runChip(int budget);
 };
 
 class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
@@ -424,10 +440,16 @@ class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
   TPicoBlazeIIDebugger();
   int ROMSize() const override;
   bool Step() override;
+  bool HasChipBehaviour() const override;
   TPicoBlazeVariant Variant() const override;
 
  protected:
   int RunSteps(int budget) override;
+
+ private:
+  // The chip's rules (ChipRules.cpp).
+  bool stepChip();
+  int runChip(int budget);
 };
 
 class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
@@ -435,12 +457,18 @@ class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
   TPicoBlaze3Debugger();
   int ROMSize() const override;
   bool Step() override;
+  bool HasChipBehaviour() const override;
   TPicoBlazeVariant Variant() const override;
   bool ScratchPadUsed() const override;
   void SetScratchPadUsed(bool value) override;
 
  protected:
   int RunSteps(int budget) override;
+
+ private:
+  // The chip's rules (ChipRules.cpp).
+  bool stepChip();
+  int runChip(int budget);
 };
 
 class TPicoBlazeCDebugger : public TPicoBlazeDebugger {

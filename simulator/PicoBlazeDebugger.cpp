@@ -82,10 +82,19 @@ void TPicoBlazeDebugger::ClearProgram() {
   SetState(dsInactive);
 }
 
+void TPicoBlazeDebugger::SetChipBehaviour(bool chip) {
+  chip = chip && HasChipBehaviour();
+  if (chip == chip_) return;
+  chip_ = chip;
+  // Words are decoded by the rules they ran with.
+  decoded_.fill(TDecodedWord{});
+  resyncStops(ROMSize());
+}
+
 void TPicoBlazeDebugger::ResetProcessor() {
   ++resetCount_;
   PC = 0;
-  Registers.fill(0);
+  if (!chip_) Registers.fill(0);
   Bank = 0;
   SavedBank = 0;
   SP = 0;

@@ -1,64 +1,15 @@
 // Picoblaze II: 18-bit words, 1024 words of program memory, 32 registers.
-#include "simulator/StepCore.h"
+#include "simulator/PicoBlazeIITraits.h"
 
 namespace tarvik {
 
-namespace {
-
-using step::Alu;
-
-struct PicoBlazeIITraits : step::VariantTraits<TPicoBlazeVariant::pbtII> {
-  // Group = bits 17..13; bit 16, the register-operand flag, is part of it.
-  template <class C>
-  static TARVIK_INLINE int execute(C& c, uint32_t w, int32_t& next) {
-    switch ((w >> 13) & 0x1F) {
-      case 0x00: return c.template alu<Alu::Load>(sX(w), kk(w));
-      case 0x01: return c.template alu<Alu::And>(sX(w), kk(w));
-      case 0x02: return c.template alu<Alu::Or>(sX(w), kk(w));
-      case 0x03: return c.template alu<Alu::Xor>(sX(w), kk(w));
-      case 0x04: return c.template alu<Alu::Add>(sX(w), kk(w));
-      case 0x05: return c.template alu<Alu::AddC>(sX(w), kk(w));
-      case 0x06: return c.template alu<Alu::Sub>(sX(w), kk(w));
-      case 0x07: return c.template alu<Alu::SubC>(sX(w), kk(w));
-      case 0x08: return c.template alu<Alu::Load>(sX(w), c.reg(sY(w)));
-      case 0x09: return c.template alu<Alu::And>(sX(w), c.reg(sY(w)));
-      case 0x0A: return c.template alu<Alu::Or>(sX(w), c.reg(sY(w)));
-      case 0x0B: return c.template alu<Alu::Xor>(sX(w), c.reg(sY(w)));
-      case 0x0C: return c.template alu<Alu::Add>(sX(w), c.reg(sY(w)));
-      case 0x0D: return c.template alu<Alu::AddC>(sX(w), c.reg(sY(w)));
-      case 0x0E: return c.template alu<Alu::Sub>(sX(w), c.reg(sY(w)));
-      case 0x0F: return c.template alu<Alu::SubC>(sX(w), c.reg(sY(w)));
-      case 0x10: return c.portInput(sX(w), static_cast<int>(kk(w)));  // $20000
-      case 0x18: return c.portInputIndirect(sX(w), sY(w));  // $30000
-      case 0x11: return c.portOutput(sX(w), static_cast<int>(kk(w)));  // $22000
-      case 0x19: return c.portOutputIndirect(sX(w), sY(w));  // $32000
-      case 0x12: return c.ret(condition(w), next);                   // $24000
-      case 0x14: return c.shift(sX(w), w & 0xF);                      // $28000
-      case 0x16:                                                  // $2C000
-        switch (w & 0xF) {
-          case 0: return c.reti(false, next);
-          case 1: return c.reti(true, next);
-          default: return c.fail(ssUnsupported);
-        }
-      case 0x1A: return c.jump(condition(w), target(w), next);          // $34000
-      case 0x1B: return c.call(condition(w), target(w), next);          // $36000
-      case 0x1E:                                                  // $3C000
-        switch (w & 0xF) {
-          case 0: return c.interruptEnable(false);
-          case 1: return c.interruptEnable(true);
-          default: return c.fail(ssUnsupported);
-        }
-      default: return c.fail(ssUnsupported);
-    }
-  }
-};
-
-}  // namespace
-
-TPicoBlazeIIDebugger::TPicoBlazeIIDebugger() : TPicoBlazeDebugger(PicoBlazeIITraits::kRomSize) {}
-int TPicoBlazeIIDebugger::ROMSize() const { return PicoBlazeIITraits::kRomSize; }
-TPicoBlazeVariant TPicoBlazeIIDebugger::Variant() const { return PicoBlazeIITraits::kVariant; }
-bool TPicoBlazeIIDebugger::Step() { return stepAs<PicoBlazeIITraits>(); }
-int TPicoBlazeIIDebugger::RunSteps(int budget) { return runStepsAs<PicoBlazeIITraits>(budget); }
+TPicoBlazeIIDebugger::TPicoBlazeIIDebugger() : TPicoBlazeDebugger(step::PicoBlazeIITraits::kRomSize) {}
+int TPicoBlazeIIDebugger::ROMSize() const { return step::PicoBlazeIITraits::kRomSize; }
+TPicoBlazeVariant TPicoBlazeIIDebugger::Variant() const { return step::PicoBlazeIITraits::kVariant; }
+bool TPicoBlazeIIDebugger::HasChipBehaviour() const { return true; }
+bool TPicoBlazeIIDebugger::Step() { return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlazeIITraits>(); }
+int TPicoBlazeIIDebugger::RunSteps(int budget) {
+  return ChipBehaviour() ? runChip(budget) : runStepsAs<step::PicoBlazeIITraits>(budget);
+}
 
 }  // namespace tarvik

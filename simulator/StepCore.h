@@ -49,11 +49,27 @@ struct VariantTraits {
 
   /// Two register banks, switched and saved with the flags (Picoblaze 6).
   static constexpr bool kBanks = false;
+  /// The chip's rules where a program misuses the processor (see Chip).
+  static constexpr bool kChip = false;
   /// The interrupt vector, and the scratch-pad address of a cell: the cell
   /// number has six bits, so a cell of 64 or more wraps as in the hardware.
   static int32_t vector(const TPicoBlazeDebugger&) { return kVector; }
   static int scratchAddress(const TPicoBlazeDebugger&, int32_t cell) { return 0x100 | (cell & 0x3F); }
   static int32_t hwBuild(const TPicoBlazeDebugger&) { return 0; }
+};
+
+/// A variant's traits with the chip's rules: the call stack is a circular
+/// buffer of the CALL addresses and of the addresses interrupts pre-empted
+/// (RETURN goes to the popped address + 1, RETI to the popped address), it
+/// neither overflows nor underflows; the program counter counts modulo the
+/// program memory; an address without code holds word 0; conditions 1..3
+/// are unconditional and the undefined shift functions act as the defined
+/// one below them; an interrupt is taken by the step that sees the request.
+/// Variants whose decode switch knows more words outside the set look at
+/// kChip there.
+template <class Base>
+struct Chip : Base {
+  static constexpr bool kChip = true;
 };
 
 // Lists behind the decoded handlers, in handler order. The ALU list follows
@@ -119,6 +135,8 @@ enum StepResult : int { kFailed = 0, kDone = 1, kCalledOut = 2, kReset = 3 };
 template <class V>
 class Core {
  public:
+  static constexpr bool kChip = V::kChip;
+
   explicit Core(TPicoBlazeDebugger& d) : d_(d) { load(); }
 
   TARVIK_INLINE void load() {
@@ -153,13 +171,19 @@ class Core {
     if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]]
       return fail(ssOutOfROM);
     TROMEntry& entry = d_.ROM[pc];
-    if (!entry.HasCode) [[unlikely]] return fail(ssNoInstruction);
+    uint32_t word = static_cast<uint32_t>(entry.Opcode);
+    if (!entry.HasCode) [[unlikely]] {
+      if constexpr (!kChip) return fail(ssNoInstruction);
+      word = 0;
+    }
     entry.Executed = 1;
     int32_t next = pc + 1;
-    const int result = V::execute(*this, static_cast<uint32_t>(entry.Opcode), next);
+    const int result = V::execute(*this, word, next);
     if (result == kFailed || result == kReset) [[unlikely]] return result;
-    if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]]
-      return fail(ssOutOfROM);
+    if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]] {
+      if constexpr (!kChip) return fail(ssOutOfROM);
+      next = wrapAddress(next);
+    }
     pc = next;
     count = wrapped(count, 1);
     return result;
@@ -217,6 +241,11 @@ class Core {
 
   /// Shift or rotate of register x by function bits 3..0 of the word.
   TARVIK_INLINE int shift(unsigned x, unsigned function) {
+    // On the chip the functions 1, 3, 5, 9, 11 and 13 shift like the one
+    // below them.
+    if constexpr (kChip) {
+      if ((0x2A2Au >> function) & 1) --function;
+    }
     switch (function) {
 #define TARVIK_SHIFT_CASE(name, f) \
   case f: shiftBy<f>(x); return kDone;
@@ -270,6 +299,11 @@ class Core {
 
   TARVIK_INLINE int callIf(bool holds, int32_t target, int32_t& next) {
     if (!holds) return kDone;
+    if constexpr (kChip) {
+      push(pc);
+      next = target;
+      return kDone;
+    }
     // The hardware stack holds kStackDepth addresses; the call that would
     // need one more is refused rather than overwriting the oldest.
     if (sp >= V::kStackDepth) return fail(ssStackOverflow);
@@ -289,6 +323,10 @@ class Core {
 
   TARVIK_INLINE int retIf(bool holds, int32_t& next) {
     if (!holds) return kDone;
+    if constexpr (kChip) {
+      next = wrapAddress(pop() + 1);
+      return kDone;
+    }
     if (sp > V::kStackDepth) return fail(ssStackOverflow);
     if (sp <= 0) {
       sp = -1;
@@ -311,10 +349,14 @@ class Core {
   }
 
   TARVIK_INLINE int reti(bool enable, int32_t& next) {
-    if (sp > V::kStackDepth) return fail(ssStackOverflow);
+    if (!kChip && sp > V::kStackDepth) return fail(ssStackOverflow);
     flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
     setZeroCarry(flags & kFlagSavedZero, flags & kFlagSavedCarry);
     if constexpr (V::kBanks) selectBank(d_.SavedBank);
+    if constexpr (kChip) {
+      next = wrapAddress(pop());
+      return kDone;
+    }
     if (sp <= 0) {
       sp = -1;
       return fail(ssStackUnderflow);
@@ -418,6 +460,21 @@ class Core {
     return kFailed;
   }
 
+  /// The chip's circular stack: SP is the slot the next push writes. A
+  /// pointer set from outside beyond the stack starts again at slot 0.
+  TARVIK_INLINE void push(int32_t address) {
+    if (static_cast<uint32_t>(sp) >= static_cast<uint32_t>(V::kStackDepth)) [[unlikely]] sp = 0;
+    d_.Stack[sp] = address;
+    sp = sp + 1 == V::kStackDepth ? 0 : sp + 1;
+  }
+  TARVIK_INLINE int32_t pop() {
+    if (static_cast<uint32_t>(sp) >= static_cast<uint32_t>(V::kStackDepth)) [[unlikely]] sp = 0;
+    sp = sp == 0 ? V::kStackDepth - 1 : sp - 1;
+    return d_.Stack[sp];
+  }
+  /// An address modulo the program memory (a power of two).
+  static constexpr int32_t wrapAddress(int32_t address) { return address & (V::kRomSize - 1); }
+
   int32_t pc, sp;
   int64_t count;
   uint32_t flags;  // the bits other than zero and carry
@@ -493,17 +550,20 @@ class Core {
   /// Branch-free: a table of four bits per condition, indexed by carry and
   /// zero, answers whether the condition holds.
   TARVIK_INLINE bool test(unsigned condition, bool& holds) const {
-    constexpr uint32_t kHolds = 0xFu | (0xAu << 16) | (0x5u << 20) | (0xCu << 24) | (0x3u << 28);
+    // On the chip 1..3 hold always.
+    constexpr uint32_t kHolds =
+        0xFu | (kChip ? 0xFFF0u : 0u) | (0xAu << 16) | (0x5u << 20) | (0xCu << 24) | (0x3u << 28);
     const unsigned bits = zero() | (carry() << 1);
     holds = (kHolds >> (condition * 4 + bits)) & 1;
-    return !((0x0Eu >> condition) & 1);
+    return kChip || !((0x0Eu >> condition) & 1);
   }
 
   /// A request is latched by one step and taken by the next, both with
   /// interrupts enabled.
   bool interrupt() {
     if ((flags & (kFlagInterruptEdge | kFlagInterruptLevel)) && (flags & kFlagInterruptEnable)) {
-      if (!(flags & kFlagInterruptLatched)) {
+      // The chip takes the request in the slot after the one that sampled it.
+      if (!kChip && !(flags & kFlagInterruptLatched)) {
         flags |= kFlagInterruptLatched;
         return true;
       }
@@ -513,6 +573,11 @@ class Core {
       if (carry()) flags |= kFlagSavedCarry;
       // The bank is saved with the flags; the handler runs in the same bank.
       if constexpr (V::kBanks) d_.SavedBank = static_cast<uint8_t>(bank());
+      if constexpr (kChip) {
+        push(pc);
+        pc = V::vector(d_);
+        return true;
+      }
       // With a full stack the interrupt is dropped.
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
@@ -575,6 +640,7 @@ constexpr int conditionIndex(unsigned condition) { return indexIn(kConditionOrde
 template <class V>
 class Decoder {
  public:
+  static constexpr bool kChip = V::kChip;
   TDecodedWord word{0, opGeneric};
 
   /// A register operand comes back tagged, so that alu can tell it from a
@@ -678,6 +744,7 @@ template <class Traits>
   int32_t next = core.pc + 1;
   int result = Traits::execute(core, static_cast<uint32_t>(ROM[core.pc].Opcode), next);
   if (result != step::kFailed && result != step::kReset) {
+    if constexpr (Traits::kChip) next = core.wrapAddress(next);
     if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(Traits::kRomSize)) {
       result = core.fail(ssOutOfROM);
     } else {

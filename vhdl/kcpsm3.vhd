@@ -17,45 +17,45 @@
 -- from port_id at the end of the first cycle.
 --
 -- 16 registers s0..sF, zero and carry flags, a 64-byte scratch pad (its
--- address is taken modulo 64), a call stack of 31 return addresses, the
--- interrupt vector $3FF. An interrupt is taken at an instruction boundary
--- when `interrupt` (sampled once per clock) is high and interrupts are
--- enabled: the instruction at the program counter is not executed, its
--- address is pushed, zero and carry are saved, interrupts are disabled and
--- the program continues at $3FF; RETI restores zero and carry.
+-- address is taken modulo 64), a call stack of 31 entries, the interrupt
+-- vector $3FF. An interrupt is taken at an instruction boundary when
+-- `interrupt` (sampled once per clock) is high and interrupts are enabled:
+-- the instruction at the program counter is not executed, its address is
+-- pushed, zero and carry are saved, interrupts are disabled and the program
+-- continues at $3FF; RETI restores zero and carry. There is no idle slot:
+-- the instruction in whose first cycle the request is sampled completes,
+-- then the interrupt takes one instruction time.
 --
 -- Start: after configuration the processor begins with a second cycle, in
 -- which the program memory reads address 0, so the first instruction run is
 -- the one at address 0 even when `reset` is never asserted. `reset` is
 -- synchronous and active high; one clock of it is enough: it clears the
--- program counter, zero, carry, the saved flags, the interrupt enable and the
--- stack pointer, drops a strobe under way and starts again like
--- configuration. The registers and the scratch pad keep their contents
--- (configuration zeroes them).
+-- program counter, zero, carry, the interrupt enable and the stack pointer,
+-- drops a strobe under way and starts again like configuration. The
+-- registers, the scratch pad, the stack entries and the flags an interrupt
+-- saved keep their contents (configuration zeroes them).
 --
--- Where the hardware differs from the simulator (the simulator stops with an
--- error where hardware has to go on):
---   * CALL with a full stack (31 return addresses): the jump is made, the
---     return address is lost.
---   * RET or RETI with an empty stack: execution goes on with the next
---     instruction; RETI still restores the flags and sets the interrupt
---     enable.
---   * Running past address $3FF, or returning to the address after a CALL at
---     $3FF: the program counter wraps to $000.
---   * Words the simulator refuses as unsupported execute as follows: a
---     condition field 1..3 is unconditional; the shift functions 1, 3, 5, 9,
---     11 and 13 shift like the function one lower; RETI, EINT and DINT look
---     only at bit 0, and they and the shifts ignore bit 12; any other
---     unknown word does nothing but advance the program counter.
---   * Ports have no map here: IN and OUT on a port that the source does not
---     declare (the simulator stops with "IO not mapped") read in_port and
---     strobe as on any other port.
---   * Time: an interrupt takes one instruction time (two cycles); the
---     simulator spends two steps on it (one to latch the request, one to
---     take it) and counts no instruction for either.
--- An interrupt that arrives while the stack is full is dropped exactly as in
--- the simulator: flags saved, interrupts disabled, no jump; interrupt_ack
--- still acknowledges it.
+-- Programs that misuse the processor:
+--   * The call stack is a circular buffer of 31 entries holding the address
+--     of the CALL, or of the instruction an interrupt pre-empted. RETURN
+--     goes to the popped address + 1, RETI to the popped address itself: a
+--     RETI that ends a CALLed routine runs the CALL again, a RETURN that ends
+--     an interrupt routine skips the pre-empted instruction.
+--   * A 32nd nested CALL, or an interrupt at that depth, overwrites the
+--     oldest entry and is taken as usual. A return from an empty stack pops
+--     the slot below it (address 0 after configuration: RETURN goes on at
+--     address 1, RETI at address 0).
+--   * The program counter counts modulo 1024: past $3FF execution goes on at
+--     $000, and a CALL at $3FF returns to $000.
+--   * Words outside the instruction set: JUMP, CALL and RETURN with a
+--     condition field 1..3 are unconditional; RETI and the interrupt
+--     enable/disable word look at bit 0 only; the shift functions 1, 3, 5,
+--     9, 11 and 13 act as SLA, RL, SLX, SRA, SRX and RR; the group $3E000
+--     acts as the interrupt enable/disable word, the group $08000 as LOAD;
+--     any other word does nothing but advance the program counter. An
+--     address the program leaves empty holds word 0, LOAD s0, $00.
+--   * Ports have no map here: IN and OUT on any port read in_port and
+--     strobe.
 library ieee;
 use ieee.std_logic_1164.all;
 use ieee.numeric_std.all;
@@ -93,7 +93,7 @@ architecture rtl of kcpsm3 is
   signal regs         : register_file := (others => (others => '0'));
   signal spad         : scratch_pad := (others => (others => '0'));
   signal stack        : call_stack := (others => (others => '0'));
-  signal sp           : integer range 0 to stack_depth := 0;
+  signal sp           : integer range 0 to stack_depth - 1 := 0;
   signal zero, carry  : std_logic := '0';
   signal saved_zero   : std_logic := '0';
   signal saved_carry  : std_logic := '0';
@@ -149,17 +149,22 @@ begin
     variable next_pc   : code_address;
     variable target    : code_address;
     variable cell      : integer range 0 to 63;
+    variable top       : integer range 0 to stack_depth - 1;
   begin
     if rising_edge(clk) then
       int_request <= interrupt;
+      -- The slot below the stack pointer, the one a return pops.
+      if sp = 0 then
+        top := stack_depth - 1;
+      else
+        top := sp - 1;
+      end if;
       if reset = '1' then
         second_cycle <= '1';
         pc           <= (others => '0');
         sp           <= 0;
         zero         <= '0';
         carry        <= '0';
-        saved_zero   <= '0';
-        saved_carry  <= '0';
         int_enable   <= '0';
         write_r      <= '0';
         read_r       <= '0';
@@ -171,11 +176,9 @@ begin
           saved_zero  <= zero;
           saved_carry <= carry;
           ack_r       <= '1';
-          if sp /= stack_depth then
-            stack(sp) <= pc;
-            sp        <= sp + 1;
-            pc        <= interrupt_vector;
-          end if;
+          stack(sp)   <= pc;
+          sp          <= (sp + 1) mod stack_depth;
+          pc          <= interrupt_vector;
         else
           op     := instruction(17 downto 12);
           target := unsigned(instruction(9 downto 0));
@@ -194,7 +197,7 @@ begin
           next_pc := pc + 1;
 
           case op(5 downto 1) is
-            when "00000" =>                     -- LOAD
+            when "00000" | "00100" =>           -- LOAD, and the group $08000
               regs(x) <= operand;
             when "00101" | "00110" | "00111" => -- AND, OR, XOR
               if op(2 downto 1) = "01" then
@@ -261,26 +264,22 @@ begin
               end if;
             when "11000" =>                     -- CALL
               if taken then
-                if sp /= stack_depth then
-                  stack(sp) <= pc + 1;
-                  sp        <= sp + 1;
-                end if;
-                next_pc := target;
+                stack(sp) <= pc;
+                sp        <= (sp + 1) mod stack_depth;
+                next_pc   := target;
               end if;
             when "10101" =>                     -- RET
-              if taken and sp /= 0 then
-                next_pc := stack(sp - 1);
-                sp      <= sp - 1;
+              if taken then
+                next_pc := stack(top) + 1;
+                sp      <= top;
               end if;
             when "11100" =>                     -- RETI ENABLE/DISABLE
               int_enable <= instruction(0);
               zero       <= saved_zero;
               carry      <= saved_carry;
-              if sp /= 0 then
-                next_pc := stack(sp - 1);
-                sp      <= sp - 1;
-              end if;
-            when "11110" =>                     -- EINT, DINT
+              next_pc    := stack(top);
+              sp         <= top;
+            when "11110" | "11111" =>           -- EINT, DINT, and the group $3E000
               int_enable <= instruction(0);
             when others =>
               null;

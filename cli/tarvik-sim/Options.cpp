@@ -161,6 +161,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     else if (name == "--output-counts") error = flag(options.outputCounts);
     else if (name == "--write-outputs") error = flag(options.writeOutputs);
     else if (name == "--irq-level") error = flag(options.irqLevel);
+    else if (name == "--chip") error = flag(options.chip);
     else if (name == "--open-ports") error = flag(options.openPorts);
     else if (name == "--in") error = port(PortOption::input, true, true);
     else if (name == "--out") error = port(PortOption::output, true, false);
@@ -222,6 +223,9 @@ std::string usageText() {
          "                    ($hex or decimal; may be repeated)\n"
          "  --irq-every N     raise the single-event interrupt request every N steps\n"
          "  --irq-level       hold the level interrupt request for the whole run\n"
+         "  --chip            run as the chip does where a program misuses the processor\n"
+         "                    (stack, addresses past the end, words outside the set;\n"
+         "                    Picoblaze I, II and 3)\n"
          "  --trace           print one line per step: address, word, what changed\n"
          "  --quiet           print no OUT lines and no assembler progress lines\n"
          "  --json            print the final state as one JSON object; OUT and\n"

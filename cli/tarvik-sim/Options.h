@@ -30,6 +30,7 @@ struct Options {
   std::vector<int> breakpoints;          // code addresses
   uint64_t irqEvery = 0;                 // 0: no periodic edge request
   bool irqLevel = false;
+  bool chip = false;  // the chip's rules where a program misuses the processor
   bool trace = false;
   bool quiet = false;
   bool json = false;

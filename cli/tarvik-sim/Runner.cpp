@@ -226,7 +226,8 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     while (result.steps < settings.maxSteps) {
       const Snapshot before = Snapshot::of(d);
       const bool interruptStep = (d.InterruptEdge() || d.InterruptLevel()) && d.InterruptEnable();
-      const bool latchStep = interruptStep && !d.InterruptLatched();
+      // The chip's rules take the request without a step of its own.
+      const bool latchStep = interruptStep && !d.InterruptLatched() && !d.ChipBehaviour();
       bool hasCode = false;
       uint32_t word = 0;
       if (d.PC >= 0 && d.PC < kMaxRomSize) {

@@ -250,6 +250,7 @@ int run(int argc, char** argv) {
     flushRunLines();
     std::fprintf(stderr, "%s\n", line.c_str());
   };
+  simulator->SetChipBehaviour(options.chip);
   simulator->Start();
   if (options.irqLevel) simulator->SetInterruptLevel(true);  // after the reset, which clears it
   for (int a : options.breakpoints) headless->setBreakpointAddress(a);

@@ -3,6 +3,8 @@
 // output logs written, and every kind of bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -155,6 +157,30 @@ TEST_F(TarvikSim, LevelRequestReentersTheHandlerAtOnce) {
   EXPECT_TRUE(contains(r.field("registers"), "s0=$00 s1=$02")) << r.field("registers");
   SimRun noIrq = runSource(source, {"--max-steps", "11"});
   EXPECT_TRUE(contains(noIrq.field("registers"), "s0=$05 s1=$00")) << noIrq.field("registers");
+}
+
+// --chip runs by the chip's rules where the default ones stop: a RET on the
+// empty stack goes on at address 1, a CALL at the last address returns to 0.
+TEST_F(TarvikSim, ChipRulesGoOnWhereTheDefaultStops) {
+  const char* source =
+      "        ADD  s1, 1\n"
+      "        ADD  s0, 1\n"
+      "        COMP s0, 2\n"
+      "        JUMP Z, $3FF\n"
+      "        RET\n"
+      "back:   RET\n"
+      "        ORG  $3FF\n"
+      "        CALL back\n";
+  SimRun byDefault = runSource(source, {"--max-steps", "12"});
+  EXPECT_EQ(byDefault.status, 3);
+  EXPECT_EQ(byDefault.field("stop"), "?Stack underflow");
+  SimRun chip = runSource(source, {"--chip", "--trace", "--max-steps", "12"});
+  EXPECT_EQ(chip.status, 0) << chip.out << chip.err;
+  EXPECT_EQ(chip.field("stop"), "steps");
+  EXPECT_TRUE(contains(chip.field("registers"), "s0=$03 s1=$02")) << chip.field("registers");
+  const std::vector<std::string> lines = chip.outLines();
+  for (const char* line : {"$004 $2A000 SP=30 PC=$001", "$3FF $30005 SP=0 PC=$005", "$005 $2A000 SP=30 PC=$000"})
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line << "\n" << chip.out;
 }
 
 TEST_F(TarvikSim, TraceShowsAddressWordAndChanges) {

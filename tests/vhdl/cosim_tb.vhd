@@ -1,10 +1,13 @@
 -- Testbench of the co-simulation: runs kcpsm3 on the program ROM `prog` for
 -- a number of simulator steps and writes what it saw to `result_file`:
+--   AT <address>, INT <address>     every instruction slot, in order: an
+--                                   instruction run, an interrupt taken
 --   OUT <port> <value> <instructions before the write>   every port write
 --   PC, ZERO, CARRY, IE, REG <k> <v>, SPAD <k> <v>          the final state
 --   INSTRUCTIONS, STEPS, PROTOCOL <errors>
--- Steps are counted as the simulator counts them: one per instruction, two
--- per interrupt (latch and take). Ports $F0..$FF read constants (see
+-- Steps are counted as the simulator counts them: one per instruction and
+-- `interrupt_steps` per interrupt (the default rules spend two on it, latch
+-- and take; the chip's one). Ports $F0..$FF read constants (see
 -- rom_port); the others read back the last value written to them.
 -- The final state is read through the ports: the testbench feeds the core
 -- instructions of its own (OUT of each register, conditional jumps for the
@@ -19,6 +22,7 @@ entity cosim_tb is
     max_steps   : natural := 100;
     irq_every   : natural := 0;      -- 0: no single-event requests
     irq_level   : boolean := false;  -- hold the request high throughout
+    interrupt_steps : natural := 2;
     result_file : string := "result.txt");
 end cosim_tb;
 
@@ -176,13 +180,16 @@ begin
 
     -- The program, one instruction time per pass.
     while steps < max_steps loop
+      p := to_integer(unsigned(address));
       wait until rising_edge(clk);
       wait until falling_edge(clk);
       check_second_cycle;
       if interrupt_ack = '1' then
-        steps   := steps + 2;
+        put("INT", p);
+        steps   := steps + interrupt_steps;
         request := false;
       else
+        put("AT", p);
         if write_strobe = '1' then
           put("OUT", to_integer(unsigned(port_id)), to_integer(unsigned(out_port)), count);
           if unsigned(port_id) < 16#F0# then

@@ -1,9 +1,13 @@
 // Co-simulation of the VHDL processor with tarvik-sim: each program is
 // assembled by tarvik-asm into the ROM template, run on kcpsm3 in GHDL by
 // cosim_tb.vhd, and run by tarvik-sim for the same number of steps with the
-// same interrupt requests. Both must write the same ports with the same
-// values after the same number of instructions, and end with the same
-// registers, flags, program counter and scratch pad.
+// same interrupt requests. With the chip's rules (--chip) both run in
+// lockstep: the same instruction addresses and interrupt points in the same
+// order, the same port writes with the same values after the same number of
+// instructions, the same registers, flags, program counter and scratch pad
+// at the end. Programs that use the processor correctly are compared with
+// the default rules as well; those that misuse it stop the default
+// simulator, each with its own stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -387,12 +391,169 @@ isr_off: RETI DISABLE
         JUMP  isr
 )";
 
+// Programs that misuse the processor, one point each; the chip's rules go
+// on where the default rules stop or differ.
+
+// A RET that ends an interrupt routine: on at the instruction after the
+// pre-empted one, which is skipped (one OUT is missing).
+const char* kRetEndsInterrupt = R"(
+        EINT
+        LOAD  s1, $11
+        OUT   s1, $30
+        LOAD  s1, $22
+        OUT   s1, $30
+        LOAD  s1, $33
+        OUT   s1, $30
+        LOAD  s1, $44
+        OUT   s1, $30
+        LOAD  s1, $55
+        OUT   s1, $30
+        DINT
+done:   JUMP  done
+
+isr:    ADD   sE, 1
+        OUT   sE, $31
+        RET                      ; interrupts stay disabled
+        ORG   $3FF
+        JUMP  isr
+)";
+
+// A RETI that ends a CALLed routine: back at the CALL, which runs again.
+const char* kRetiEndsCall = R"(
+        LOAD  s0, 0
+        CALL  routine
+        OUT   s0, $31
+        DINT
+done:   JUMP  done
+
+routine: ADD   s0, 1
+        OUT   s0, $30
+        COMP  s0, 3
+        RET   Z
+        RETI  DISABLE
+)";
+
+// A 32nd nested CALL overwrites the oldest entry: every return comes back
+// into the routine, which counts down to its own way out.
+const char* kStackWraps = R"(
+        LOAD  s0, 0
+        CALL  deep
+        LOAD  sF, $EE            ; the first CALL's entry is gone
+        OUT   sF, $3F
+        JUMP  done
+
+deep:   ADD   s0, 1
+        COMP  s0, 32
+        JUMP  Z, bottom
+        CALL  deep
+back:   OUT   s0, $31
+        SUB   s0, 1
+        JUMP  Z, finish
+        RET
+bottom: OUT   s0, $32
+        RET
+finish: DINT
+done:   JUMP  done
+)";
+
+// RET and RETI on an empty stack pop the slot below it, address 0 after
+// configuration: RET goes on at address 1, RETI at address 0.
+const char* kEmptyStack = R"(
+        ADD   s1, 1              ; address 0: after the RETI
+        ADD   s0, 1              ; address 1: after each RET
+        OUT   s0, $30
+        OUT   s1, $31
+        COMP  s0, 3
+        JUMP  NC, more
+        RET
+more:   COMP  s1, 2
+        JUMP  NC, finish
+        RETI  DISABLE
+finish: DINT
+done:   JUMP  done
+)";
+
+// Past the last address execution goes on at 0 (a CALL not taken at $3FF),
+// and a CALL taken at $3FF returns to 0.
+const char* kPastTheEnd = R"(
+        ADD   s0, 1
+        OUT   s0, $30
+        COMP  s0, 3
+        JUMP  Z, finish
+        COMP  s0, 2              ; first pass Z=0, second Z=1
+        JUMP  $3FF
+finish: DINT
+done:   JUMP  done
+routine: OUT   s0, $31
+        RET
+        ORG   $3FF
+        CALL  Z, routine
+)";
+
+// Words outside the instruction set, and addresses without code.
+const char* kOutsideTheSet = R"(
+        LOAD  s2, $81
+        INST  $21206             ; shift group with bit 12 set: SL0
+        OUT   s2, $34
+        INST  $20201             ; shift function 1: SLA
+        OUT   s2, $34
+        INST  $20203             ; 3: RL
+        OUT   s2, $34
+        INST  $20205             ; 5: SLX
+        OUT   s2, $34
+        INST  $20209             ; 9: SRA
+        OUT   s2, $34
+        INST  $2020B             ; 11: SRX
+        OUT   s2, $34
+        INST  $2020D             ; 13: RR
+        OUT   s2, $34
+        INST  $02000             ; no instruction: nothing happens
+        INST  $10000
+        INST  $16000
+        INST  $3A000
+        INST  $08377             ; the group $08000: LOAD s3, $77
+        OUT   s3, $35
+        INST  $09430             ; LOAD s4, s3
+        OUT   s4, $35
+        INST  $34400 + cond1     ; JUMP with condition field 1
+        JUMP  bad
+cond1:  INST  $30800 + routine   ; CALL with condition field 2
+        LOAD  s0, $5A
+        JUMP  $2FE               ; two empty words: LOAD s0, $00
+back:   OUT   s0, $38
+        INST  $3E001             ; the group $3E000: EINT
+        LOAD  s5, 10
+wait:   SUB   s5, 1              ; the pending request is taken here
+        JUMP  NZ, wait
+        INST  $3C002             ; DINT: bit 0 only
+        DINT
+done:   JUMP  done
+bad:    LOAD  sF, $EE
+        OUT   sF, $3F
+        JUMP  done
+routine: LOAD  s6, $66
+        OUT   s6, $36
+        INST  $2AC00             ; RET with condition field 3
+isr:    ADD   sE, 1
+        OUT   sE, $37
+        INST  $38002             ; RETI DISABLE: bit 0 only
+        ORG   $300
+        JUMP  back
+        ORG   $3FF
+        JUMP  isr
+)";
+
 struct Program {
   std::string name;
   std::string source;
   uint64_t maxSteps;
   uint64_t irqEvery = 0;  // 0: none
   bool irqLevel = false;
+  // The stop of the default rules for a program that misuses the processor;
+  // empty for a correct one, which runs the same by both rules.
+  std::string defaultStop = {};
+  // Whether the program ends in its final loop within the steps.
+  bool endsInLoop = true;
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
@@ -402,7 +563,9 @@ std::vector<Program> programs() {
       {"alu", aluProgram(), 36000},
       {"shifts", shiftProgram(), 2500},
       {"flow", kFlowProgram, 200},
-      {"call_depth", callDepthProgram(), 400, 0, true},
+      // The request at the full stack: the default rules drop it, the chip
+      // overwrites the oldest entry, and the returns go round the stack.
+      {"call_depth", callDepthProgram(), 400, 0, true, "differs", false},
       {"scratch_pad", kScratchProgram, 1000},
       {"ports", kPortProgram, 200},
       {"edge_every_10", kEdgeProgram, 9000, 10},
@@ -411,6 +574,12 @@ std::vector<Program> programs() {
       {"edge_every_31", kEdgeProgram, 1500, 31},
       {"edge_every_100", kEdgeProgram, 1200, 100},
       {"level", kLevelProgram, 120, 0, true},
+      {"ret_ends_interrupt", kRetEndsInterrupt, 100, 4, false, "differs"},
+      {"reti_ends_call", kRetiEndsCall, 100, 0, false, "differs"},
+      {"stack_wraps", kStackWraps, 400, 0, false, "\" ?Stack overflow\""},
+      {"empty_stack", kEmptyStack, 100, 0, false, "\" ?Stack underflow\""},
+      {"past_the_end", kPastTheEnd, 100, 0, false, "\" ?Out of Code ROM\""},
+      {"outside_the_set", kOutsideTheSet, 200, 30, false, "\" ?Unsupported instruction\""},
   };
 }
 
@@ -437,6 +606,9 @@ struct FinalState {
 struct Outcome {
   std::vector<PortWrite> writes;
   FinalState state;
+  // Every slot in order: "AT <address>" for an instruction, "INT <address>"
+  // for an interrupt taken there.
+  std::vector<std::string> slots;
 };
 
 // The value after "key": in a flat JSON object.
@@ -476,7 +648,9 @@ Outcome simulatorOutcome(const testing::ToolRun& run) {
       result.writes.push_back({hexAt(line, 5, 2), hexAt(line, 9, 2), instructions - 1});
       traced.emplace_back(result.writes.back().port, result.writes.back().value);
     } else if (line.size() > 5 && line[0] == '$' && line[4] == ' ') {
-      if (line.compare(5, 3, "INT") != 0) ++instructions;
+      const bool interrupt = line.compare(5, 3, "INT") == 0;
+      if (!interrupt) ++instructions;
+      result.slots.push_back((interrupt ? "INT " : "AT ") + std::to_string(hexAt(line, 1, 3)));
     }
   }
   const std::string& json = run.out;
@@ -515,6 +689,7 @@ Outcome testbenchOutcome(const std::string& text, int& protocolErrors) {
     long long a = -1, b = -1, c = -1;
     in >> a >> b >> c;
     if (key == "OUT") result.writes.push_back({static_cast<int>(a), static_cast<int>(b), static_cast<uint64_t>(c)});
+    else if (key == "AT" || key == "INT") result.slots.push_back(key + " " + std::to_string(a));
     else if (key == "REG" && a >= 0 && a < kPbt3.registerCount) s.registers[static_cast<size_t>(a)] = static_cast<int>(b);
     else if (key == "SPAD" && a >= 0 && a < kScratchPadCells) s.scratchPad[static_cast<size_t>(a)] = static_cast<int>(b);
     else if (key == "PC") s.pc = static_cast<int>(a);
@@ -565,7 +740,7 @@ class HardwareRun {
 
   // Runs prog.vhd on `processor` in the testbench; the protocol errors it
   // counted go to `protocolErrors`.
-  Outcome run(const std::string& processor, const Program& program, int& protocolErrors) const {
+  Outcome run(const std::string& processor, const Program& program, int interruptSteps, int& protocolErrors) const {
     testing::ToolRun analysed = tool(ghdl_, {"-a", "--std=93", processor, "prog.vhd",
                                              (kSourceDir / "tests" / "vhdl" / "cosim_tb.vhd").string()});
     EXPECT_EQ(analysed.status, 0) << analysed.err;
@@ -574,6 +749,7 @@ class HardwareRun {
                                         "-gmax_steps=" + std::to_string(program.maxSteps),
                                         "-girq_every=" + std::to_string(program.irqEvery),
                                         std::string("-girq_level=") + (program.irqLevel ? "true" : "false"),
+                                        "-ginterrupt_steps=" + std::to_string(interruptSteps),
                                         "-gresult_file=result.txt"});
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out + ran.err, "") << "the simulation reported something";
@@ -654,33 +830,51 @@ class Cosim : public ::testing::TestWithParam<Program> {
     if (!hardware_.hasGhdl()) GTEST_SKIP() << "ghdl is not installed: the VHDL processor is not simulated";
   }
 
-  void compareWithSimulator(bool netlist);
+  testing::ToolRun simulate(const Program& program, bool chip, bool trace = true) const;
+  void compareWithSimulator(bool netlist, bool chip);
 
   HardwareRun hardware_;
 };
 
-// Runs the program on the processor, either as written or as the netlist
-// that GHDL synthesizes from it, and compares with tarvik-sim.
-void Cosim::compareWithSimulator(bool netlist) {
-  const Program& program = GetParam();
-  hardware_.assemble(program.source);
-  if (HasFatalFailure()) return;
-
-  std::vector<std::string> simArgs = {"--variant", "3", "--json", "--trace", "--max-steps",
-                                      std::to_string(program.maxSteps)};
+// tarvik-sim on prog.psm for the program's steps and requests.
+testing::ToolRun Cosim::simulate(const Program& program, bool chip, bool trace) const {
+  std::vector<std::string> simArgs = {"--variant", "3", "--json", "--max-steps", std::to_string(program.maxSteps)};
+  if (trace) simArgs.push_back("--trace");
+  if (chip) simArgs.push_back("--chip");
   if (program.irqEvery) simArgs.insert(simArgs.end(), {"--irq-every", std::to_string(program.irqEvery)});
   if (program.irqLevel) simArgs.push_back("--irq-level");
   simArgs.push_back("prog.psm");
-  testing::ToolRun simulated = hardware_.tool(TARVIK_SIM_EXE, simArgs);
+  return hardware_.tool(TARVIK_SIM_EXE, simArgs);
+}
+
+// Runs the program on the processor, either as written or as the netlist
+// that GHDL synthesizes from it, and compares with tarvik-sim by the chip's
+// rules or by the default ones.
+void Cosim::compareWithSimulator(bool netlist, bool chip) {
+  const Program& program = GetParam();
+  if (!chip && !program.defaultStop.empty())
+    GTEST_SKIP() << "misuses the processor: see DefaultRulesStopOrDiffer";
+  hardware_.assemble(program.source);
+  if (HasFatalFailure()) return;
+
+  testing::ToolRun simulated = simulate(program, chip);
   ASSERT_EQ(simulated.status, 0) << simulated.out;
   ASSERT_EQ(jsonValue(simulated.out, "stop"), "\"steps\"");
-  // The program must have come to its final loop within the steps.
   const std::vector<std::string> trace = splitAtNewlines(simulated.err);
   ASSERT_FALSE(trace.empty());
   const std::string& last = trace.back();
-  ASSERT_TRUE(last.size() > 14 && last.substr(1, 3) == last.substr(8, 3) && last.substr(5, 3) == "$34")
-      << "not in its final loop: " << last;
+  // The program must have come to its final loop within the steps.
+  if (program.endsInLoop) {
+    ASSERT_TRUE(last.size() > 14 && last.substr(1, 3) == last.substr(8, 3) && last.substr(5, 3) == "$34")
+        << "not in its final loop: " << last;
+  }
   const Outcome expected = simulatorOutcome(simulated);
+  if (chip && !netlist) {
+    // The run loop's batches, which a trace does not use, end the same.
+    testing::ToolRun batched = simulate(program, chip, false);
+    for (const char* key : {"stop", "pc", "registers", "scratchpad", "outputs", "zero", "carry", "sp", "instructions"})
+      EXPECT_EQ(jsonValue(batched.out, key), jsonValue(simulated.out, key)) << key;
+  }
   uint64_t untilLoop = 0;
   for (const std::string& line : trace) {
     if (line == last) break;
@@ -693,9 +887,20 @@ void Cosim::compareWithSimulator(bool netlist) {
     if (processor.empty()) GTEST_SKIP() << "this ghdl cannot synthesize";
   }
   int protocolErrors = 0;
-  const Outcome actual = hardware_.run(processor, program, protocolErrors);
+  const Outcome actual = hardware_.run(processor, program, chip ? 1 : 2, protocolErrors);
 
   EXPECT_EQ(protocolErrors, 0) << kProtocolMessage;
+  if (chip) {
+    // Lockstep: the first slot where the two part.
+    const size_t slots = std::min(expected.slots.size(), actual.slots.size());
+    for (size_t i = 0; i < slots; ++i) {
+      if (expected.slots[i] != actual.slots[i]) {
+        ADD_FAILURE() << "slot " << i << ": simulator " << expected.slots[i] << ", hardware " << actual.slots[i];
+        break;
+      }
+    }
+    EXPECT_EQ(actual.slots.size(), expected.slots.size());
+  }
   ASSERT_FALSE(expected.writes.empty());
   const size_t common = std::min(expected.writes.size(), actual.writes.size());
   for (size_t i = 0; i < common; ++i) {
@@ -716,92 +921,40 @@ void Cosim::compareWithSimulator(bool netlist) {
   EXPECT_EQ(a.instructions, e.instructions);
   EXPECT_EQ(a.steps, e.steps);
   if (netlist) return;
-  std::printf("[ cosim    ] %s: %llu instructions (%llu before the final loop), %zu port writes compared\n",
-              program.name.c_str(), static_cast<unsigned long long>(e.instructions),
+  std::printf("[ cosim    ] %s%s: %llu instructions (%llu before the final loop), %zu port writes compared\n",
+              program.name.c_str(), chip ? " (chip)" : "", static_cast<unsigned long long>(e.instructions),
               static_cast<unsigned long long>(untilLoop), expected.writes.size());
 }
 
-TEST_P(Cosim, ProcessorMatchesSimulator) { compareWithSimulator(false); }
+TEST_P(Cosim, ProcessorMatchesSimulator) { compareWithSimulator(false, false); }
+
+TEST_P(Cosim, ProcessorMatchesChipSimulatorInLockstep) { compareWithSimulator(false, true); }
 
 // The same for the synthesized netlist: synthesis sees the design as
 // simulation does (no latches, no initial values lost, no simulation-only
 // constructs).
-TEST_P(Cosim, SynthesizedNetlistMatchesSimulator) { compareWithSimulator(true); }
+TEST_P(Cosim, SynthesizedNetlistMatchesSimulator) { compareWithSimulator(true, true); }
+
+// A program that misuses the processor stops the default simulator with its
+// own stop, or runs there otherwise than on the processor.
+TEST_P(Cosim, DefaultRulesStopOrDiffer) {
+  const Program& program = GetParam();
+  if (program.defaultStop.empty()) GTEST_SKIP() << "uses the processor correctly: see ProcessorMatchesSimulator";
+  hardware_.assemble(program.source);
+  if (HasFatalFailure()) return;
+  const testing::ToolRun simulated = simulate(program, false);
+  const testing::ToolRun chip = simulate(program, true);
+  if (program.defaultStop == "differs") {
+    EXPECT_EQ(simulated.status, 0) << simulated.out;
+    EXPECT_NE(simulatorOutcome(simulated).slots, simulatorOutcome(chip).slots);
+  } else {
+    EXPECT_EQ(simulated.status, 3) << simulated.out;
+    EXPECT_EQ(jsonValue(simulated.out, "stop"), program.defaultStop);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, Cosim, ::testing::ValuesIn(programs()),
                          [](const ::testing::TestParamInfo<Program>& info) { return info.param.name; });
-
-// Where the simulator stops with an error, the processor goes on as its
-// header describes: RET and RETI on an empty stack, CALL on a full one,
-// running past $3FF, and words the simulator does not decode.
-const char* kBeyondTheSimulator = R"(
-start:  COMP  s1, 1
-        JUMP  Z, wrapped
-        RET                      ; empty stack: goes on
-        LOAD  s0, 1
-        OUT   s0, $30
-        LOAD  s0, 0
-        CALL  deep
-        OUT   s0, $33            ; 2: the return address of the 32nd CALL was lost
-        LOAD  s2, $81
-        INST  $21206             ; SL0 s2 with bit 12 set: $02, carry 1
-        OUT   s2, $34
-        INST  $02000             ; no instruction: nothing happens
-        INST  $20201             ; shift function 1 acts as SLA: $05
-        OUT   s2, $34
-        INST  $34400 + cond1     ; condition field 1: jumps
-        JUMP  bad
-cond1:  LOAD  s4, 0
-        ADD   s4, 0              ; Z=1
-        RETI  ENABLE             ; empty stack: flags from the (clear) saved ones
-        JUMP  Z, bad
-        LOAD  s4, 4
-        OUT   s4, $37
-        LOAD  s1, 1
-        JUMP  $3FE
-
-wrapped: OUT  s1, $36
-done:   JUMP  done
-bad:    LOAD  sF, $EE
-        OUT   sF, $3F
-        JUMP  done
-
-deep:   ADD   s0, 1
-        COMP  s0, 32
-        JUMP  Z, bottom
-        CALL  deep
-        OUT   s0, $31
-        SUB   s0, 1
-        RET
-bottom: OUT   s0, $32
-        RET
-
-        ORG   $3FE
-        LOAD  s3, $AB
-        OUT   s3, $35            ; then on at $000
-)";
-
-TEST(HardwareBeyondTheSimulator, GoesOnWhereTheSimulatorStops) {
-  HardwareRun hardware;
-  if (!hardware.hasGhdl()) GTEST_SKIP() << "ghdl is not installed: the VHDL processor is not simulated";
-  hardware.assemble(kBeyondTheSimulator);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  testing::ToolRun simulated = hardware.tool(TARVIK_SIM_EXE, {"--variant", "3", "--json", "prog.psm"});
-  EXPECT_EQ(simulated.status, 3);
-  EXPECT_EQ(jsonValue(simulated.out, "stop"), "\" ?Stack underflow\"");
-
-  int protocolErrors = 0;
-  const Outcome actual =
-      hardware.run((kSourceDir / "vhdl" / "kcpsm3.vhd").string(), {"beyond", "", 800}, protocolErrors);
-  EXPECT_EQ(protocolErrors, 0) << kProtocolMessage;
-  std::vector<std::pair<int, int>> writes;
-  for (const PortWrite& w : actual.writes) writes.emplace_back(w.port, w.value);
-  std::vector<std::pair<int, int>> expected = {{0x30, 1}, {0x32, 32}};
-  for (int level = 32; level >= 3; --level) expected.emplace_back(0x31, level);  // 30 returns of 31
-  expected.insert(expected.end(), {{0x33, 2}, {0x34, 0x02}, {0x34, 0x05}, {0x37, 4}, {0x35, 0xAB}, {0x36, 1}});
-  EXPECT_EQ(writes, expected);
-  EXPECT_TRUE(actual.state.interruptEnable) << "RETI ENABLE on an empty stack enables interrupts";
-}
 
 }  // namespace
 }  // namespace tarvik
