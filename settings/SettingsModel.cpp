@@ -163,16 +163,16 @@ void writeCodeInsight(SettingsStore& store, bool on) { store.writeBool(kEditorKe
 
 // --- Columns --------------------------------------------------------------------
 
-ColumnSettings readColumnSettingsForDialog(const SettingsStore& store) {
+ColumnStops readColumnSettingsForDialog(const SettingsStore& store) {
   try {
     return {store.readInteger(kColumnsKey, "Column1"), store.readInteger(kColumnsKey, "Column2"),
             store.readInteger(kColumnsKey, "Column3")};
   } catch (const ESettings&) {
-    return ColumnSettings{};
+    return ColumnStops{};
   }
 }
 
-std::optional<ColumnSettings> readColumnSettings(SettingsStore& store) {
+std::optional<ColumnStops> readColumnSettings(SettingsStore& store) {
   try {
     store.openKey(kColumnsKey, true);
   } catch (const ESettings&) {
@@ -181,7 +181,7 @@ std::optional<ColumnSettings> readColumnSettings(SettingsStore& store) {
   return readColumnSettingsForDialog(store);
 }
 
-void writeColumnSettings(SettingsStore& store, const ColumnSettings& columns) {
+void writeColumnSettings(SettingsStore& store, const ColumnStops& columns) {
   store.writeInteger(kColumnsKey, "Column1", columns.Column1);
   store.writeInteger(kColumnsKey, "Column2", columns.Column2);
   store.writeInteger(kColumnsKey, "Column3", columns.Column3);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/ColumnStops.h"
 #include "processor/Log.h"
 #include "processor/Variant.h"
 #include "settings/SettingsStore.h"
@@ -142,21 +143,15 @@ void writeCodeInsight(SettingsStore& store, bool on);
 
 // --- "Columns": the formatter's column stops ---------------------------------------
 
-struct ColumnSettings {
-  int32_t Column1 = 20;
-  int32_t Column2 = 30;
-  int32_t Column3 = 50;  // also the editor's right edge
-  bool operator==(const ColumnSettings&) const = default;
-};
 
 /// Opens (creating) "Columns" and reads "Column1".."Column3"; any missing or
 /// unreadable value gives 20, 30, 50 for all three. nullopt when the key
 /// cannot be opened (the stops then keep their values). Never throws.
-std::optional<ColumnSettings> readColumnSettings(SettingsStore& store);
+std::optional<ColumnStops> readColumnSettings(SettingsStore& store);
 /// The dialog's view, without creating the key: 20, 30, 50 on any failure.
-ColumnSettings readColumnSettingsForDialog(const SettingsStore& store);
+ColumnStops readColumnSettingsForDialog(const SettingsStore& store);
 /// Writes the three stops. Throws ESettings.
-void writeColumnSettings(SettingsStore& store, const ColumnSettings& columns);
+void writeColumnSettings(SettingsStore& store, const ColumnStops& columns);
 
 // --- "Time": the simulated clock --------------------------------------------------
 

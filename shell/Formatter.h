@@ -7,22 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/ColumnStops.h"
 #include "assembler/Scanner.h"
 #include "processor/Variant.h"
 
 namespace tarvik {
-
-/// The three column stops, counted in characters from the start of a line:
-/// mnemonics and directives start at Column1, their operands at Column2,
-/// trailing comments at Column3. Blanks are only ever appended up to a stop,
-/// so a stop already passed costs nothing. Each stop costs up to that many
-/// bytes per line: callers keep them small (the settings allow 1-100).
-struct ColumnStops {
-  int Column1 = 20;
-  int Column2 = 30;
-  int Column3 = 50;
-  friend bool operator==(const ColumnStops&, const ColumnStops&) = default;
-};
 
 /// One line in the canonical layout, scanned with `scanner` (which must hold
 /// the PicoBlaze keywords; it is restarted on `text`).

@@ -134,8 +134,8 @@ public:
     void ReadColumnSettings();
     // Loads the highlighter colours from "Attributes"; a failure is logged.
     void LoadHighlighterAttributes();
-    tarvik::ColumnSettings Columns;
-    tarvik::ColumnSettings ColumnStops() const override { return Columns; }
+    tarvik::ColumnStops Columns;
+    tarvik::ColumnStops GetColumnStops() const override { return Columns; }
 
     // The variant new pages start in (the one chosen last).
     tarvik::TPicoBlazeVariant GetProcessor() const override { return Processor; }

@@ -39,7 +39,7 @@ public:
     // The processor variant a new document starts with.
     virtual tarvik::TPicoBlazeVariant GetProcessor() const = 0;
     // The formatter's column stops; the third is the editor's right edge.
-    virtual tarvik::ColumnSettings ColumnStops() const = 0;
+    virtual tarvik::ColumnStops GetColumnStops() const = 0;
     virtual const THighlighter* GetHighlighterForFile(const QString& name) const = 0;
     // `f` runs (in `context`) whenever the highlighter colours change.
     virtual QMetaObject::Connection OnAttributesChanged(QObject* context, std::function<void()> f) = 0;

@@ -146,14 +146,7 @@ bool writeInPlace(const std::string& path, const std::string& bytes)
 
 ColumnStops columnStops(const IDocumentServices* services)
 {
-    ColumnStops stops;
-    if (services) {
-        const ColumnSettings columns = services->ColumnStops();
-        stops.Column1 = columns.Column1;
-        stops.Column2 = columns.Column2;
-        stops.Column3 = columns.Column3;
-    }
-    return stops;
+    return services ? services->GetColumnStops() : ColumnStops{};
 }
 
 } // namespace
@@ -1078,7 +1071,7 @@ std::shared_ptr<IDocument> TEditorFactory::CreateDocumentPage(QTabWidget* pages,
     pages->addTab(sheet, QString());
     form->ApplyEditorSettings();
     if (const IDocumentServices* services = Services())
-        editor->SetRightEdge(services->ColumnStops().Column3);
+        editor->SetRightEdge(services->GetColumnStops().Column3);
     Documents.push_back(editor);
     pages->setCurrentWidget(sheet);
     editor->Activated();

@@ -183,14 +183,14 @@ TEST(EditorSettingsReaders, CodeInsightIsOnUnlessStoredOffAndLeavesTheOtherOptio
 
 TEST(ColumnSettingsReaders, AnyUnreadableStopGivesAllDefaults) {
   MemorySettingsStore store;
-  EXPECT_EQ(readColumnSettings(store), (ColumnSettings{20, 30, 50}));
+  EXPECT_EQ(readColumnSettings(store), (ColumnStops{20, 30, 50}));
   EXPECT_TRUE(store.keyExists("Columns"));
   writeColumnSettings(store, {4, 40, 90});
-  EXPECT_EQ(readColumnSettings(store), (ColumnSettings{4, 40, 90}));
-  EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnSettings{4, 40, 90}));
+  EXPECT_EQ(readColumnSettings(store), (ColumnStops{4, 40, 90}));
+  EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnStops{4, 40, 90}));
   store.writeString("Columns", "Column3", "90");
-  EXPECT_EQ(readColumnSettings(store), (ColumnSettings{20, 30, 50}));
-  EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnSettings{20, 30, 50}));
+  EXPECT_EQ(readColumnSettings(store), (ColumnStops{20, 30, 50}));
+  EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnStops{20, 30, 50}));
 
   MemorySettingsStore empty;
   FailingStore readOnly(empty);

@@ -34,7 +34,7 @@ TEST_F(IdeTest, SettingsOkOnFormatAppliesColoursAndColumnsAtOnce)
     ASSERT_TRUE(prompter.dialogReplies.empty()) << "the settings dialog did not open";
     EXPECT_EQ(target, std::vector<std::string>{"Spartan-3|6|80234093|0009|0011"}) << "the program's variant is 3";
 
-    EXPECT_EQ(commands().Columns, (ColumnSettings{20, 34, 72}));
+    EXPECT_EQ(commands().Columns, (ColumnStops{20, 34, 72}));
     EXPECT_EQ(editor().edgeColumn(), 72);
     EXPECT_EQ(SynPicoBlaze().KeyAttri().Foreground, 0xABCDEFu);
     EXPECT_NE(before, QColor(0xAB, 0xCD, 0xEF));
@@ -50,7 +50,7 @@ TEST_F(IdeTest, SettingsOkOnFormatAppliesColoursAndColumnsAtOnce)
     });
     trigger(commands().actSettings);
     EXPECT_EQ(editor().edgeColumn(), 72);
-    EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnSettings{20, 34, 72}));
+    EXPECT_EQ(readColumnSettingsForDialog(store), (ColumnStops{20, 34, 72}));
 
     // Leave the shared scanner as the other tests expect it.
     SynPicoBlaze().KeyAttri().Foreground = kColorNone;

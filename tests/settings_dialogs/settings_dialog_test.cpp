@@ -143,7 +143,7 @@ TEST_F(SettingsDialogTest, OkStoresOnlyThePageThatShows)
         MaxIOPanels = kDefaultMaxIOPanels;
         switch (c.page) {
         case TdlgSettings::FormatPage:
-            EXPECT_EQ(readColumnSettingsForDialog(over), (ColumnSettings{20, 33, 50}));
+            EXPECT_EQ(readColumnSettingsForDialog(over), (ColumnStops{20, 33, 50}));
             break;
         case TdlgSettings::MiscPage:
             EXPECT_EQ(readEditorSettings(over).FontSize, 13);
@@ -446,7 +446,7 @@ TEST_F(SettingsDialogTest, DefaultOnFormatSetsTheFiveColoursAndColumnsButNotTwoS
         EXPECT_EQ(store.readInteger(e.key, "Foreground"), e.foreground);
         EXPECT_EQ(store.readInteger(e.key, "Style"), e.style);
     }
-    EXPECT_EQ(readColumnSettingsForDialog(store), ColumnSettings{});
+    EXPECT_EQ(readColumnSettingsForDialog(store), ColumnStops{});
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(IdeTest, ColumnSettingsThatCannotBeReadFallBackTogether)
     store.writeValue(kColumnsKey, "Column1", int32_t{10});
     store.writeValue(kColumnsKey, "Column2", std::string("wide"));
     open();
-    EXPECT_EQ(commands().Columns, (ColumnSettings{20, 30, 50}));
+    EXPECT_EQ(commands().Columns, (ColumnStops{20, 30, 50}));
 }
 
 class ExportTest : public IdeTest {

@@ -394,7 +394,7 @@ void TdlgSettings::load()
     } catch (const ESettings&) {
     }
     // 2. Columns: 20, 30, 50 unless all three read.
-    const ColumnSettings columns = readColumnSettingsForDialog(m_store);
+    const ColumnStops columns = readColumnSettingsForDialog(m_store);
     const int stops[3] = {columns.Column1, columns.Column2, columns.Column3};
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker quiet(m_column[i]);
@@ -570,8 +570,7 @@ void TdlgSettings::save()
     case FormatPage:
         logStoreFailure(m_log, [this] {
             saveScannerAttributes(m_store, *m_scanner);
-            const ColumnStops stops = columns();
-            writeColumnSettings(m_store, {stops.Column1, stops.Column2, stops.Column3});
+            writeColumnSettings(m_store, columns());
         });
         break;
     case LayoutPage:
