@@ -13,7 +13,7 @@ using namespace stmt;
 void TSynPicoBlaze::assembleInstruction(TLine& line) {
   TAssemblyState& s = State_;
   TPicoBlazeDebugger& debugger = *line.Debugger;
-  s.NextAddress = s.LocationCounter + 1;  // consumed even when the line fails
+  s.NextAddress = addressAfter(s.LocationCounter, debugger.ROMSize());  // consumed even when the line fails
 
   const TMnemonic mnemonic = ReadMnemonic(*this, s.Symbols);
   NextNonSpace();

@@ -2,6 +2,8 @@
 // source files (passes, instruction encoding, directives). Not for callers.
 #pragma once
 
+#include <limits>
+
 #include "assembler/ErrorWords.h"
 
 #include <cstdint>
@@ -65,6 +67,15 @@ inline constexpr const char* kWidth = errorWord(ewWidth);
 /// Upper-case hexadecimal of the 32-bit pattern with at least `digits` digits.
 inline std::string hex(uint32_t value, int digits) { return hexText(value, digits); }
 inline std::string hex(int32_t value, int digits) { return hexText(static_cast<uint32_t>(value), digits); }
+
+/// The address after an instruction at `address`. The counter can stand at
+/// any value an ORG gave it; at the largest there is no next one, which is
+/// a line error like an ORG beyond the end, not an overflow.
+inline int32_t addressAfter(int32_t address, int romSize) {
+  if (address == std::numeric_limits<int32_t>::max())
+    throw EConvertError(errorWord(ewBeyondEnd) + hex(static_cast<uint32_t>(romSize - 1), 3));
+  return address + 1;
+}
 
 /// The directive a tkDirective token names, or -1.
 int directiveOf(std::string_view token);

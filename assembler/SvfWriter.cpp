@@ -102,7 +102,12 @@ std::optional<std::vector<std::string>> TSvfWriter::buildLines(const std::vector
     after = readSide(store, kChainAfterKey, "after", lines);
     // Without a target (a fresh store, or none ever read) every scan would be
     // empty or zero, and a JTAG player rejects the file.
-    if (target.IRLength == 0) throw ESettings("no JTAG target chip is set");
+    if (target.IRLength == 0) {
+      // A store that cannot be read, or is not there, says why.
+      const std::string problem = store.readProblem();
+      throw ESettings(problem.empty() ? "no JTAG target chip is set"
+                                      : "no JTAG target chip is set (" + problem + ")");
+    }
     checkScanLength(before.irBits, "IR length before the target");
     checkScanLength(after.irBits, "IR length after the target");
     checkScanLength(target.IRLength, "IR length of the target");

@@ -308,7 +308,7 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
         }
         break;
       case tkKey:
-        s.NextAddress = s.LocationCounter + 1;  // operands are looked at in pass 2
+        s.NextAddress = stmt::addressAfter(s.LocationCounter, line.Debugger->ROMSize());  // operands: pass 2
         break;
       default:
         break;

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a source through all three phases of the driver, on
 // every variant, with an include file of fuzzed content. Input layout: one
-// byte (bits 0-1: variant, bit 2: put an INCL of the include file first),
+// byte (bits 0-2: variant, bit 3: put an INCL of the include file first, see
+// fuzz/FuzzInput.h),
 // then the source, then after the first NUL byte the include file's text.
 // File names stay inside a scratch folder that is the current directory;
 // EXEC commands are never started.
@@ -17,6 +18,7 @@
 #include "assembler/SynPicoBlaze.h"
 #include "base/TextFile.h"
 #include "fuzz/FuzzArguments.h"
+#include "fuzz/FuzzInput.h"
 #include "settings/MemorySettingsStore.h"
 #include "simulator/Debugger.h"
 
@@ -60,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split != std::string_view::npos) {
     if (!writeFileAtomic("inc.psm", input.substr(split + 1)).empty()) std::abort();
   }
-  if (flags & 4) source.insert(source.begin(), "  INCL \"inc.psm\"");
+  if (flags & fuzzing::kIncludeFlag) source.insert(source.begin(), "  INCL \"inc.psm\"");
 
-  TPicoBlazeDebugger& debugger = *fixture.debuggers[flags & 3];
+  TPicoBlazeDebugger& debugger = *fixture.debuggers[static_cast<int>(fuzzing::variantOfFlags(flags)) - 1];
   std::vector<std::string> listing;
   size_t logged = 0;
   AssembleOptions options;

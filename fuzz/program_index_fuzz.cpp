@@ -1,8 +1,8 @@
 // Arbitrary bytes as a document through the editor's program index, in
 // slices of a fuzzed size, with an include file of fuzzed content; then
 // every name it found is hovered and looked up, as the editor does. Input
-// layout as for the assembly target: one byte (bits 0-1: variant, bit 2: an
-// INCL of the include file first, bits 3-7: slice size), the source, and
+// layout as for the assembly target: one byte (bits 0-2: variant, bit 3: an
+// INCL of the include file first, bits 4-7: slice size), the source, and
 // after the first NUL byte the include file's text. Files stay inside a
 // scratch folder that is the current directory.
 #include <cstddef>
@@ -15,6 +15,7 @@
 
 #include "base/TextFile.h"
 #include "fuzz/FuzzArguments.h"
+#include "fuzz/FuzzInput.h"
 #include "base/TextInput.h"
 #include "shell/ProgramIndex.h"
 
@@ -44,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = input.find('\0');
   std::vector<std::string> source = splitLines(input.substr(0, split));
   if (split != std::string_view::npos && !writeFileAtomic("inc.psm", input.substr(split + 1)).empty()) std::abort();
-  if (flags & 4) source.insert(source.begin(), "  INCL \"inc.psm\"");
+  if (flags & fuzzing::kIncludeFlag) source.insert(source.begin(), "  INCL \"inc.psm\"");
 
   const size_t lines = source.size();
-  indexer.start(std::move(source), variantFromNumber((flags & 3) + 1));
-  const int slice = 1 + (flags >> 3);
+  indexer.start(std::move(source), fuzzing::variantOfFlags(flags));
+  const int slice = 1 + (flags >> 4);
   while (!indexer.step(slice)) {
   }
   const ProgramIndex index = indexer.take();

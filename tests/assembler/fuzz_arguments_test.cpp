@@ -4,12 +4,27 @@
 // folder, which is removed at exit.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fuzz/FuzzArguments.h"
+#include "fuzz/FuzzInput.h"
 
 namespace tarvik {
 namespace {
 
 using fuzzing::absoluteFuzzerArguments;
+
+TEST(FuzzInput, TheFirstByteReachesEveryVariantWithAndWithoutTheInclude) {
+  std::set<TPicoBlazeVariant> plain, included;
+  for (int b = 0; b < 256; ++b) {
+    const auto flags = static_cast<uint8_t>(b);
+    (flags & fuzzing::kIncludeFlag ? included : plain).insert(fuzzing::variantOfFlags(flags));
+  }
+  const std::set<TPicoBlazeVariant> all = {TPicoBlazeVariant::pbtI, TPicoBlazeVariant::pbtII, TPicoBlazeVariant::pbt3,
+                                           TPicoBlazeVariant::pbtC, TPicoBlazeVariant::pbt6};
+  EXPECT_EQ(plain, all);
+  EXPECT_EQ(included, all);
+}
 
 TEST(FuzzArguments, RelativeNamesAreTakenFromTheStartingFolder) {
   struct Row {
