@@ -70,6 +70,10 @@ class SettingsStore {
   /// that keep value types (the registry) read no text as an integer.
   virtual std::optional<std::int32_t> integerFromText(std::string_view text) const;
 
+  /// Why values cannot come from the store (a file that is missing or cannot
+  /// be read), for a message; "" when they can.
+  virtual std::string readProblem() const { return {}; }
+
   // --- typed access (the readers the program uses) ---------------------------
 
   /// Opens a key: true when it exists; when it is missing and `canCreate` is

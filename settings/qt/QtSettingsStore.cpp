@@ -7,8 +7,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvik {
 
@@ -94,25 +99,51 @@ std::unique_ptr<QtSettingsStore> QtSettingsStore::openUserStore() {
 #endif
 }
 
-QtSettingsStore::QtSettingsStore(const std::string& iniPath)
-    : QtSettingsStore(std::make_unique<QSettings>(toQt(iniPath), QSettings::IniFormat), true) {}
+namespace {
+
+// QSettings reads its file when it is made: a FIFO would hold every program
+// at its start, a device would be read without end. Such a file, and one that
+// cannot be read, is never given to it.
+std::string unreadableReason(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "Not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore(const std::string& iniPath) : iniFile_(true), path_(iniPath) {
+  problem_ = unreadableReason(iniPath);
+  // Without a file name QSettings reads and writes nothing.
+  settings_ = std::make_unique<QSettings>(problem_.empty() ? toQt(iniPath) : QString(), QSettings::IniFormat);
+  if (problem_.empty() && settings_->status() == QSettings::FormatError) problem_ = "It is not an INI file";
+}
 
 QtSettingsStore::QtSettingsStore(std::unique_ptr<QSettings> settings, bool iniFile)
     : settings_(std::move(settings)), iniFile_(iniFile) {
-  // QSettings reads the file when it is created; a file it could not parse is
-  // reported on every read rather than silently taken as empty.
-  readError_ = settings_->status() == QSettings::FormatError;
+  // A file QSettings could not parse is reported on every read rather than
+  // silently taken as empty.
+  if (settings_->status() == QSettings::FormatError) problem_ = "It is not an INI file";
 }
 
 QtSettingsStore::~QtSettingsStore() = default;
 
-std::string QtSettingsStore::location() const { return fromQt(settings_->fileName()); }
+std::string QtSettingsStore::location() const { return path_.empty() ? fromQt(settings_->fileName()) : path_; }
+
+std::string QtSettingsStore::readProblem() const {
+  if (!problem_.empty()) return "The settings file \"" + location() + "\" cannot be read. " + problem_;
+  return {};
+}
 
 void QtSettingsStore::checkReadable() const {
-  if (readError_) throw ESettings("The settings file \"" + location() + "\" cannot be read");
+  if (!problem_.empty()) throw ESettings(readProblem());
 }
 
 void QtSettingsStore::commit() {
+  if (!problem_.empty()) throw ESettings("Cannot write the settings file \"" + location() + "\". " + problem_);
   settings_->sync();
   if (settings_->status() == QSettings::AccessError)
     throw ESettings("Cannot write the settings file \"" + location() + "\"");

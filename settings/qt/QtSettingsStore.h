@@ -38,6 +38,11 @@ class QtSettingsStore : public SettingsStore {
 
   /// The file (or registry path) the store lives in.
   std::string location() const;
+  /// A file that is there but is no regular file, cannot be read or is no
+  /// INI file: "The settings file "PATH" cannot be read. REASON"; every
+  /// read throws that, writes are refused, and nothing reads from the file.
+  /// "" otherwise (also for a file that does not exist yet: a fresh store).
+  std::string readProblem() const override;
 
   bool keyExists(std::string_view key) const override;
   void createKey(std::string_view key) override;
@@ -64,7 +69,8 @@ class QtSettingsStore : public SettingsStore {
 
   std::unique_ptr<QSettings> settings_;
   bool iniFile_;   // every value is text
-  bool readError_ = false;  // the file could not be parsed
+  std::string path_;        // the INI file named by the caller
+  std::string problem_;     // why the file cannot be read
 };
 
 }  // namespace tarvik

@@ -11,6 +11,8 @@
 #include "settings/MemorySettingsStore.h"
 #include "settings/qt/QtSettingsStore.h"
 
+#include <sys/stat.h>
+
 namespace tarvik {
 namespace {
 
@@ -361,6 +363,36 @@ TEST_F(IniSettingsFile, AnUnwritableFileIsAFailure) {
   writeFile((folder_.path() / "missing-folder" / "sub").string(), "x");
   QtSettingsStore s(file);
   EXPECT_THROW(s.writeInteger("Options", "Tarvik", 3), ESettings);
+}
+
+TEST_F(IniSettingsFile, AFileThatCannotBeReadIsReportedWithItsReasonAndLeftAlone) {
+  // A FIFO (which QSettings would wait on for ever), a folder, a file that
+  // is no INI file: the store opens at once, names the file and the reason,
+  // refuses reads and writes, and leaves the file as it was.
+  const std::string fifo = path("fifo.ini"), folder = path("folder.ini"), garbage = path("garbage.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_directories(folder);
+  writeFile(garbage, "[Columns\n\"=\n");
+  struct Row {
+    std::string file;
+    const char* reason;
+  } rows[] = {{fifo, "Not a regular file"}, {folder, "Is a directory"}, {garbage, "It is not an INI file"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    QtSettingsStore s(row.file);
+    const std::string problem = "The settings file \"" + row.file + "\" cannot be read. " + row.reason;
+    EXPECT_EQ(s.readProblem(), problem);
+    try {
+      s.readString("SVF\\Target", "Chip");
+      ADD_FAILURE() << "a read of an unreadable file succeeded";
+    } catch (const ESettings& e) {
+      EXPECT_EQ(std::string(e.what()), problem);
+    }
+    EXPECT_THROW(s.writeInteger("Options", "Tarvik", 3), ESettings);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(QtSettingsStore(path("fresh.ini")).readProblem(), "");  // not there yet: a fresh store
 }
 
 TEST_F(IniSettingsFile, EnvironmentVariableChoosesTheFile) {
