@@ -40,11 +40,14 @@ class LogScope {
 // Phase 1 over the include files named so far. Files that these files name
 // in turn join the list but are not read.
 // A line error, as a log line or to the caller's own report.
-void reportLineError(const AssembleOptions& options, const LogFn& log, const std::string& file, size_t index,
-                     const std::string& sourceLine, const std::string& text, const std::string& path = {}) {
+void reportLineError(const AssembleOptions& options, const LogFn& log, const TSynPicoBlaze& assembler, int pass,
+                     const std::string& file, size_t index, const std::string& sourceLine, const std::string& text,
+                     const std::string& path = {}) {
   const int line = static_cast<int>(index + 1);
   if (options.onLineError) {
-    options.onLineError(path, line, sourceLine, text);
+    LineError error{path, line, pass, sourceLine, text, assembler.LastErrorMessage(), assembler.LastErrorFile()};
+    if (error.message.empty()) error.message = text.substr(1);  // an error the driver itself found
+    options.onLineError(error);
   } else if (file.empty()) {
     logLine(log, "line " + std::to_string(line) + ": " + text);
   } else {
@@ -70,7 +73,7 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
         assembler, debugger, path, named, lines, error,
         [&](size_t j, const std::string& text) {
           if (isError(text)) {
-            reportLineError(options, log, name, j, lines[j], text, path);
+            reportLineError(options, log, assembler, 1, name, j, lines[j], text, path);
             ok = false;
           }
         },
@@ -155,7 +158,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   for (size_t i = 0; i < source.size(); ++i) {
     assembler.ScanSymbols(source[i], static_cast<int>(i), text, debugger);
     if (isError(text)) {
-      reportLineError(options, log, {}, i, source[i], text);
+      reportLineError(options, log, assembler, 1, {}, i, source[i], text);
       result = false;
     }
   }
@@ -170,7 +173,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     assembler.AssembleLine(source[i], static_cast<int>(i), text, error, debugger);
     listing.push_back(text);
     if (error) {
-      reportLineError(options, log, {}, i, source[i], text);
+      reportLineError(options, log, assembler, 2, {}, i, source[i], text);
       result = false;
     }
   }

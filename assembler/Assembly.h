@@ -16,6 +16,17 @@ class SettingsStore;
 class TPicoBlazeDebugger;
 class TSynPicoBlaze;
 
+/// A line that failed, as the driver reports it to a tool.
+struct LineError {
+  std::string file;        // empty for a line of the source, else the include file's full path
+  int line = 0;            // 1-based
+  int pass = 0;            // 1: symbols, 2: opcodes
+  std::string sourceLine;  // the line's text
+  std::string text;        // the pass text, as the listing shows it ("?Syntax")
+  std::string message;     // the whole message ("'2147483648' is not a valid integer value")
+  std::string missingFile; // for "Not found": the file that was looked for
+};
+
 /// What the caller may change about a run. The IDE uses the defaults.
 struct AssembleOptions {
   /// Write the COE, MEM, VHDL, HEX, WORDS, Verilog and SVF files the source
@@ -31,11 +42,8 @@ struct AssembleOptions {
   /// Who generated the file, for the first line of an SVF file.
   SvfHeader svfHeader;
   /// Where a line error goes instead of its log line, for tools that report
-  /// errors in their own form: `file` is empty for a line of the source and
-  /// otherwise the full path of the include file, `line` is 1-based, `sourceLine`
-  /// the line's text and `text` the pass text ("?Syntax").
-  std::function<void(const std::string& file, int line, const std::string& sourceLine, const std::string& text)>
-      onLineError;
+  /// errors in their own form.
+  std::function<void(const LineError& error)> onLineError;
 };
 
 /// Assembles `source` for the variant of `debugger` with the shared

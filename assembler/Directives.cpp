@@ -184,7 +184,10 @@ void TSynPicoBlaze::outputDirective(int d, TLine& line) {
     NextNonSpace();
     if (GetTokenKind() != tkString) fail(kSyntax);
     target.Template = ResolvePath(dequoted(GetToken()));
-    if (!fileExists(target.Template)) fail(kNotFound);
+    if (!fileExists(target.Template)) {
+      LastErrorFile_ = target.Template;
+      fail(kNotFound);
+    }
     NextNonSpace();
     ExpectComma(*this);
     if (GetTokenKind() != tkString) fail(kSyntax);

@@ -177,6 +177,8 @@ void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& 
   line.Result = pass == apSymbols ? " " : "";
   State_.NextAddress = State_.LocationCounter;
   SetLine(text, index);
+  LastErrorMessage_.clear();
+  LastErrorFile_.clear();
   try {
     // Reported in pass 2, which every source line goes through; pass 1 sees
     // the line up to the NUL, as the scanner does.
@@ -188,6 +190,7 @@ void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& 
   } catch (const EConvertError& e) {
     while (GetTokenKind() != tkNull) Next();
     line.Result = errorListing(e.what());
+    LastErrorMessage_ = e.what();
   }
   out = std::move(line.Result);
   error = pass == apAssemble && !out.empty() && out[0] == '?';
@@ -287,7 +290,10 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
             if (GetTokenKind() != tkString) fail(kSyntax);
             std::string name = dequoted(GetToken());
             std::string path = FindInclude(name);
-            if (path.empty()) fail(kNotFound);
+            if (path.empty()) {
+              LastErrorFile_ = ResolvePath(name);
+              fail(kNotFound);
+            }
             s.Includes.push_back(std::move(name));
             s.IncludePaths.push_back(std::move(path));
             NextNonSpace();

@@ -150,6 +150,12 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   const TVerilogFile& Verilog() const { return State_.Verilog; }
   const TCOEFile& COE() const { return State_.COE; }
 
+  /// The whole message of the last line that failed in ProcessLine (the
+  /// listing keeps its first 10 characters), and for "Not found" the file
+  /// that was looked for; both empty after a line that passed.
+  const std::string& LastErrorMessage() const { return LastErrorMessage_; }
+  const std::string& LastErrorFile() const { return LastErrorFile_; }
+
   /// The whole per-assembly state, for tests that aim at a single line.
   TAssemblyState& State() { return State_; }
   const TAssemblyState& State() const { return State_; }
@@ -172,6 +178,8 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
 
   TAssemblyState State_;
   std::string SourceFolder_;
+  std::string LastErrorMessage_;
+  std::string LastErrorFile_;
   std::vector<std::string> IncludeFolders_;
 };
 

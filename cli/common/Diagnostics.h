@@ -1,8 +1,10 @@
-// Line errors in the form editors, build tools and CI problem matchers link
-// to a file ("FILE:LINE: error: WHAT", then the line), and the end-of-run
+// Diagnostics in the form editors, build tools and CI problem matchers link
+// to a file: "FILE:LINE: error: WHAT" (then the line), "FILE:LINE: warning:
+// WHAT" and "FILE: failure: WHAT", all on standard error; and the end-of-run
 // check that standard output was really written.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/Assembly.h"
+#include "assembler/ErrorWords.h"
 #include "processor/VariantNote.h"
 #include "processor/Variant.h"
 
@@ -37,6 +41,54 @@ inline std::string lineDiagnostic(const std::string& file, int line, const std::
 inline std::string lineWarning(const std::string& file, int line, const std::string& what) {
   return file + ":" + std::to_string(line) + ": warning: " + what + "\n";
 }
+
+/// "FILE: failure: WHAT", ended by a line feed: a file that could not be
+/// read or written. `logLine` is the log's "Failure: WHAT".
+inline std::string fileFailure(const std::string& file, const std::string& logLine) {
+  std::string what = logLine;
+  if (what.starts_with("Failure: ")) what.erase(0, 9);
+  return file + ": failure: " + what + "\n";
+}
+
+/// The whole text of an error: the message as raised and the sentence that
+/// explains it, from the one list of error words ("Undefined: The
+/// expression uses a name that is not defined ..."). A message the list
+/// does not know stands alone.
+inline std::string errorText(const std::string& message) {
+  for (const ErrorWordInfo& info : ErrorWords) {
+    const std::string_view word = info.word;
+    bool match = message == word;
+    if (info.id == ewBeyondEnd) match = message.starts_with(word);
+    if (info.id == ewNotInteger) match = message.size() > 2 && message.front() == '\'' && message.ends_with(word.substr(4));
+    if (match) return message + ": " + std::string(info.explanation);
+  }
+  return message;
+}
+
+/// The line errors of one assembly, each line once, in line order: per file
+/// (the source, then the include files in the order they were read), by
+/// line. Where both passes failed on a line, the opcode pass's word is the
+/// one kept, as the listing shows it.
+class LineErrors {
+ public:
+  explicit LineErrors(std::string sourceName) : files_{std::move(sourceName)} {}
+
+  void add(const LineError& error);
+  /// Every diagnostic, in order.
+  std::string text() const;
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    size_t file;
+    int line;
+    int pass;
+    std::string text;
+  };
+  std::vector<std::string> paths_{std::string()};  // as reported; "" is the source
+  std::vector<std::string> files_;                 // as printed
+  std::vector<Entry> entries_;
+};
 
 /// The folder that relative names in the source file `file` are taken from.
 inline std::string sourceFolderOf(const std::string& file) {
@@ -83,6 +135,39 @@ inline TPicoBlazeVariant chooseVariant(bool given, TPicoBlazeVariant option, con
                           "the source names variant " + std::string(variantNoteName(note.variant)) + "; --variant " +
                               std::string(variantNoteName(option)) + " is used");
   return option;
+}
+
+inline void LineErrors::add(const LineError& error) {
+  size_t file = 0;
+  while (file < paths_.size() && paths_[file] != error.file) ++file;
+  if (file == paths_.size()) {
+    paths_.push_back(error.file);
+    files_.push_back(displayPath(error.file));
+  }
+  std::string what = errorText(error.message);
+  if (!error.missingFile.empty())
+    what.insert(error.message.size(), " '" + displayPath(error.missingFile) + "'");
+  const std::string text = lineDiagnostic(files_[file], error.line, error.sourceLine, "?" + what);
+  for (Entry& e : entries_) {
+    if (e.file != file || e.line != error.line) continue;
+    if (error.pass > e.pass) {
+      e.pass = error.pass;
+      e.text = text;
+    }
+    return;
+  }
+  entries_.push_back({file, error.line, error.pass, text});
+}
+
+inline std::string LineErrors::text() const {
+  std::vector<const Entry*> order;
+  for (const Entry& e : entries_) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+    return a->file != b->file ? a->file < b->file : a->line < b->line;
+  });
+  std::string text;
+  for (const Entry* e : order) text += e->text;
+  return text;
 }
 
 /// The first failed write to standard output: errno then, or -1 when the

@@ -45,6 +45,8 @@ constexpr const char* kUsage =
     "                    a tab and the source line (\"-\": to stdout, the log\n"
     "                    then goes to stderr)\n"
     "  --no-exec         do not start the EXEC command\n"
+    "  --quiet           print no log lines (phases, files written); errors,\n"
+    "                    warnings and failures still go to stderr (also -q)\n"
     "  -I DIR            look for INCL files in DIR too, after the source's own\n"
     "                    folder (may be repeated; searched in the order given)\n"
     "  --words FILE      also write the program as a WORDS file: one word a\n"
@@ -58,10 +60,13 @@ constexpr const char* kUsage =
     "  --import-kcpsm IN -o OUT\n"
     "                    convert a KCPSM source into this assembler's syntax\n"
     "                    (a KCPSM6 source with --variant 6, else KCPSM3)\n"
-    "  --help            show this text\n"
+    "  --help            show this text (also -h)\n"
     "  --version         show the version\n"
     "\n"
-    "Line errors go to stderr as FILE:LINE: error: WHAT, followed by the line.\n"
+    "Line errors go to stderr as FILE:LINE: error: WHAT (the error word and what\n"
+    "it means), followed by the line: each line once, in line order. Notices go\n"
+    "there as FILE:LINE: warning: WHAT, files that cannot be read or written as\n"
+    "FILE: failure: WHAT.\n"
     "\n"
     "Exit status: 0 assembled and every requested file written; 1 a line\n"
     "failed; 2 usage error, unreadable source, or a \"Failure:\" in the log\n"
@@ -78,6 +83,7 @@ struct Options {
   std::string file;
   std::string listing;
   bool exec = true;
+  bool quiet = false;
   std::vector<std::string> includeFolders;
   std::string words;
   std::string verilogTemplate, verilogFile, verilogModule;
@@ -144,7 +150,9 @@ int parseArguments(int argc, char** argv, Options& options) {
       if (taken < 0) return usageError("-I needs a folder");
       continue;
     }
-    if (arg == "--no-exec") {
+    if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
+    } else if (arg == "--no-exec") {
       options.exec = false;
     } else if (arg == "--variant" || arg.starts_with("--variant=")) {
       std::string text;
@@ -244,8 +252,14 @@ int run(int argc, char** argv) {
   bool outputFailed = false;
   // With the listing on stdout ("-"), the log goes to stderr.
   const bool listingToStdout = options.listing == "-";
-  const LogFn log = [&outputFailed, listingToStdout](const std::string& line) {
-    if (line.starts_with("Failure:")) outputFailed = true;
+  const LogFn log = [&outputFailed, listingToStdout, &options](const std::string& line) {
+    if (line.starts_with("Failure:")) {
+      outputFailed = true;
+      std::cout << std::flush;
+      std::cerr << cli::fileFailure(options.file, line) << std::flush;
+      return;
+    }
+    if (options.quiet) return;
     if (listingToStdout) {
       std::cerr << line << '\n' << std::flush;
       return;
@@ -253,13 +267,13 @@ int run(int argc, char** argv) {
     std::cout << line << '\n' << std::flush;
     cli::noteStdoutWrite();
   };
-  // Line errors in the form that editors and build tools link to the file.
-  assembleOptions.onLineError = [&options](const std::string& file, int line, const std::string& sourceLine,
-                                           const std::string& text) {
-    std::cout << std::flush;
-    std::cerr << cli::lineDiagnostic(file.empty() ? options.file : cli::displayPath(file), line, sourceLine, text) << std::flush;
-  };
+  // Line errors in the form that editors and build tools link to the file,
+  // each line once and in line order once the passes are through.
+  cli::LineErrors lineErrors(options.file);
+  assembleOptions.onLineError = [&lineErrors](const LineError& error) { lineErrors.add(error); };
   const bool ok = Assemble(assembler, source, listing, *debugger, log, *settings, assembleOptions);
+  std::cout << std::flush;
+  std::cerr << lineErrors.text() << std::flush;
 
   if (!options.listing.empty()) {
     std::cout << std::flush;

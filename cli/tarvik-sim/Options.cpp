@@ -76,6 +76,10 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       endOfOptions = true;
       continue;
     }
+    if (arg == "-h") {
+      options.help = true;
+      continue;
+    }
     if (int taken = cli::parseIncludeFolder(i, argc, argv, options.includeFolders); taken != 0) {
       if (taken < 0) return "option '-I' needs a folder";
       continue;
@@ -239,7 +243,7 @@ std::string usageText() {
          "  --write-outputs   write the files the source's directives request\n"
          "                    (COE, MEM, VHDL, HEX, WORDS, VERILOG, SVF); EXEC is\n"
          "                    never started\n"
-         "  --help            show this text\n"
+         "  --help            show this text (also -h)\n"
          "  --version         show the version\n"
          "\n"
          "Ports for sources that declare none (imported KCPSM programs), as the\n"

@@ -166,9 +166,13 @@ int run(int argc, char** argv) {
   };
   bool fileFailure = false;
   const LogFn log = [&](const std::string& line) {
-    if (line.rfind("Failure:", 0) == 0) fileFailure = true;
-    if (options.quiet && !isReportLine(line)) return;
     flushRunLines();
+    if (line.rfind("Failure:", 0) == 0) {
+      fileFailure = true;
+      std::fputs(cli::fileFailure(options.file, line).c_str(), stderr);
+      return;
+    }
+    if (options.quiet && !isReportLine(line)) return;
     std::fprintf(stderr, "%s\n", line.c_str());
   };
 
@@ -188,13 +192,11 @@ int run(int argc, char** argv) {
   assembleOptions.runExec = false;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
   // Line errors in the form that editors and build tools link to the file.
-  assembleOptions.onLineError = [&](const std::string& file, int line, const std::string& sourceLine,
-                                    const std::string& text) {
-    std::fputs(cli::lineDiagnostic(file.empty() ? options.file : cli::displayPath(file), line, sourceLine, text).c_str(), stderr);
-    std::fflush(stderr);
-  };
+  cli::LineErrors lineErrors(options.file);
+  assembleOptions.onLineError = [&lineErrors](const LineError& error) { lineErrors.add(error); };
   std::vector<std::string> listing;
   const bool assembled = Assemble(assembler, source, listing, *simulator, log, *settings, assembleOptions);
+  std::fputs(lineErrors.text().c_str(), stderr);
   if (fileFailure) return kExitUsageOrFile;
   if (!assembled) return kExitAssembly;
   // A ROMSIZE line may have made the memory smaller than the options knew.

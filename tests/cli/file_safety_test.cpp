@@ -302,8 +302,9 @@ TEST_F(FileSafety, ALogOnAFullDiskStopsTheRunWithItsFailureOnce) {
   if (!sanitized()) c.memoryLimit = rlim_t{1} << 30;
   const Outcome r = runChild(dir.path(), TARVIK_SIM_EXE, c);
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(count(r.err, "Failure: "), 1u) << r.err;
-  EXPECT_TRUE(contains(r.err, "Failure: Cannot write file \"" + dir.file("out.txt") + "\". File too large")) << r.err;
+  EXPECT_EQ(count(r.err, "failure: "), 1u) << r.err;
+  EXPECT_TRUE(contains(r.err, "prog.psm: failure: Cannot write file \"" + dir.file("out.txt") + "\". File too large"))
+      << r.err;
   EXPECT_TRUE(contains(r.out, "stop: stopped\n")) << r.out;
   EXPECT_EQ(slurp(dir.path() / "out.txt"), "old\r\n");
   EXPECT_TRUE(temporaries(dir.path()).empty());

@@ -79,14 +79,14 @@ TEST_F(InputFiles, FilesNamedByTheSourceAreRefusedTheSameWay) {
   struct Row {
     std::string what, source, message;
   } rows[] = {
-      {"input file is a FIFO", "  DSIN $01, \"pipe.txt\"\n", "Failure: Cannot open file \"" + pipe + "\". Not a regular file"},
-      {"input file is a device", "  DSIN $01, \"/dev/zero\"\n", "Failure: Cannot open file \"/dev/zero\". Not a regular file"},
-      {"input file in UTF-16", "  DSIN $01, \"wide.txt\"\n", "Failure: Cannot read file \"" + wide + "\". " + kUtf16Le},
+      {"input file is a FIFO", "  DSIN $01, \"pipe.txt\"\n", "prog.psm: failure: Cannot open file \"" + pipe + "\". Not a regular file"},
+      {"input file is a device", "  DSIN $01, \"/dev/zero\"\n", "prog.psm: failure: Cannot open file \"/dev/zero\". Not a regular file"},
+      {"input file in UTF-16", "  DSIN $01, \"wide.txt\"\n", "prog.psm: failure: Cannot read file \"" + wide + "\". " + kUtf16Le},
       {"block RAM file is a FIFO", "  BROM $04, 16, \"pipe.txt\"\n",
-       "Failure: in BRAM '' init: Cannot open file \"" + pipe + "\". Not a regular file"},
+       "prog.psm: failure: in BRAM '' init: Cannot open file \"" + pipe + "\". Not a regular file"},
       {"block RAM file is a device", "  BROM $04, 16, \"/dev/zero\"\n",
-       "Failure: in BRAM '' init: Cannot open file \"/dev/zero\". Not a regular file"},
-      {"include in UTF-16", "  INCL \"wide.txt\"\n", "Failure: Cannot read file \"" + wide + "\". " + kUtf16Le},
+       "prog.psm: failure: in BRAM '' init: Cannot open file \"/dev/zero\". Not a regular file"},
+      {"include in UTF-16", "  INCL \"wide.txt\"\n", "prog.psm: failure: Cannot read file \"" + wide + "\". " + kUtf16Le},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -111,7 +111,7 @@ TEST_F(InputFiles, NulByteIsAnErrorOnItsLine) {
   dir.write("nul.psm", "  LOAD s0, 1\n  LOAD s1, 2\0  JUMP nowhere\n  LOAD s2, 3\n"s);
   ToolRun a = asmRun({"nul.psm"});
   EXPECT_EQ(a.status, 1);
-  EXPECT_NE(a.err.find("nul.psm:2: error: NUL byte\n"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("nul.psm:2: error: NUL byte: The line holds a NUL byte.\n"), std::string::npos) << a.err;
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(TarvikAsm, WordsAndVerilogOptionsWriteBesideTheSourcesOutputs) {
   // A WORDS file that cannot be written is a failure of the run.
   r = run({"--words", "no/such/dir/x.words", "prog.psm"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(r.outLines().back().starts_with("Failure: ")) << r.out;
+  EXPECT_TRUE(r.err.starts_with("prog.psm: failure: ")) << r.err;
 }
 
 TEST_F(TarvikAsm, VariantOption) {
@@ -201,9 +201,11 @@ TEST_F(TarvikAsm, OutputThatCannotBeWrittenExitsWithTwo) {
   ToolRun r = run({"prog.psm"});
   EXPECT_EQ(r.status, 2);
   auto out = r.outLines();
-  ASSERT_EQ(out.size(), 6u) << r.out;
+  ASSERT_EQ(out.size(), 5u) << r.out;
   EXPECT_TRUE(out[3].starts_with("Assembler saving to MEM file: ")) << out[3];
-  EXPECT_TRUE(out[5].starts_with("Failure: ")) << out[5];
+  // The failure goes to stderr, named after the source.
+  EXPECT_TRUE(r.err.starts_with("prog.psm: failure: Cannot ")) << r.err;
+  EXPECT_NE(r.err.find("no/such/dir/prog.hex"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir.path() / "prog.mem"));
 }
 
@@ -214,7 +216,9 @@ TEST_F(TarvikAsm, FailedLineExitsWithOneAndWritesNothing) {
   // The phase lines stay on stdout; the line error goes to stderr in the
   // form that editors link to the file.
   EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2}));
-  EXPECT_EQ(r.err, "bad.psm:2: error: Undefined\n  LOAD s0, nowhere\n");
+  EXPECT_EQ(r.err,
+            "bad.psm:2: error: Undefined: The expression uses a name that is not defined (an EQU may only use names defined above it).\n"
+            "  LOAD s0, nowhere\n");
   EXPECT_FALSE(fs::exists(dir.path() / "bad.hex"));
   // The listing is written all the same, with the faulty line marked.
   auto listing = splitAtNewlines(slurp(dir.path() / "bad.lst"));
@@ -230,15 +234,15 @@ TEST_F(TarvikAsm, LineErrorsNameTheirFileAndLine) {
   ToolRun r = run({"src/main.psm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.outLines(), (std::vector<std::string>{kPhase1, kPhase2}));
-  // Pass 1 (the include file), then pass 2 (the source), each error once;
+  // The source, then the include file, each line once and in line order;
   // the file as given on the command line, the include file where it was found.
   EXPECT_EQ(r.err,
-            "src/inc.psm:2: error: Syntax\n"
-            "broken broken\n"
-            "src/main.psm:3: error: Register\n"
+            "src/main.psm:3: error: Register: A register of this processor variant is expected here.\n"
             "  LOAD\n"
-            "src/main.psm:4: error: Undefined\n"
-            "  JUMP\tnowhere ; far\n");
+            "src/main.psm:4: error: Undefined: The expression uses a name that is not defined (an EQU may only use names defined above it).\n"
+            "  JUMP\tnowhere ; far\n"
+            "src/inc.psm:2: error: Syntax: A token stands where the statement cannot take it.\n"
+            "broken broken\n");
 }
 
 // Run from another folder: the source's INCL, outputs and EXEC work in the
@@ -283,6 +287,25 @@ TEST_F(TarvikAsm, VariantNoteOfTheSourceUnlessTheOptionSaysOtherwise) {
   ToolRun format = run({"--format", "fmt.psm"});
   EXPECT_EQ(format.status, 0) << format.err;
   EXPECT_EQ(slurp(dir.path() / "fmt.psm"), "; variant: 6\r\n                    OUTK      5, 1\r\n");
+}
+
+TEST_F(TarvikAsm, QuietPrintsOnlyWhatWentWrong) {
+  source("ok.psm", {"  MEM \"ok.mem\"", "  LOAD s0, 1"});
+  ToolRun ok = run({"--quiet", "ok.psm"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, "");
+  EXPECT_EQ(ok.err, "");
+  EXPECT_TRUE(fs::exists(dir.path() / "ok.mem"));
+  source("bad.psm", {"  HEX \"no/such/dir/x.hex\"", "  LOAD s0, 1"});
+  ToolRun failed = run({"-q", "bad.psm"});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_TRUE(failed.err.starts_with("bad.psm: failure: ")) << failed.err;
+  source("line.psm", {"  LOAD s0, nowhere"});
+  ToolRun line = run({"--quiet", "line.psm"});
+  EXPECT_EQ(line.status, 1);
+  EXPECT_EQ(line.out, "");
+  EXPECT_TRUE(line.err.starts_with("line.psm:1: error: Undefined")) << line.err;
 }
 
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
@@ -333,10 +356,8 @@ TEST_F(TarvikAsm, SvfReadsTheChainFromTheSettingsFile) {
   }
   ToolRun incomplete = run({"prog.psm"});
   EXPECT_EQ(incomplete.status, 2);
-  auto out = incomplete.outLines();
-  ASSERT_FALSE(out.empty());
-  EXPECT_TRUE(out.back().starts_with("Failure: ")) << incomplete.out;
-  EXPECT_NE(out.back().find("SVF generation aborted"), std::string::npos) << out.back();
+  EXPECT_TRUE(incomplete.err.starts_with("prog.psm: failure: ")) << incomplete.err;
+  EXPECT_NE(incomplete.err.find("SVF generation aborted"), std::string::npos) << incomplete.err;
   EXPECT_FALSE(fs::exists(dir.path() / "prog.svf"));
 
   {
@@ -460,8 +481,7 @@ TEST_F(TarvikAsm, SvfWithoutATargetChipIsAFailureAndNoFile) {
   source("prog.psm", {"  SVF \"prog.svf\"", "  EXEC \"touch loaded\"", "  LOAD s0, 1"});
   ToolRun r = run({"prog.psm"});
   EXPECT_EQ(r.status, 2);
-  ASSERT_FALSE(r.outLines().empty());
-  EXPECT_EQ(r.outLines().back(), "Failure: no JTAG target chip is set; SVF info not set, SVF generation aborted");
+  EXPECT_EQ(r.err, "prog.psm: failure: no JTAG target chip is set; SVF info not set, SVF generation aborted\n");
   EXPECT_FALSE(fs::exists(dir.path() / "prog.svf"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(dir.path() / "loaded"));

@@ -550,14 +550,20 @@ TEST_F(TarvikSim, OutputFilesOnlyOnRequestAndNeverTheCommand) {
 TEST_F(TarvikSim, SourceThatFailsToAssemble) {
   SimRun r = runSource("        LOAD s0, $01\n        LOAD s0\n        JUMP nowhere\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "prog.psm:2: error: Comma\n        LOAD s0\n")) << r.err;
-  EXPECT_TRUE(contains(r.err, "prog.psm:3: error: Undefined\n        JUMP nowhere\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "prog.psm:2: error: Comma: A comma is missing between the operands.\n        LOAD s0\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "prog.psm:3: error: Undefined: The expression uses a name that is not defined (an EQU may only use names defined above it).\n"
+                              "        JUMP nowhere\n"))
+      << r.err;
   EXPECT_FALSE(contains(r.err, "line 2: ?")) << r.err;
   EXPECT_EQ(r.out, "");
   // Even --quiet shows why.
   r = runSource("        INCL \"missing.psm\"\n", {"--quiet"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "prog.psm:1: error: Not found\n        INCL \"missing.psm\"\n") << r.err;
+  EXPECT_EQ(r.err,
+            "prog.psm:1: error: Not found 'missing.psm': The file named here does not exist.\n"
+            "        INCL \"missing.psm\"\n")
+      << r.err;
   EXPECT_FALSE(contains(r.err, "Assembler Phase")) << r.err;
 }
 
@@ -593,10 +599,10 @@ TEST_F(TarvikSim, BadInputGivesAMessageAndStatus2) {
       {"bad format text", "        DSOUT $01, \"out.txt\", \"%s\"\n", {}, "Bad format specifier \"%s\" at port $01"},
       {"two directives in a format", "        DSIO $7F, \"out.txt\", \"%d %d\"\n", {},
        "Bad format specifier \"%d %d\" at port $7F"},
-      {"missing input file", "        DSIN $01, \"absent.txt\"\n", {}, "Failure: "},
-      {"unwritable output log", "        DSOUT $01, \"no/such/dir/out.txt\"\n", {}, "Failure: "},
-      {"unwritable output file", "        HEX \"no/such/dir/prog.hex\"\n", {"--write-outputs"}, "Failure: "},
-      {"missing block RAM file", "        BROM $04, 16, \"absent.txt\"\n", {}, "Failure: in BRAM"},
+      {"missing input file", "        DSIN $01, \"absent.txt\"\n", {}, "prog.psm: failure: "},
+      {"unwritable output log", "        DSOUT $01, \"no/such/dir/out.txt\"\n", {}, "prog.psm: failure: "},
+      {"unwritable output file", "        HEX \"no/such/dir/prog.hex\"\n", {"--write-outputs"}, "prog.psm: failure: "},
+      {"missing block RAM file", "        BROM $04, 16, \"absent.txt\"\n", {}, "prog.psm: failure: in BRAM"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -642,6 +648,8 @@ TEST_F(TarvikSim, HelpAndVersion) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: tarvik-sim [options] FILE\n", 0), 0u) << r.out;
   EXPECT_TRUE(contains(r.out, "--max-steps N"));
+  // -h is the same text, as for tarvik-asm.
+  EXPECT_EQ(run({"-h"}).out, r.out);
   r = run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(std::regex_match(r.out, std::regex("tarvik-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
@@ -696,7 +704,7 @@ TEST_F(TarvikSim, PortOptionLogsAndTheSourcesDeclarationsWin) {
   // The log of --out is written like a DSOUT log.
   SimRun r = runSource(kUndeclared, {"--quiet", "--in", "2=in.txt", "--out", "1=log/out.txt", "--max-steps", "8"});
   EXPECT_EQ(r.status, 2) << r.err;  // its folder is missing
-  EXPECT_TRUE(contains(r.err, "Failure: ")) << r.err;
+  EXPECT_TRUE(contains(r.err, "prog.psm: failure: ")) << r.err;
   fs::create_directory(dir.path() / "log");
   r = runSource(kUndeclared, {"--quiet", "--in", "2=in.txt", "--out", "1=log/out.txt", "--max-steps", "8"});
   EXPECT_EQ(r.status, 0) << r.err;

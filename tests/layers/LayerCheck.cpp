@@ -77,7 +77,7 @@ const std::vector<LayerRule>& layerTable() {
       // Programs.
       {"shell/qt/app", {"shell/qt"}},
       {"shell/qt/screenshot", {"shell/qt"}},
-      {"cli/common", {"simulator"}},
+      {"cli/common", {"assembler"}},
       {"cli/tarvik-asm", {"cli/common", "shell", "settings/qt"}},
       {"cli/tarvik-sim", {"cli/common", "assembler", "devices", "settings/qt"}},
       {"tools/docgen", {"assembler"}},
