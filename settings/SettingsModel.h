@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DefaultFont.h"
 #include "settings/ColumnStops.h"
 #include "processor/Log.h"
 #include "processor/Variant.h"
@@ -97,9 +98,6 @@ std::optional<int32_t> readProcessorVariant(SettingsStore& store, const LogFn& l
 bool writeProcessorVariant(SettingsStore& store, TPicoBlazeVariant variant, const LogFn& log);
 
 // --- "Editor": font and editing options ---------------------------------------------
-
-inline constexpr std::string_view kDefaultFontName = "Courier New";
-inline constexpr int32_t kDefaultFontSize = 9;
 
 struct EditorSettings {
   std::string FontName{kDefaultFontName};

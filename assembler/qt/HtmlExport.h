@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DefaultFont.h"
 #include "assembler/Scanner.h"
 
 class QsciScintilla;
@@ -14,8 +15,8 @@ namespace tarvik {
 
 /// The font named by an exported fragment.
 struct HtmlFont {
-  std::string Family = "Courier New";
-  int Size = 9;
+  std::string Family = kDefaultFontName;
+  int Size = kDefaultFontSize;
   bool Pixels = false;  // Size in pixels ("px") instead of points ("pt")
 };
 

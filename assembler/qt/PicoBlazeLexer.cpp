@@ -1,4 +1,5 @@
 // Styling through the scanner, and the attributes' colours and fonts.
+#include "base/DefaultFont.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -28,7 +29,7 @@ PicoBlazeLexer::PicoBlazeLexer(const TSynHighLighterIDE& scanner, QObject* paren
       Tokens_(scanner),
       Language_(QByteArray::fromStdString(scanner.GetLanguageName())),
       WordChars_(scanner.GetIdentChars().data(), static_cast<qsizetype>(scanner.GetIdentChars().size())),
-      EditorFont_(QStringLiteral("Courier New"), 9) {
+      EditorFont_(QString::fromLatin1(kDefaultFontName), kDefaultFontSize) {
   EditorFont_.setStyleHint(QFont::TypeWriter);
   // Without this, QsciLexer would keep its own font for style 32 (the
   // editor's plain text and margins).

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/DefaultFont.h"
 #include "base/TextFile.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/qt/HtmlExport.h"
@@ -895,7 +896,7 @@ TEditorForm::TEditorForm(QWidget* parent, IDocumentFactory& factory)
     SynEditor->setMarginLineNumbers(0, true);
     SynEditor->setMarginWidth(1, 0);
     SynEditor->setContextMenuPolicy(Qt::CustomContextMenu);
-    EditorFont = QFont(QStringLiteral("Courier New"));
+    EditorFont = QFont(QString::fromLatin1(kDefaultFontName));
     EditorFont.setStyleHint(QFont::TypeWriter);
     EditorFont.setPixelSize(12);
 
@@ -951,7 +952,7 @@ void TEditorForm::ApplyMargins()
 
 void TEditorForm::ApplyEditorSettings()
 {
-    EditorFont = QFont(QStringLiteral("Courier New"));
+    EditorFont = QFont(QString::fromLatin1(kDefaultFontName));
     EditorFont.setStyleHint(QFont::TypeWriter);
     EditorFont.setFixedPitch(true);
     if (const IDocumentServices* services = Factory.Services()) {

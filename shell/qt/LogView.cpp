@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include "base/DefaultFont.h"
+
 namespace {
 // Markers 1..3 paint the colour classes of LineClass.
 const QColor kClassColours[] = {QColor(), QColor(Qt::yellow), QColor(Qt::cyan), QColor(Qt::red)};
@@ -14,10 +16,10 @@ TLogView::TLogView(QWidget* parent) : QsciScintilla(parent)
     setUtf8(true);
     setEolMode(EolUnix);
     setReadOnly(true);
-    QFont font(QStringLiteral("Courier New"));
+    QFont font(QString::fromLatin1(tarvik::kDefaultFontName));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPointSize(9);
+    font.setPointSize(tarvik::kDefaultFontSize);
     setFont(font);
     for (int margin = 0; margin < 5; ++margin)
         setMarginWidth(margin, 0);

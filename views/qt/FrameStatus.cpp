@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/DefaultFont.h"
 #include "simulator/Debugger.h"
 #include "views/qt/PanelSupport.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 QFont registerFont()
 {
-    QFont f(QStringLiteral("Courier New"));
+    QFont f(QString::fromLatin1(kDefaultFontName));
     f.setStyleHint(QFont::TypeWriter);
     if (!QFontInfo(f).fixedPitch())
         f = QFontDatabase::systemFont(QFontDatabase::FixedFont);

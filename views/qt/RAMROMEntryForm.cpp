@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "base/DefaultFont.h"
 #include "views/qt/PanelSupport.h"
 #include "base/qt/Prompter.h"
 
@@ -18,7 +19,7 @@ namespace tarvik {
 namespace {
 QFont fixedFont()
 {
-    QFont f(QStringLiteral("Courier New"));
+    QFont f(QString::fromLatin1(kDefaultFontName));
     f.setStyleHint(QFont::TypeWriter);
     if (!QFontInfo(f).fixedPitch())
         f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
