@@ -1,10 +1,10 @@
-// Run control of the simulator: states and their events, stepping, the paced
-// run loop and breakpoints by code address.
+// Run control of the simulator: states and their events, stepping, the run
+// loop in slices between passes of the user interface, and breakpoints by
+// code address.
 #include "simulator/Debugger.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace tarvik {
 
@@ -13,9 +13,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The loop hands control to the user interface every kRunSlice of wall-clock
-// time and sleeps kIdleSleep first, so that commands and panels stay alive.
+// time, so that commands and panels stay alive. It does not sleep: the
+// handler's pass through the user interface's events is all the pause a run
+// makes, so a run in the window goes at nearly the speed of one without.
 constexpr auto kRunSlice = std::chrono::milliseconds(20);
-constexpr auto kIdleSleep = std::chrono::milliseconds(10);
 
 // The clock is read once per batch of steps. The batch length adapts so that
 // a batch takes about a millisecond whatever the speed of the event handlers,
@@ -109,7 +110,6 @@ void TDebugger::RunLoop() {
       else if (took > kBatchTooLong && batch > 1) batch /= 2;
     }
     if (State != dsRunning || now < deadline) continue;
-    std::this_thread::sleep_for(kIdleSleep);
     fire(OnIdle, *this);
     now = Clock::now();
     deadline = now + kRunSlice;

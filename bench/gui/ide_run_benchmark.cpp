@@ -1,6 +1,7 @@
 // Instructions per second of a run inside the IDE (events attached, status,
-// memory and I/O panels shown, offscreen) against the same program in the
-// headless run loop with the port and memory banks attached, in one run.
+// memory and I/O panels shown, offscreen) against the same program in
+// tarvik-sim, run as a process right after each slice of the IDE's run:
+// `vs_tarvik_sim` is the IDE's rate over tarvik-sim's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,15 +11,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assembler/Assembly.h"
-#include "assembler/SynPicoBlaze.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/SettingsModel.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"
 #include "shell/qt/MainForm.h"
 #include "simulator/Debugger.h"
-#include "devices/DataRouting.h"
+#include "ProcessRun.h"
 
 namespace {
 
@@ -48,6 +47,18 @@ std::string sourceFile()
     return path.string();
 }
 
+// The same program in tarvik-sim, as many steps as the IDE ran in a slice,
+// so that both runs take about as long.
+double tarvikSimRate(int64_t steps)
+{
+    auto folder = std::filesystem::temp_directory_path();
+    std::ofstream(folder / "tarvik_ide_bench_sim.psm") << kSource;
+    const bench::ProcessRun run = bench::runProcess(
+        {TARVIK_SIM_EXE, "--quiet", "--max-steps", std::to_string(steps), "tarvik_ide_bench_sim.psm"}, folder.string());
+    std::filesystem::remove(folder / "tarvik_ide_bench_sim.psm");
+    return run.status == 0 ? double(steps) / run.seconds : 0;
+}
+
 void IdeRun(benchmark::State& state)
 {
     MemorySettingsStore store;
@@ -69,6 +80,7 @@ void IdeRun(benchmark::State& state)
     }
     TPicoBlazeDebugger& simulator = *document->Debugger;
     int64_t total = 0;
+    double ideSeconds = 0, simSeconds = 0;
     for (auto _ : state) {
         window.UpdateActions();
         int64_t before = simulator.InstructionCount;
@@ -80,53 +92,36 @@ void IdeRun(benchmark::State& state)
         total += done;
         state.SetIterationTime(took);
         c.actReset->trigger();
+        // tarvik-sim on the same steps right after, so that both see the
+        // same machine.
+        const double simRate = tarvikSimRate(done);
+        if (simRate == 0) {
+            state.SkipWithError("tarvik-sim failed");
+            return;
+        }
+        ideSeconds += took;
+        simSeconds += double(done) / simRate;
     }
     state.SetItemsProcessed(total);
+    state.counters["vs_tarvik_sim"] = simSeconds / ideSeconds;
     c.actSimulate->trigger();
 }
 BENCHMARK(IdeRun)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
-void HeadlessRun(benchmark::State& state)
+void TarvikSimRun(benchmark::State& state)
 {
-    TSynPicoBlaze assembler;
-    auto simulator = CreateDebugger(TPicoBlazeVariant::pbt3);
-    std::vector<std::string> listing, lines;
-    std::istringstream in(kSource);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    MemorySettingsStore settings;
-    AssembleOptions options;
-    options.writeOutputs = false;
-    options.runExec = false;
-    if (!Assemble(assembler, lines, listing, *simulator, {}, settings, options)) {
-        state.SkipWithError("the source did not assemble");
-        return;
-    }
-    PortBank ports;
-    MemoryBank memory;
-    ports.BuildPanels(simulator->Map);
-    memory.BuildPanels(simulator->Map, simulator->ScratchPadUsed(), simulator->Store);
-    attachBanks(*simulator, ports, memory);
-    simulator->Start();
-    Clock::time_point deadline;
-    simulator->OnIdle = [&](TDebugger& s) {
-        if (Clock::now() >= deadline)
-            s.Pause();
-    };
-    int64_t total = 0;
+    constexpr int64_t kSteps = 200'000'000;
     for (auto _ : state) {
-        int64_t before = simulator->InstructionCount;
-        auto start = Clock::now();
-        deadline = start + kSlice;
-        simulator->Run();
-        auto took = std::chrono::duration<double>(Clock::now() - start).count();
-        total += int64_t(simulator->InstructionCount) - before;
-        state.SetIterationTime(took);
-        simulator->ResetProgram();
+        const double rate = tarvikSimRate(kSteps);
+        if (rate == 0) {
+            state.SkipWithError("tarvik-sim failed");
+            return;
+        }
+        state.SetIterationTime(double(kSteps) / rate);
     }
-    state.SetItemsProcessed(total);
+    state.SetItemsProcessed(kSteps * int64_t(state.iterations()));
 }
-BENCHMARK(HeadlessRun)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(TarvikSimRun)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

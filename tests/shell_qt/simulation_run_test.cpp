@@ -4,6 +4,10 @@
 // and closing the window while the program runs.
 #include <QCheckBox>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <QLineEdit>
 #include <QPushButton>
@@ -377,9 +381,50 @@ TEST_F(RunTest, TheTimerRaisesInterruptsDuringARun)
     QTest::mouseClick(status->CheckBox1, Qt::LeftButton, {}, QPoint(7, status->CheckBox1->height() / 2));
     ASSERT_TRUE(status->actTimer->isChecked());
     runWhile(300, [&] { commands().actPause->trigger(); });
-    // An event every other idle tick of about 30 ms: several in 300 ms.
+    // An event every other idle tick of about 20 ms: several in 300 ms.
     EXPECT_GE(simulator().GetRegister(0), 2);
     EXPECT_EQ(simulation().FrameIOPanels->outputPanel(1)->port().value(), simulator().GetRegister(0));
+}
+
+TEST_F(RunTest, PauseTakesEffectSoonAfterItIsGiven)
+{
+    // A Pause posted to the window from another thread while the program
+    // runs is handled within a tenth of a second of being posted: the run
+    // gives the window its events every slice. Measured between the two
+    // moments, five times, by the median, so that a busy machine that holds
+    // up one of them does not decide.
+    start("loop: ADD s0, 1\n"
+          "      JUMP loop\n");
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> latencies;
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<Clock::rep> posted{0};
+        Clock::time_point handled{};
+        bool handledWhileRunning = false;
+        std::thread poster([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            posted = Clock::now().time_since_epoch().count();
+            QMetaObject::invokeMethod(
+                window.get(),
+                [&] {
+                    handled = Clock::now();
+                    handledWhileRunning = simulator().IsRunning();
+                    commands().actPause->trigger();
+                },
+                Qt::QueuedConnection);
+        });
+        const int32_t before = simulator().InstructionCount;
+        key(Qt::Key_F9);
+        poster.join();
+        ASSERT_TRUE(handledWhileRunning);
+        EXPECT_EQ(simulator().State, dsPaused);
+        EXPECT_GT(simulator().InstructionCount - before, 1000);
+        latencies.push_back(std::chrono::duration<double, std::milli>(
+                                handled - Clock::time_point(Clock::duration(posted.load())))
+                                .count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    EXPECT_LE(latencies[2], 100.0) << "latencies in ms: " << ::testing::PrintToString(latencies);
 }
 
 TEST_F(RunTest, ClosingTheWindowDuringARunEndsIt)
