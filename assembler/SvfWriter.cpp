@@ -45,8 +45,8 @@ TTarget readTarget(const SettingsStore& store) {
   target.ID = hexOrZero(chip.ID);
   target.IDCODE = hexOrZero(chip.IDCODE);
   target.USER1 = hexOrZero(chip.USER1);
-  target.AddressWidth = store.readInteger(kChainTargetKey, "AddressWidth");
-  target.DataWidth = store.readInteger(kChainTargetKey, "DataWidth");
+  target.AddressWidth = readRegisterWidth(store, "AddressWidth");
+  target.DataWidth = readRegisterWidth(store, "DataWidth");
   target.AddressFirst = store.readBool(kChainTargetKey, "AddressFirst");
   return target;
 }

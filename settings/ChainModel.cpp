@@ -74,21 +74,53 @@ std::string chipKey(std::string_view listKey, int index) {
   return std::string(listKey) + "\\" + std::to_string(index);
 }
 
+namespace {
+
+// A text of the file goes into SVF comments and the dialog's lists as it is:
+// a line break in it would write lines of its own.
+std::string checkedText(const SettingsStore& store, std::string_view key, std::string_view name) {
+  std::string text = store.readStringOrEmpty(key, name);
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      throw ESettings("Invalid " + std::string(name) + " in " + std::string(key) + ": it holds a control character");
+  }
+  return text;
+}
+
+}  // namespace
+
 ChipEntry readChipEntry(const SettingsStore& store, std::string_view key) {
   ChipEntry chip;
-  chip.Chip = store.readStringOrEmpty(key, "Chip");
-  chip.IRLength = store.readStringOrEmpty(key, "IRLength");
-  chip.ID = store.readStringOrEmpty(key, "ID");
-  chip.IDCODE = store.readStringOrEmpty(key, "IDCODE");
-  chip.USER1 = store.readStringOrEmpty(key, "USER1");
+  chip.Chip = checkedText(store, key, "Chip");
+  chip.IRLength = checkedText(store, key, "IRLength");
+  chip.ID = checkedText(store, key, "ID");
+  chip.IDCODE = checkedText(store, key, "IDCODE");
+  chip.USER1 = checkedText(store, key, "USER1");
+  // Text that is no number counts as 0, as it always has; a number must be
+  // one the chip dialog allows.
+  const int32_t irLength = decimalOrZero(chip.IRLength);
+  if (irLength != 0 && (irLength < kIRLengthMin || irLength > kIRLengthMax))
+    throw ESettings("Invalid IRLength " + chip.IRLength + " in " + std::string(key));
   return chip;
 }
 
 int32_t readChipCount(const SettingsStore& store, std::string_view listKey) {
   int32_t count = store.readInteger(listKey, kCount);
-  if (count > kMaxChainChips)
+  if (count < 0 || count > kMaxChainChips)
     throw ESettings("Invalid chip count " + std::to_string(count) + " in " + std::string(listKey));
   return count;
+}
+
+int32_t readRegisterWidth(const SettingsStore& store, std::string_view name) {
+  const int32_t width = store.readInteger(kChainTargetKey, name);
+  // Stored crosswise: "AddressWidth" holds the data width field. An address
+  // narrower than the dialog offers is taken (a Picoblaze 6 program of 4K
+  // words needs 12 bits), a wider one is not.
+  const bool valid = name == kAddressWidth ? isDataWidth(width) : width >= 1 && width <= kAddressWidthMax;
+  if (!valid)
+    throw ESettings("Invalid " + std::string(name) + " " + std::to_string(width) + " in " + std::string(kChainTargetKey));
+  return width;
 }
 
 void loadChain(const SettingsStore& store, JtagChain& chain) {
@@ -96,8 +128,8 @@ void loadChain(const SettingsStore& store, JtagChain& chain) {
   chain.target.clear();
   chain.target.push_back(readChipEntry(store, kChainTargetKey));
   // Stored crosswise: "AddressWidth" holds the data width field.
-  chain.reg.dataWidth = store.readInteger(kChainTargetKey, kAddressWidth);
-  chain.reg.addressWidth = store.readInteger(kChainTargetKey, kDataWidth);
+  chain.reg.dataWidth = readRegisterWidth(store, kAddressWidth);
+  chain.reg.addressWidth = readRegisterWidth(store, kDataWidth);
   chain.reg.addressFirst = store.readBool(kChainTargetKey, kAddressFirst);
   loadList(store, kChainAfterKey, chain.after);
 }

@@ -57,6 +57,8 @@ struct JtagRegister {
 inline constexpr int32_t kDataWidths[3] = {8, 16, 18};
 inline constexpr int kDataWidthMin = 8, kDataWidthMax = 18;
 inline constexpr int kAddressWidthMin = 16, kAddressWidthMax = 19, kAddressWidthStep = 2;
+/// The IR lengths the chip dialog allows.
+inline constexpr int kIRLengthMin = 2, kIRLengthMax = 32;
 
 /// True for a width in kDataWidths.
 bool isDataWidth(int32_t width);
@@ -94,12 +96,20 @@ inline constexpr int32_t kMaxChainChips = 4096;
 std::string chipKey(std::string_view listKey, int index);
 
 /// The five texts of a chip key; missing values (or a missing key) read as
-/// empty texts. Throws ESettings for a value that is not text.
+/// empty texts. Throws ESettings for a value that is not text, a text with a
+/// control character, or an IR length that is a number outside kIRLengthMin
+/// to kIRLengthMax ("Invalid IRLength 99 in SVF\After\1").
 ChipEntry readChipEntry(const SettingsStore& store, std::string_view key);
 
 /// The stored "Count" of a chip list key. Throws ESettings when it is missing,
-/// not an integer or larger than kMaxChainChips.
+/// not an integer, negative or larger than kMaxChainChips.
 int32_t readChipCount(const SettingsStore& store, std::string_view listKey);
+
+/// "AddressWidth" (the data width field: one of kDataWidths) or "DataWidth"
+/// (the address width field: 1 to kAddressWidthMax) of the
+/// target key. Throws ESettings when missing, mistyped or outside
+/// ("Invalid AddressWidth 999 in SVF\Target").
+int32_t readRegisterWidth(const SettingsStore& store, std::string_view name);
 
 /// Loads the chain into `chain` in the store's order (before, target and
 /// register, after), each list emptied first. Throws ESettings at the first

@@ -127,8 +127,8 @@ TEST_F(ChainInStore, LoadingStopsAtTheFirstFailingReadAndKeepsWhatItRead) {
        "Invalid data type for 'Count'", 2, 1, 0},
       {"before count absurd", [](SettingsStore& s) { s.writeInteger("SVF\\Before", "Count", 1 << 30); },
        "Invalid chip count 1073741824 in SVF\\Before", 0, 0, 0},
-      {"negative count is an empty list", [](SettingsStore& s) { s.writeInteger("SVF\\Before", "Count", -4); }, "", 0, 1,
-       1},
+      {"negative count", [](SettingsStore& s) { s.writeInteger("SVF\\Before", "Count", -4); },
+       "Invalid chip count -4 in SVF\\Before", 0, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

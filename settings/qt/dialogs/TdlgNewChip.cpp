@@ -15,7 +15,6 @@ using namespace tarvik;
 
 namespace {
 
-constexpr int kIRLengthMin = 2, kIRLengthMax = 32;
 
 int32_t hexField(const QLineEdit* field) { return hexOrZero(field->text().trimmed().toStdString()); }
 
