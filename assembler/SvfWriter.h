@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Product.h"
 #include "processor/Log.h"
 
 namespace tarvik {
@@ -30,14 +31,11 @@ struct TTarget {
 
 /// Who generated the file, for the first header line.
 struct SvfHeader {
-  std::string title = "Tarvik IDE";
+  std::string title = kProductTitle;
   /// The product version text; nullopt when the program carries no version
   /// information (the line then ends after the title).
   std::optional<std::string> productVersion;
 };
-
-/// The maker's web address on the second header line.
-inline constexpr const char* kMakerWebAddress = "http://www.orvane.example/";
 
 /// The low `bits` bits of `value` as upper-case hex, ceil(bits/4) digits,
 /// zero-padded; -1 gives all ones for any width; 0 (or fewer) bits give "0".

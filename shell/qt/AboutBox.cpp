@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "assembler/SvfWriter.h"
+#include "base/Product.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Glyphs.h"
 
@@ -23,8 +23,8 @@ TdlgAbout::TdlgAbout(QWidget* parent) : QDialog(parent, Qt::Tool)
     Text = new QTextEdit(this);
     Text->setReadOnly(true);
     Text->setFrameShape(QFrame::NoFrame);
-    const QString title = kHasVersionInfo ? QStringLiteral("Tarvik IDE version: ") + kProductVersion
-                                          : QStringLiteral("Tarvik IDE");
+    const QString title = kHasVersionInfo ? kApplicationTitle + QStringLiteral(" version: ") + kProductVersion
+                                          : kApplicationTitle;
     Text->setHtml(QStringLiteral("<div align=\"center\"><br><br><b style=\"color:black\">%1</b><br><br>"
                                  "Based on QScintilla<br><br>"
                                  "This software is provided as is, without warranty of any kind. "
@@ -35,7 +35,7 @@ TdlgAbout::TdlgAbout(QWidget* parent) : QDialog(parent, Qt::Tool)
     const QString web = QString::fromLatin1(tarvik::kMakerWebAddress);
     auto* webLink = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(web), this);
     webLink->setOpenExternalLinks(true);
-    const QString mail = QString::fromLatin1(kMakerMailAddress);
+    const QString mail = QString::fromLatin1(tarvik::kMakerMailAddress);
     auto* mailLink = new QLabel(QStringLiteral("<a href=\"mailto:%1?subject=TarvikIDE\">%1</a>").arg(mail), this);
     mailLink->setOpenExternalLinks(true);
 

@@ -11,5 +11,3 @@ public:
     explicit TdlgAbout(QWidget* parent = nullptr);
     QTextEdit* Text;
 };
-
-inline constexpr const char* kMakerMailAddress = "support@orvane.example";

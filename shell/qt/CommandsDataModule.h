@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/Product.h"
 #include "processor/Log.h"
 #include "processor/Variant.h"
 #include "settings/SettingsModel.h"
@@ -30,7 +31,7 @@ class TSynPicoBlaze;
 tarvik::TSynPicoBlaze& SynPicoBlaze();
 
 // The application title and the product version text.
-inline const QString kApplicationTitle = QStringLiteral("Tarvik IDE");
+inline const QString kApplicationTitle = QString::fromLatin1(tarvik::kProductTitle);
 inline const QString kProductVersion = QStringLiteral(TARVIK_VERSION);
 inline constexpr bool kHasVersionInfo = true;
 
