@@ -151,6 +151,16 @@ void writeEditorSettings(SettingsStore& store, const EditorSettings& editor) {
   store.writeBool(kEditorKey, "AutoIndent", editor.AutoIndent);
 }
 
+bool readChipRules(const SettingsStore& store) {
+  try {
+    return store.readBool(kOptionsKey, "ChipRules");
+  } catch (const ESettings&) {
+    return false;
+  }
+}
+
+void writeChipRules(SettingsStore& store, bool on) { store.writeBool(kOptionsKey, "ChipRules", on); }
+
 bool readCodeInsight(const SettingsStore& store) {
   try {
     return store.readBool(kEditorKey, "CodeInsight");

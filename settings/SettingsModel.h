@@ -97,6 +97,13 @@ std::optional<int32_t> readProcessorVariant(SettingsStore& store, const LogFn& l
 /// Writes "Tarvik" = the variant's number (low 8 bits); errors are logged.
 bool writeProcessorVariant(SettingsStore& store, TPicoBlazeVariant variant, const LogFn& log);
 
+/// "ChipRules": simulations run by the chip's rules where a program misuses
+/// the processor (TPicoBlazeDebugger::SetChipBehaviour). Off when missing or
+/// unreadable. Never throws.
+bool readChipRules(const SettingsStore& store);
+/// Writes "ChipRules". Throws ESettings.
+void writeChipRules(SettingsStore& store, bool on);
+
 // --- "Editor": font and editing options ---------------------------------------------
 
 struct EditorSettings {

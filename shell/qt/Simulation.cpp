@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +62,11 @@ TSimulation::TSimulation(IWorkbench& workbench)
     FrameStatus->hide();
     FrameIOPanels->hide();
     FrameRAMPanels->hide();
+    ChipPanel = new QLabel(tr("Chip rules"), &workbench.Window());
+    ChipPanel->setObjectName(QStringLiteral("PanelChipRules"));
+    ChipPanel->setToolTip(tr("The simulation runs as the chip does where a program misuses the processor"));
+    workbench.AddStatusPanel(ChipPanel);
+    ChipPanel->hide();
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
     FrameIOPanels->setStopRun([this] {
         if (attached_)
@@ -195,6 +201,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
     auto& simulator = static_cast<TPicoBlazeDebugger&>(sender);
     switch (sender.RequestedState) {
     case dsInactive:
+        ChipPanel->hide();
         FrameStatus->hide();
         FrameIOPanels->hide();
         FrameRAMPanels->hide();
@@ -213,6 +220,13 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         FrameIOPanels->setVisible(FrameIOPanels->BuildPanels(simulator));
         FrameRAMPanels->setVisible(FrameRAMPanels->BuildPanels(simulator));
         commands_.Frequency = readFrequencyMHz(commands_.Store());
+        // The rules are chosen per run, from the setting as it is now.
+        const bool chip = readChipRules(commands_.Store());
+        simulator.SetChipBehaviour(chip);
+        if (chip && !simulator.ChipBehaviour())
+            log("The chip's rules are not known for " + std::string(variantInfo(simulator.Variant()).caption) +
+                ": the default rules run");
+        ChipPanel->setVisible(simulator.ChipBehaviour());
         break;
     }
     case dsReset:

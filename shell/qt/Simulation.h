@@ -13,6 +13,7 @@
 #include "shell/qt/DocumentServices.h"
 
 class QBoxLayout;
+class QLabel;
 class TCommandsDataModule;
 class IWorkbench;
 class TEditor;
@@ -41,6 +42,8 @@ public:
     tarvik::TFrameStatus* FrameStatus;
     tarvik::TFrameRAMPanels* FrameRAMPanels;
     tarvik::TFrameIOPanels* FrameIOPanels;
+    // The status bar's "Chip rules" while a simulation runs by them.
+    QLabel* ChipPanel;
 
     void AttachDebugger(tarvik::TPicoBlazeDebugger* simulator);
     void DetachDebugger(tarvik::TPicoBlazeDebugger* simulator);

@@ -120,7 +120,7 @@ TEST_F(SettingsDialogTest, OkStoresOnlyThePageThatShows)
         {TdlgSettings::FormatPage, {"Attributes", "Columns"}, 10},
         {TdlgSettings::LayoutPage, {}, 17},
         {TdlgSettings::JtagPage, {"SVF"}, 10},
-        {TdlgSettings::MiscPage, {"Editor", "Time"}, 10},
+        {TdlgSettings::MiscPage, {"Editor", "Options", "Time"}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -276,6 +276,37 @@ TEST_F(SettingsDialogTest, MiscPageSwitchesTheEditorsProgramKnowledge)
         close("ButtonOK");
     }
     EXPECT_TRUE(readCodeInsight(store));
+}
+
+// The chip's rules for simulations: off in a fresh store, stored by OK on
+// Misc, shown as stored, off again with Default; Cancel keeps the store.
+TEST_F(SettingsDialogTest, MiscPageChoosesTheChipRules)
+{
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        EXPECT_FALSE(child<QCheckBox>(&dlg, "CheckBoxChipRules")->isChecked());
+        click(&dlg, "CheckBoxChipRules");
+        close("ButtonOK");
+    }
+    EXPECT_TRUE(readChipRules(store));
+    EXPECT_EQ(readEditorSettings(store), EditorSettings{});
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        EXPECT_TRUE(child<QCheckBox>(&dlg, "CheckBoxChipRules")->isChecked());
+        click(&dlg, "ButtonDefault");
+        EXPECT_FALSE(child<QCheckBox>(&dlg, "CheckBoxChipRules")->isChecked());
+        close("ButtonCancel");
+    }
+    EXPECT_TRUE(readChipRules(store));
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        click(&dlg, "ButtonDefault");
+        close("ButtonOK");
+    }
+    EXPECT_FALSE(readChipRules(store));
 }
 
 TEST_F(SettingsDialogTest, MiscPageOffersEachInstalledFixedPitchFamilyOnceAndStoresWhatIsTyped)

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include <filesystem>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -232,6 +233,34 @@ TEST_F(RunTest, AFailedStepLeavesOnlyResetClearAndSimulate)
     EXPECT_EQ(enabled(), (Enabled{false, false, false, false, false, false, true, true, true}));
     key(Qt::Key_F2, Qt::ControlModifier);
     EXPECT_TRUE(commands().actRun->isEnabled());
+}
+
+// With "ChipRules" set the next simulation runs by the chip's rules: the RET
+// from an empty stack goes on at address 1, and the status bar says so.
+// Cleared, the next one stops again; the panel is gone in the editor.
+TEST_F(RunTest, TheChipRulesSettingChoosesTheRulesOfTheNextSimulation)
+{
+    writeChipRules(store, true);
+    start("start: LOAD s0, 0\n       ADD s1, 1\n       RET\n       JUMP start\n");
+    QLabel* panel = window->findChild<QLabel*>(QStringLiteral("PanelChipRules"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->text(), QStringLiteral("Chip rules"));
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_F7);
+    EXPECT_EQ(simulator().State, dsPaused);
+    EXPECT_EQ(simulator().PC, 1);
+    EXPECT_EQ(simulator().Registers[1], 2);
+
+    key(Qt::Key_F12);  // back to editing
+    EXPECT_FALSE(panel->isVisible());
+    writeChipRules(store, false);
+    key(Qt::Key_F12);
+    EXPECT_FALSE(panel->isVisible());
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_F7);
+    EXPECT_EQ(simulator().State, dsHalted);
+    EXPECT_EQ(logLines().last(), " ?Stack underflow");
 }
 
 TEST_F(RunTest, AnUndeclaredPortStopsTheStepAndTheLogSaysWhichAndWhere)

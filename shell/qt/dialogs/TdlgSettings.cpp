@@ -376,9 +376,17 @@ QWidget* TdlgSettings::buildMiscPage()
     timeLayout->addLayout(freq);
     timeLayout->addWidget(new QLabel(tr("Note: Picoblaze uses two clock cycles per instruction"), time));
 
+    auto* simulator = new QGroupBox(tr(" Simulator "), page);
+    m_chipRules = new QCheckBox(tr("Run as the chip does where a program misuses the processor"), simulator);
+    m_chipRules->setObjectName(QStringLiteral("CheckBoxChipRules"));
+    m_chipRules->setToolTip(tr("Stack, addresses past the end and words outside the instruction set as on "
+                               "the chip (Picoblaze I, II and 3), instead of stopping the run"));
+    (new QVBoxLayout(simulator))->addWidget(m_chipRules);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(editor);
     layout->addWidget(time);
+    layout->addWidget(simulator);
     layout->addStretch();
     return page;
 }
@@ -414,6 +422,7 @@ void TdlgSettings::load()
     m_codeInsight->setChecked(readCodeInsight(m_store));
     // 5. The clock frequency as typed ("" when missing, "80" when unreadable).
     m_clockFreq->setText(qs(readFrequencyText(m_store)));
+    m_chipRules->setChecked(readChipRules(m_store));
     // 6. The preview in the chosen font.
     QFont font(qs(editor.FontName), editor.FontSize);
     font.setStyleHint(QFont::Monospace);
@@ -558,6 +567,7 @@ void TdlgSettings::setDefaults()
         m_fontSize->setValue(defaults.FontSize);
         for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces, m_codeInsight})
             check->setChecked(true);
+        m_chipRules->setChecked(false);
         break;
     }
     }
@@ -593,6 +603,7 @@ void TdlgSettings::save()
             writeEditorSettings(m_store, editor);
             writeCodeInsight(m_store, m_codeInsight->isChecked());
             writeFrequencyText(m_store, m_clockFreq->text().toStdString());
+            writeChipRules(m_store, m_chipRules->isChecked());
         });
         break;
     }

@@ -5,7 +5,7 @@
 //    column stops to "Columns";
 //  - Layout: MaxIOPanels and MaxRAMPanels (kept for the run, not stored);
 //  - JTAG: the chain keys;
-//  - Misc: "Editor" (with "CodeInsight") and "Time".
+//  - Misc: "Editor" (with "CodeInsight"), "Time" and "ChipRules" of "Options".
 // Default resets the page that shows, in the dialog only. Cancel stores
 // nothing. Store failures are logged as "Failure: " lines and never keep the
 // dialog from opening or closing.
@@ -138,4 +138,5 @@ private:
     QCheckBox* m_tabsToSpaces = nullptr;
     QCheckBox* m_codeInsight = nullptr;  // "CodeInsight", stored apart
     QLineEdit* m_clockFreq = nullptr;
+    QCheckBox* m_chipRules = nullptr;  // "ChipRules" of "Options"
 };
