@@ -119,7 +119,11 @@ void InputPort::takeLine() {
       nextWide_ = line + 1;
     setFeedEnd();
   }
-  if (bad && reports_.showError) reports_.showError(*bad + " is not an integer");
+  if (!bad) return;
+  if (reports_.badInputLine)
+    reports_.badInputLine(inputFile_, line + 1, *bad);
+  else if (reports_.showError)
+    reports_.showError(*bad + " is not an integer");
 }
 
 bool InputPort::ReloadInputFile() {

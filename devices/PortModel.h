@@ -32,6 +32,10 @@ struct PortReports {
   std::function<void(const std::string& message)> showError;
   LogFn log;
   std::function<void()> stopRun = nullptr;
+  /// A line of an input file that is no value: the file, the line (1-based)
+  /// and its text. Where it is not set, showError gets "TEXT is not an
+  /// integer".
+  std::function<void(const std::string& file, size_t line, const std::string& text)> badInputLine = nullptr;
 };
 
 /// Reads one line of an input file as a value: decimal with an optional sign,

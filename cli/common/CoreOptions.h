@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/common/Numbers.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik::cli {
@@ -18,23 +19,12 @@ inline constexpr const char* kCoreOptionsUsage =
     "  --hwbuild N       the value HWBUILD reads on Picoblaze 6, 0 to 255 (default 0)\n"
     "  --vector N        the Picoblaze 6 interrupt vector (default $3FF)\n";
 
-/// A number as decimal, "$" hex or "0x" hex; false for anything else.
+/// A number as cli::parseNumber reads it, up to 2^31 - 1; false for
+/// anything else.
 inline bool parseCoreNumber(std::string_view text, int& value) {
-  int base = 10;
-  if (text.starts_with("$")) {
-    text.remove_prefix(1);
-    base = 16;
-  } else if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  if (text.empty() || text.size() > 8) return false;
-  // Digits only: strtol would also take a sign, blanks and a second "0x".
-  for (const char c : text) {
-    const bool digit = (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-    if (!digit) return false;
-  }
-  value = static_cast<int>(std::strtol(std::string(text).c_str(), nullptr, base));
+  const Number n = parseNumber(text);
+  if (n.state != Number::ok || n.value > 0x7FFFFFFF) return false;
+  value = static_cast<int>(n.value);
   return true;
 }
 

@@ -36,6 +36,12 @@ inline std::string lineDiagnostic(const std::string& file, int line, const std::
   return text;
 }
 
+/// "FILE:LINE: error: WHAT", ended by a line feed: a fault of a line of a
+/// file that is no source (an input file), shown without the line.
+inline std::string lineError(const std::string& file, int line, const std::string& what) {
+  return file + ":" + std::to_string(line) + ": error: " + what + "\n";
+}
+
 /// "FILE:LINE: warning: WHAT", ended by a line feed: a notice about the
 /// source that does not stop the run.
 inline std::string lineWarning(const std::string& file, int line, const std::string& what) {

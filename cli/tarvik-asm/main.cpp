@@ -60,6 +60,8 @@ constexpr const char* kUsage =
     "  --import-kcpsm IN -o OUT\n"
     "                    convert a KCPSM source into this assembler's syntax\n"
     "                    (a KCPSM6 source with --variant 6, else KCPSM3)\n"
+    "  --columns A,B,C   column stops of mnemonics, operands and comments for\n"
+    "                    --format and --import-kcpsm (default 20,30,50)\n"
     "  --help            show this text (also -h)\n"
     "  --version         show the version\n"
     "\n"

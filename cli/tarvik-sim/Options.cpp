@@ -7,39 +7,13 @@
 
 #include "cli/common/CoreOptions.h"
 #include "cli/common/Diagnostics.h"
+#include "devices/OutputFormat.h"
 
 namespace tarvik::sim {
 namespace {
 
-// "$" hexadecimal or decimal, no sign, no blanks.
-struct Number {
-  enum { ok, notANumber, tooLarge } state = notANumber;
-  uint64_t value = 0;
-};
-
-Number parseNumber(std::string_view text) {
-  Number n;
-  int base = 10;
-  if (!text.empty() && text.front() == '$') {
-    base = 16;
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return n;
-  uint64_t v = 0;
-  bool overflow = false;
-  for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return n;
-    if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) overflow = true;
-    else v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-  }
-  n.state = overflow ? Number::tooLarge : Number::ok;
-  n.value = v;
-  return n;
-}
+using cli::Number;
+using cli::parseNumber;
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -116,7 +90,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
         return "option '" + std::string(name) + "': '" + std::string(text) + "' is too large";
       if (n.state != Number::ok || (positive && n.value == 0))
         return "option '" + std::string(name) + "' needs a " + (positive ? "positive " : "") +
-               "number ($hex or decimal), not '" + std::string(text) + "'";
+               "number (16, 0x10, '$10' or %10000), not '" + std::string(text) + "'";
       out = n.value;
       return {};
     };
@@ -138,6 +112,17 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       if (fileNeeded && (!file || file->empty()))
         return "option '" + std::string(name) + "' needs PORT=FILE, not '" + std::string(text) + "'";
       if (!fileAllowed && file) return "option '" + std::string(name) + "' takes a port only, not '" + std::string(text) + "'";
+      // --out PORT=LOG,FORMAT: a format after the last comma when it has a '%'.
+      std::string format;
+      if (kind == PortOption::output && file) {
+        const size_t comma = file->rfind(',');
+        if (comma != std::string_view::npos && file->substr(comma + 1).find('%') != std::string_view::npos) {
+          format = std::string(file->substr(comma + 1));
+          file = file->substr(0, comma);
+          if (!isValidOutputFormat(format))
+            return "option '" + std::string(name) + "': bad format '" + format + "' (use one of %d, %x, %c, as DSOUT)";
+        }
+      }
       if (file && file->empty()) return "option '" + std::string(name) + "' needs a file name after '='";
       uint64_t a = 0;
       if (std::string e = checkedNumber(address, a, false); !e.empty()) return e;
@@ -151,7 +136,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
           return "port " + std::string(address) + " is given twice ('" + other.spelling + "' and '" +
                  std::string(name) + " " + std::string(text) + "')";
       }
-      options.ports.push_back({kind, static_cast<int>(a), file ? std::string(*file) : std::string(),
+      options.ports.push_back({kind, static_cast<int>(a), file ? std::string(*file) : std::string(), format,
                                std::string(name) + " " + std::string(text)});
       return {};
     };
@@ -170,6 +155,14 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     else if (name == "--in") error = port(PortOption::input, true, true);
     else if (name == "--out") error = port(PortOption::output, true, false);
     else if (name == "--io") error = port(PortOption::inOut, false, false);
+    else if (name == "--text") {
+      std::string_view text;
+      error = value(text);
+      uint64_t a = 0;
+      if (error.empty()) error = checkedNumber(text, a, false);
+      if (error.empty() && a > 0xFF) error = "option '--text': port " + std::string(text) + " is not 0-255 ($00-$FF)";
+      if (error.empty()) options.textPorts.push_back(static_cast<int>(a));
+    }
     else if (name == "--max-steps") error = number(options.maxSteps, false);
     else if (name == "--irq-every") error = number(options.irqEvery, true);
     else if (name == "--break") {
@@ -224,7 +217,7 @@ std::string usageText() {
          "                    source's \"; variant: V\" line at its top, else 3\n"
          "  --max-steps N     stop after N steps (interrupt steps count); default 1000000\n"
          "  --break ADDR      stop when the program counter reaches ADDR after a step\n"
-         "                    ($hex or decimal; may be repeated)\n"
+         "                    (may be repeated)\n"
          "  --irq-every N     raise the single-event interrupt request every N steps\n"
          "  --irq-level       hold the level interrupt request for the whole run\n"
          "  --chip            run as the chip does where a program misuses the processor\n"
@@ -249,11 +242,18 @@ std::string usageText() {
          "Ports for sources that declare none (imported KCPSM programs), as the\n"
          "DSIN, DSOUT and DSIO directives would; the source's own declarations win:\n"
          "  --in PORT=FILE    input port reading the values of FILE, one a line\n"
-         "  --out PORT[=LOG]  output port, its values also logged to LOG\n"
+         "  --out PORT[=LOG[,FORMAT]]\n"
+         "                    output port, its values also logged to LOG, each with\n"
+         "                    FORMAT as DSOUT takes it (%d decimal, %x hex, %c the\n"
+         "                    character; default $%.2x)\n"
+         "  --text PORT       print the values written to output PORT as text (the\n"
+         "                    characters themselves) instead of OUT lines; declares\n"
+         "                    the port as --out PORT would where nothing did\n"
          "  --io PORT         combined port: reads what was written last\n"
          "  --open-ports      every port still undeclared reads 0 and shows its\n"
          "                    writes as OUT lines\n"
-         "  PORT is $hex or decimal, 0-255. FILE (the source too) and LOG may be '-':\n"
+         "  Numbers (N, ADDR, PORT) are decimal (16), hex (0x10, or '$10' quoted\n"
+         "  against the shell) or binary (%10000); PORT is 0-255. FILE (the source too) and LOG may be '-':\n"
          "  standard input or output.\n"
          "\n"
          "A log is replaced when the run has logged to it; a log that cannot be\n"

@@ -17,6 +17,7 @@ struct PortOption {
   enum Kind { input, output, inOut } kind;
   int port;          // 0-255
   std::string file;  // input: the input-value file; output: the log file (may be empty)
+  std::string format;  // output: the log's format ("%d"); empty for the default
   std::string spelling;  // the option as given, for messages
 };
 
@@ -38,6 +39,7 @@ struct Options {
   bool writeOutputs = false;
   std::vector<std::string> includeFolders;  // -I: searched for INCL after the source's folder
   std::vector<PortOption> ports;  // --in, --out, --io, in the order given
+  std::vector<int> textPorts;     // --text: output ports printed as text
   bool openPorts = false;         // every port left undeclared reads 0 and shows its writes
   bool help = false;
   bool version = false;

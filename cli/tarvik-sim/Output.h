@@ -18,9 +18,23 @@ class LineSink {
   LineSink& operator=(const LineSink&) = delete;
 
   void line(std::string_view text) {
+    endText();
     buffer_.append(text);
     buffer_ += '\n';
     if (buffer_.size() >= kFlushSize) flush();
+  }
+  /// A byte of a port shown as text: written as it is.
+  void text(char c) {
+    buffer_ += c;
+    inText_ = c != '\n';
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+  /// Ends text that stopped in the middle of a line, before a line of other
+  /// output (and before the final state).
+  void endText() {
+    if (!inText_) return;
+    buffer_ += '\n';
+    inText_ = false;
   }
   void flush() {
     if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
@@ -33,6 +47,7 @@ class LineSink {
   static constexpr size_t kFlushSize = 1 << 16;
   std::FILE* file_;
   std::string buffer_;
+  bool inText_ = false;
 };
 
 }  // namespace tarvik::sim

@@ -162,7 +162,9 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
       if (keep) result.outputs.add(address, value);
       if (print) {
-        if (trace) {
+        if (settings.textPorts[static_cast<size_t>(address & 0xFF)]) {
+          lines.text(static_cast<char>(value));
+        } else if (trace) {
           stepOutputs.push_back({address, value});
         } else {
           lines.line(outLine({address, value}));

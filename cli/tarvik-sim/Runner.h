@@ -45,6 +45,9 @@ struct RunSettings {
   bool trace = false;
   bool printOutputs = true;  // "OUT $pp $vv" lines
   bool keepOutputs = true;   // every write in RunResult::outputs (for JSON)
+  /// Ports whose writes are printed as the bytes themselves (text), in
+  /// place of their OUT lines.
+  std::array<bool, kPortCount> textPorts{};
   /// Asked between batches of steps (every few million) and after every
   /// traced step: true ends the run (a signal, a log that failed).
   std::function<bool()> mustStop;

@@ -48,7 +48,8 @@ std::string portText(int port) {
 
 // The ports of the command line join the map as their directives would,
 // where the source declared nothing; then --open-ports fills every port
-// still free with an input reading 0 beside an output.
+// still free (or the side still free of a port with one side) with an input
+// reading 0 beside an output.
 void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) {
   std::array<bool, kPortCount> declared{};
   TMemMapItem item;
@@ -70,6 +71,7 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
       case PortOption::output:
         item.Kind = item.Kind == mkInput ? mkInAndOut : mkOutput;
         if (!p.file.empty()) item.OutFile = p.file == "-" ? p.file : expandFileName(p.file);
+        if (!p.format.empty()) item.OutFormat = p.format;
         break;
       case PortOption::inOut:
         item.Kind = mkInOut;
@@ -78,10 +80,20 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
     item.Visible = 1;
     simulator.SetMapItem(p.port, item);
   }
-  if (!options.openPorts) return;
-  for (int a = 0; a < kPortCount; ++a) {
+  // A port shown as text is an output at least.
+  for (int a : options.textPorts) {
     simulator.GetMapItem(a, item);
     if (item.Kind != mkNone) continue;
+    item.Kind = mkOutput;
+    item.Visible = 1;
+    simulator.SetMapItem(a, item);
+  }
+  if (!options.openPorts) return;
+  // Input and output are separate address spaces on the chip: a port with
+  // only one side declared gets the other one too.
+  for (int a = 0; a < kPortCount; ++a) {
+    simulator.GetMapItem(a, item);
+    if (item.Kind != mkNone && item.Kind != mkInput && item.Kind != mkOutput) continue;
     item.Kind = mkInAndOut;
     item.Visible = 1;
     simulator.SetMapItem(a, item);
@@ -216,6 +228,7 @@ int run(int argc, char** argv) {
 
   // A log that cannot be written stops the run; its failure is in the log.
   bool logFailed = false;
+  bool badInputLine = false;
   PortReports reports{[&](const std::string& text) {
                         flushRunLines();
                         message(text);
@@ -224,6 +237,16 @@ int run(int argc, char** argv) {
                       [&] {
                         logFailed = true;
                         simulator->Pause();
+                      },
+                      // An input line that is no value is a fault of its file,
+                      // named as a line error; the run goes on without it.
+                      [&](const std::string& file, size_t line, const std::string& text) {
+                        flushRunLines();
+                        badInputLine = true;
+                        std::fputs(cli::lineError(cli::displayPath(file), static_cast<int>(line),
+                                                  "'" + text + "' is not an integer")
+                                       .c_str(),
+                                   stderr);
                       }};
   PortBank ports(reports);
   MemoryBank memory;
@@ -265,6 +288,7 @@ int run(int argc, char** argv) {
   // The text block shows only their number; the JSON each of them, unless
   // only their counts are asked for.
   settingsOfRun.keepOutputs = options.json && !options.outputCounts;
+  for (int a : options.textPorts) settingsOfRun.textPorts[static_cast<size_t>(a)] = true;
   settingsOfRun.mustStop = [&logFailed] { return logFailed || stopSignal != 0; };
   // Interrupted, the run still writes what each log holds so far.
   catchStopSignals();
@@ -293,7 +317,7 @@ int run(int argc, char** argv) {
   }
   std::fflush(stdout);
   cli::noteStdoutWrite();
-  if (!logsWritten || !stateWritten) return kExitUsageOrFile;
+  if (!logsWritten || !stateWritten || badInputLine) return kExitUsageOrFile;
   return result.stop == StopReason::failed ? kExitStepFailed : kExitOk;
 }
 

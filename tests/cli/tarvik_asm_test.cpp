@@ -308,6 +308,15 @@ TEST_F(TarvikAsm, QuietPrintsOnlyWhatWentWrong) {
   EXPECT_TRUE(line.err.starts_with("line.psm:1: error: Undefined")) << line.err;
 }
 
+TEST_F(TarvikAsm, CoreOptionNumbersInEverySpelling) {
+  source("six.psm", {"; variant: 6", "  HWBUILD s0"});
+  for (const char* size : {"1024", "0x400", "$400", "%10000000000"}) {
+    ToolRun r = run({"--quiet", "--rom-size", size, "--hwbuild", "%101", "six.psm"});
+    EXPECT_EQ(r.status, 0) << size << ": " << r.err;
+  }
+  EXPECT_EQ(run({"--rom-size", "%2", "six.psm"}).status, 2);
+}
+
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
   source("prog.psm", {"; a comment", "start: LOAD s0, $12", "", "  JUMP start", "val EQU 5"});
   ToolRun r = run({"--variant", "I", "--listing", "prog.lst", "prog.psm"});

@@ -365,6 +365,43 @@ TEST_F(TarvikSim, VariantNoteOfTheSourceUnlessTheOptionSaysOtherwise) {
   EXPECT_EQ(plain.status, 1);
 }
 
+// Every number taken on the command line reads as decimal, 0x or $ hex, or
+// % binary; a port can log in a DSOUT format and show as text.
+TEST_F(TarvikSim, NumbersInEverySpellingAndPortsAsTextOrInAFormat) {
+  for (const char* steps : {"16", "0x10", "0X10", "$10", "%10000"}) {
+    SimRun r = runSource(kCounter, {"--quiet", "--max-steps", steps});
+    EXPECT_EQ(r.status, 0) << steps << ": " << r.err;
+    EXPECT_EQ(r.field("steps"), "16") << steps;
+  }
+  for (const char* bad : {"%102", "0x", "%", "$", "1O"}) {
+    SimRun r = runSource(kCounter, {"--max-steps", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+  }
+  // "Hi\n" written to port $10: as characters with --text, as %c and %d in logs.
+  const std::string hello =
+      "  LOAD s0, 'H'\n  OUT s0, $10\n  OUT s0, $11\n  LOAD s0, 'i'\n  OUT s0, $10\n  OUT s0, $11\n"
+      "  LOAD s0, 10\n  OUT s0, $10\n  OUT s0, $11\n  OUT s0, $12\n";
+  SimRun text = runSource(hello, {"--max-steps", "10", "--text", "0x10", "--out", "$11=chars.txt,%c", "--out",
+                                  "%10010=dec.txt,%d"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.outs(), (std::vector<std::string>{"OUT $11 $48", "OUT $11 $69", "OUT $11 $0A", "OUT $12 $0A"}));
+  EXPECT_TRUE(contains(text.out, "H\nOUT $11 $48\ni\nOUT $11 $69\n\nOUT $11 $0A\n")) << text.out;
+  EXPECT_EQ(slurp(dir.path() / "chars.txt"), "H\r\ni\r\n\n\r\n");
+  EXPECT_EQ(slurp(dir.path() / "dec.txt"), "10\r\n");
+  SimRun badFormat = runSource(hello, {"--out", "$11=x.txt,%s"});
+  EXPECT_EQ(badFormat.status, 2);
+  EXPECT_TRUE(contains(badFormat.err, "bad format '%s'")) << badFormat.err;
+}
+
+// Input and output are separate on the chip: --in declares the input side
+// only, and --open-ports still opens the output side of that port.
+TEST_F(TarvikSim, OpenPortsAddTheOutputSideOfAnInputPort) {
+  dir.write("in.txt", "7\n");
+  SimRun r = runSource("  IN s0, $02\n  OUT s0, $02\n", {"--max-steps", "2", "--in", "2=in.txt", "--open-ports"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $02 $07"}));
+}
+
 TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
   const char* source =
       "sw      DSIN $02, \"in.txt\"\n"
@@ -374,11 +411,12 @@ TEST_F(TarvikSim, InputFileIsTakenLineByLine) {
       "        DSOUT $01\n";
   dir.write("in.txt", "1\r\n$2A\r\nbad\r\n3\r\n");
   SimRun r = runSource(source, {"--max-steps", "15"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  // "bad" is reported and skipped; its IN still reads the value before it.
+  // "bad" is reported with its file and line, and skipped; its IN still
+  // reads the value before it. The run goes on and ends as a file error.
+  EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $01 $01", "OUT $01 $2A", "OUT $01 $2A", "OUT $01 $03",
                                                 "OUT $01 $03"}));
-  EXPECT_TRUE(contains(r.err, "bad is not an integer")) << r.err;
+  EXPECT_TRUE(contains(r.err, "in.txt:3: error: 'bad' is not an integer\n")) << r.err;
 }
 
 TEST_F(TarvikSim, JsonOfALongRunHoldsEveryWriteInOrder) {
@@ -451,7 +489,7 @@ TEST_F(TarvikSim, MessagesKeepTheirPlaceAmongOutLines) {
        "        JUMP loop\n"
        "        DSOUT $01\n",
        {"--json", "--max-steps", "6"},
-       "OUT $01 $01\ntarvik-sim: bad is not an integer\nOUT $01 $02\n"},
+       "OUT $01 $01\nin.txt:3: error: 'bad' is not an integer\nOUT $01 $02\n"},
       {"port fault",
        "        LOAD s0, $05\n"
        "        OUT s0, $01\n"
@@ -729,12 +767,12 @@ TEST_F(TarvikSim, BadPortOptions) {
   } rows[] = {
       {{"--in", "2"}, "option '--in' needs PORT=FILE, not '2'"},
       {{"--in", "2="}, "option '--in' needs PORT=FILE, not '2='"},
-      {{"--in", "x=in.txt"}, "option '--in' needs a number ($hex or decimal), not 'x'"},
+      {{"--in", "x=in.txt"}, "option '--in' needs a number (16, 0x10, '$10' or %10000), not 'x'"},
       {{"--out", "256"}, "option '--out': port 256 is not 0-255 ($00-$FF)"},
       {{"--out", "$100=log.txt"}, "option '--out': port $100 is not 0-255 ($00-$FF)"},
       {{"--out", "1="}, "option '--out' needs a file name after '='"},
       {{"--io", "3=log.txt"}, "option '--io' takes a port only, not '3=log.txt'"},
-      {{"--io"}, "option '--io' needs a number ($hex or decimal), not 'prog.psm'"},
+      {{"--io"}, "option '--io' needs a number (16, 0x10, '$10' or %10000), not 'prog.psm'"},
       {{"--out", "1", "--out", "$01=x.txt"}, "port $01 is given twice ('--out 1' and '--out $01=x.txt')"},
       {{"--io", "4", "--in", "4=in.txt"}, "port 4 is given twice ('--io 4' and '--in 4=in.txt')"},
       {{"--open-ports=yes"}, "option '--open-ports' takes no value"},
