@@ -10,8 +10,6 @@
 
 namespace tarvik {
 
-class SettingsStore;
-
 /// Colours a QsciScintilla document token by token through the core scanner.
 ///
 /// Styles: style N is attribute N (TAttributeIndex: 0 "Comment" ... 8
@@ -83,28 +81,6 @@ class PicoBlazeLexer : public QsciLexerCustom {
   QByteArray Buffer_;  // text of the range being styled, reused
   QFont EditorFont_;
 };
-
-/// Loads the scanner's attributes from "Attributes" (one key per attribute
-/// name); a store without that key gives the Default colour scheme. An
-/// attribute without its key keeps its values. Throws ESettings at
-/// the first unreadable attribute, which keeps its values, as do the ones
-/// after it; the ones before it are loaded. Wrap in logStoreFailure to log
-/// "Failure: ...".
-void loadScannerAttributes(const SettingsStore& store, TSynHighLighterIDE& scanner);
-/// Saves every attribute of the scanner under "Attributes". Throws ESettings.
-void saveScannerAttributes(SettingsStore& store, const TSynHighLighterIDE& scanner);
-
-/// The colour schemes the settings offer: Default (dark text on the
-/// platform's paper) and Dark (light text on a dark paper).
-enum class ColorScheme { Default, Dark };
-
-/// Sets every attribute's colours and the bold and italic of the five the
-/// settings name to the scheme. Default gives "Opcodes" blue and bold,
-/// "Directives" purple, bold and italic, "Idents" navy, "Numbers" teal,
-/// "Comment" grey and italic (the styles of Idents and Numbers stay) and
-/// no colour of its own to the rest; Dark gives every attribute a dark
-/// background.
-void applyColorScheme(TSynHighLighterIDE& scanner, ColorScheme scheme);
 
 /// The paper behind the text: the "Space" attribute's background, or `plain`
 /// when it has none.

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "assembler/SynPicoBlaze.h"
+#include "assembler/ScannerAttributes.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsStore.h"
 #include "shell/qt/dialogs/TdlgSettings.h"

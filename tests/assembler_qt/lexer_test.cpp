@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/Keywords.h"
+#include "assembler/ScannerAttributes.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/SettingsModel.h"

@@ -23,6 +23,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "assembler/Keywords.h"
+#include "assembler/ScannerAttributes.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsStore.h"
