@@ -12,10 +12,12 @@
 -- chosen by the generic family. Every data scan of the SVF file is one
 -- word: its low data_width bits are the word, the address_width bits above
 -- them the address (the "Data width" and "Address width" of the JTAG
--- chain). The word is written when the scan is updated; proc_reset is high
--- while USER1 is the instruction, so that the processor starts again from
--- address 0 when the player leaves it. clk must run at least four times as
--- fast as TCK.
+-- chain). The word is written when the scan is updated. While USER1 is the
+-- instruction, proc_reset is high and the ROM gives JUMP 000 at every
+-- address, so that the processor starts the new program from address 0 when
+-- the player leaves USER1: OR proc_reset into the processor's reset for a
+-- whole reset (a design that leaves it open gets the jump alone, with the
+-- registers as they were). clk must run at least four times as fast as TCK.
 {begin template}
 -- {name}: program ROM for {pico} with a JTAG loader, filled in by the assembler.
 library ieee;
@@ -24,14 +26,14 @@ use ieee.numeric_std.all;
 
 entity {name} is
   generic (
-    family        : string   := "SPARTAN6";  -- "SPARTAN3", "SPARTAN3E", "SPARTAN6" or "7SERIES"
+    family        : string   := "SPARTAN3";  -- "SPARTAN3", "SPARTAN3E", "SPARTAN6" or "7SERIES"
     data_width    : positive := 18;
     address_width : positive := 16);
   port (
     address     : in  std_logic_vector(9 downto 0);
     instruction : out std_logic_vector(17 downto 0);
-    proc_reset  : out std_logic;
-    clk         : in  std_logic);
+    clk         : in  std_logic;
+    proc_reset  : out std_logic);
 end {name};
 
 architecture rom of {name} is
@@ -149,6 +151,8 @@ architecture rom of {name} is
   end component;
 
   constant scan_bits : positive := data_width + address_width;
+  -- What the processor reads while a program is loaded: JUMP 000 of kcpsm3.
+  constant jump_0 : std_logic_vector(17 downto 0) := "11" & X"4000";
 
   -- JTAG side: DRCK clocks the scan register while SHIFT is high; the rising
   -- edge of UPDATE with USER1 selected takes the scan, and a toggle tells
@@ -234,7 +238,11 @@ begin
       if toggle_sync(2) /= toggle_sync(1) then
         memory(address_of(taken)) <= word_of(taken);
       end if;
-      instruction <= memory(to_integer(unsigned(address)));
+      if sel_sync(1) = '1' then
+        instruction <= jump_0;
+      else
+        instruction <= memory(to_integer(unsigned(address)));
+      end if;
     end if;
   end process;
 

@@ -17,7 +17,7 @@ bool wantsBatch(const std::vector<std::string>& args) {
 std::string batchUsage() {
   return "Usage: ipwizard --batch [--uart BAUD --uart-data XX --uart-status XX]\n"
          "                        [--lcd --lcd-data XX --lcd-control XX]\n"
-         "                        [--interrupt XX] [--rom XX]\n"
+         "                        [--interrupt XX] [--rom XX] [--jtag-loader]\n"
          "       ipwizard          (opens the window)\n"
          "\n"
          "Writes a VHDL project for a Picoblaze 3 system into the folder projekt/\n"
@@ -35,6 +35,8 @@ std::string batchUsage() {
          "  --lcd-control XX     its control port\n"
          "  --interrupt XX       an interrupt controller at port XX\n"
          "  --rom XX             a ROM block at port XX\n"
+         "  --jtag-loader        the program ROM from ROM_jtag.vhd, reloaded over JTAG\n"
+         "                       with the SVF file Pico.svf that the program asks for\n"
          "  --help               show this text\n"
          "\n"
          "BAUD is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600.\n"
@@ -66,6 +68,8 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       batch = true;
     } else if (arg == "--lcd") {
       request.lcd = true;
+    } else if (arg == "--jtag-loader") {
+      request.jtagLoader = true;
     } else if (auto it = valued.find(arg); it != valued.end()) {
       if (i + 1 >= args.size()) {
         err << "ipwizard: " << arg << " needs a value\n" << batchUsage();

@@ -48,6 +48,11 @@ struct Section {
 constexpr const char* kSpartan = "Spartan.txt";
 constexpr const char* kUcf = "Spartan.ucf.txt";
 constexpr const char* kPico = "Pico.txt";
+// The JTAG loader ROM, and where Pico.txt names its ROM template (the 21
+// bytes VHDL  "ROM_blank.vhd") and comments out its SVF line.
+constexpr const char* kJtagRom = "ROM_jtag.vhd";
+constexpr long kPicoRomTemplate = 282;
+constexpr long kPicoSvfLine = 13837;
 
 const std::vector<Section>& sections() {
   static const std::vector<Section> table = {
@@ -271,6 +276,14 @@ std::vector<Step> planSteps(const Request& request) {
       }
       for (const char* name : section.removes) remove(name);
     }
+  }
+  // The JTAG loader: the program names its ROM template and the SVF file.
+  if (request.jtagLoader) {
+    copy(kJtagRom);
+    write(kPico, kPicoRomTemplate, "VHDL   \"ROM_jtag.vhd\"");
+    write(kPico, kPicoSvfLine, " ");
+  } else {
+    remove(kJtagRom);
   }
   for (const char* name : {kSpartan, kUcf, kPico}) rename(name);
   remove("Pico.vhd");

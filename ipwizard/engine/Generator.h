@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 /// typed and the chosen baud rate ("" when none is chosen).
 struct Request {
   bool uart = false, lcd = false, interrupt = false, rom = false;
+  /// Our own addition: the program ROM from ROM_jtag.vhd, which an SVF file
+  /// reloads over JTAG, instead of ROM_blank.vhd; the program then also asks
+  /// for that file (Pico.svf).
+  bool jtagLoader = false;
   std::string baud;
   std::string uartData, uartStatus;  // Edit1, Edit2
   std::string lcdData, lcdControl;   // Edit3, Edit4

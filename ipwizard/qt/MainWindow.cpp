@@ -135,6 +135,11 @@ MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path prog
     connect(checks_[i], &QCheckBox::toggled, fields_[i], &QWidget::setVisible);
   }
 
+  // Our own addition, off until ticked: a program ROM that JTAG reloads.
+  jtagLoader_ = new QCheckBox(QStringLiteral("JTAG loader (ROM_jtag.vhd, Pico.svf)"), central);
+  jtagLoader_->setObjectName(QStringLiteral("CheckJtagLoader"));
+  jtagLoader_->setGeometry(20, 544, 420, 24);
+
   auto* generate = new QPushButton(QStringLiteral("Generate"), central);
   generate->setObjectName(QStringLiteral("ButtonGenerate"));
   generate->setGeometry(470, 540, 120, 32);
@@ -151,6 +156,7 @@ Request MainWindow::request() const {
   r.lcd = checks_[1]->isChecked();
   r.interrupt = checks_[2]->isChecked();
   r.rom = checks_[3]->isChecked();
+  r.jtagLoader = jtagLoader_->isChecked();
   r.baud = baud_->currentIndex() < 0 ? std::string() : baud_->currentText().toStdString();
   std::string* texts[6] = {&r.uartData, &r.uartStatus, &r.lcdData, &r.lcdControl, &r.interruptPort, &r.romPort};
   for (int i = 0; i < 6; ++i) *texts[i] = edits_[i]->text().toStdString();

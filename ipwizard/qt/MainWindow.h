@@ -41,6 +41,7 @@ class MainWindow : public QMainWindow {
   std::filesystem::path current_, programDir_;
   QCheckBox* checks_[4] = {};
   QWidget* fields_[4] = {};
+  QCheckBox* jtagLoader_ = nullptr;
   QLineEdit* edits_[6] = {};
   QComboBox* baud_ = nullptr;
 };

@@ -36,6 +36,12 @@ TEST(Batch, WritesTheProjectInTheCurrentFolder) {
   EXPECT_EQ(dir.projectFile("UART_block.vhd").substr(642, 5), "1302 ");
   EXPECT_EQ(dir.projectFile("Pico.psm").substr(1158, 2), "40");
   EXPECT_TRUE(fs::is_regular_file(dir.project() / "MEM.COE"));
+  EXPECT_FALSE(fs::exists(dir.project() / "ROM_jtag.vhd"));
+
+  // The JTAG loader ROM only when asked for.
+  EXPECT_EQ(runProgram(dir.root(), kAll + std::string(" --jtag-loader")).status, 0);
+  EXPECT_TRUE(fs::is_regular_file(dir.project() / "ROM_jtag.vhd"));
+  EXPECT_EQ(dir.projectFile("Pico.psm").substr(274, 29), "        VHDL   \"ROM_jtag.vhd\"");
 
   // Without options for a peripheral, its files go again.
   EXPECT_EQ(runProgram(dir.root(), "--batch --lcd --lcd-data 20 --lcd-control 21").status, 0);

@@ -178,15 +178,18 @@ INSTANTIATE_TEST_SUITE_P(AllSixteen, Combination, ::testing::Range(0, 16));
 
 // The whole generated system runs: the program greets on the serial line
 // and echoes a key, the LCD shows its first line and the ROM block's text
-// with the interrupt count after a button press.
+// with the interrupt count after a button press; with either program ROM.
 TEST(GeneratedSystem, RunsInSimulation) {
   if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
-  if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd"))
-    GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd and ROM_blank.vhd yet";
+  if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd") || !haveProcessorFile("ROM_jtag.vhd"))
+    GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd, ROM_blank.vhd and ROM_jtag.vhd yet";
+  for (bool jtagLoader : {false, true}) {
+  SCOPED_TRACE(jtagLoader ? "ROM_jtag.vhd" : "ROM_blank.vhd");
   ProjectDir dir("ipw_sim");
   Request r = combination(15, "57600");
   r.uartData = "10";
   r.uartStatus = "11";
+  r.jtagLoader = jtagLoader;
   ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
   const fs::path previous = fs::current_path();
   fs::current_path(dir.project());
@@ -213,6 +216,52 @@ TEST(GeneratedSystem, RunsInSimulation) {
   EXPECT_LT(first("lcd Picoblaze 3"), n) << ::testing::PrintToString(reports);
   EXPECT_LT(first("lcd Hello from the ROM block!#00"), first("lcd Hello from the ROM block!#01"));
   EXPECT_LT(first("lcd Hello from the ROM block!#01"), n);
+  }
+}
+
+// Our own "JTAG loader" box: off unless ticked; ticked, the project gets the
+// loader ROM and its program names it and asks for the SVF file; the other
+// bytes are those of the project without it. A run without it takes the
+// loader ROM away again.
+TEST(GenerateJtagLoader, TickedTheProgramUsesTheLoaderRomAndWritesTheSvfFile) {
+  EXPECT_FALSE(Request{}.jtagLoader);
+  ProjectDir plain("ipw_plain"), dir("ipw_jtag");
+  Request r = combination(15);
+  ASSERT_TRUE(generate(plain.system(), plain.project(), r).ok);
+  r.jtagLoader = true;
+  const Outcome outcome = generate(dir.system(), dir.project(), r);
+  ASSERT_TRUE(outcome.ok) << outcome.message;
+  std::vector<std::string> names = expectedNames(r);
+  names.push_back("ROM_jtag.vhd");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dir.projectNames(), names);
+  EXPECT_TRUE(dir.projectFile("ROM_jtag.vhd") == dir.systemFile("ROM_jtag.vhd")) << "copied unchanged";
+
+  const std::string before = plain.projectFile("Pico.psm"), after = dir.projectFile("Pico.psm");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(before.substr(274, 51), "        VHDL  \"ROM_blank.vhd\", \"Pico.vhd\", \"Pico\"\r\n");
+  EXPECT_EQ(after.substr(274, 51), "        VHDL   \"ROM_jtag.vhd\", \"Pico.vhd\", \"Pico\"\r\n");
+  EXPECT_EQ(before.substr(13837), ";       SVF   \"Pico.svf\"\r\n");
+  EXPECT_EQ(after.substr(13837), "        SVF   \"Pico.svf\"\r\n");
+  std::string rest = after;
+  rest.replace(274, 51, before.substr(274, 51));
+  rest[13837] = ';';
+  EXPECT_TRUE(rest == before) << "a byte besides the two lines changed";
+  for (const char* name : {"Spartan.vhd", "Spartan.ucf", "UART_block.vhd"})
+    EXPECT_TRUE(dir.projectFile(name) == plain.projectFile(name)) << name;
+
+  // The program assembles, its ROM written from the loader template.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.project());
+  const auto assembled = tarvik::testing::assembleLines(tarvik::splitLines(after), tarvik::TPicoBlazeVariant::pbt3);
+  fs::current_path(previous);
+  EXPECT_TRUE(assembled.lineErrors().empty()) << ::testing::PrintToString(assembled.lineErrors());
+  EXPECT_NE(dir.projectFile("Pico.vhd").find("with a JTAG loader"), std::string::npos);
+
+  r.jtagLoader = false;
+  ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+  EXPECT_FALSE(fs::exists(dir.project() / "ROM_jtag.vhd"));
+  EXPECT_TRUE(dir.projectFile("Pico.psm") == before);
 }
 
 TEST(GenerateEdges, TheBlankAtByte253OnlyWithoutUartAndLcd) {

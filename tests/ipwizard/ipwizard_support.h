@@ -22,7 +22,7 @@ using tarvik::testing::spit;
 
 /// The processor files that the template set takes from vhdl/.
 inline const std::vector<std::string>& processorFiles() {
-  static const std::vector<std::string> names = {"kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd"};
+  static const std::vector<std::string> names = {"kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd", "ROM_jtag.vhd"};
   return names;
 }
 

@@ -97,6 +97,20 @@ TEST_F(WindowTest, TickTypeAndGenerate) {
   EXPECT_EQ(dir.projectFile("UART_block.vhd").substr(642, 4), "2604");
   EXPECT_TRUE(fs::exists(dir.project() / "Int_cont.vhd"));
   EXPECT_FALSE(fs::exists(dir.project() / "LCD.vhd"));
+  EXPECT_FALSE(fs::exists(dir.project() / "ROM_jtag.vhd")) << "the JTAG loader is off until ticked";
+}
+
+TEST_F(WindowTest, TheJtagLoaderBoxGivesTheLoaderRom) {
+  auto* box = child<QCheckBox>("CheckJtagLoader");
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(window.request().jtagLoader);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  EXPECT_TRUE(window.request().jtagLoader);
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Project written to " + dir.project().string()));
+  EXPECT_TRUE(fs::exists(dir.project() / "ROM_jtag.vhd"));
+  EXPECT_NE(dir.projectFile("Pico.psm").find("VHDL   \"ROM_jtag.vhd\""), std::string::npos);
 }
 
 TEST_F(WindowTest, BadInputGetsAMessageAndNothingIsWritten) {

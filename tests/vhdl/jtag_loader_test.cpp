@@ -130,7 +130,9 @@ TEST_F(JtagLoader, TheSvfFileLoadsTheRomAndTheProcessorRunsTheNewProgram) {
   EXPECT_EQ(writes.front(), "OUT 01 A5");
   EXPECT_EQ(writes.back(), "OUT 02 3C");  // from the words at the end of the memory
 
-  std::vector<std::string> expected = {"IDCODE 0", "LOADING 1", "RESET_AFTER 0", "ROM 0"};
+  // While loading, the processor is held in reset and reads JUMP 000 instead
+  // of the word of the program it was built with.
+  std::vector<std::string> expected = {"IDCODE 0", "LOADING 1", "HOLD 1", "RESET_AFTER 0", "ROM 0"};
   expected.insert(expected.end(), writes.begin(), writes.end());
   for (const char* family : {"SPARTAN3", "SPARTAN3E", "SPARTAN6", "7SERIES"}) {
     SCOPED_TRACE(family);
@@ -163,11 +165,11 @@ TEST_F(JtagLoader, TheRomFollowsTheRegisterLayoutOfTheChain) {
     assemble(row.fileData, row.fileAddress);
     if (HasFatalFailure()) return;
     const std::vector<std::string> result = play("7SERIES", row.romData, row.romAddress);
-    ASSERT_GE(result.size(), 4u) << ::testing::PrintToString(result);
+    ASSERT_GE(result.size(), 5u) << ::testing::PrintToString(result);
     if (row.holdsProgram)
-      EXPECT_EQ(result[3], "ROM 0");
+      EXPECT_EQ(result[4], "ROM 0");
     else
-      EXPECT_NE(result[3], "ROM 0");
+      EXPECT_NE(result[4], "ROM 0");
   }
 }
 

@@ -5,6 +5,7 @@
 -- writes its port writes to `result_file`:
 --   IDCODE <bad bits>           bits of a TDO check that differed
 --   LOADING <1 or 0>            whether proc_reset was high while loading
+--   HOLD <1 or 0>               whether the ROM then gave JUMP 000 at address 0
 --   RESET_AFTER <1 or 0>        proc_reset after the file
 --   ROM <wrong words>           words that differ from the WORDS file
 --   OUT <port> <value>          every port write, in hex
@@ -51,8 +52,8 @@ architecture bench of jtag_tb is
     port (
       address     : in  std_logic_vector(9 downto 0);
       instruction : out std_logic_vector(17 downto 0);
-      proc_reset  : out std_logic;
-      clk         : in  std_logic);
+      clk         : in  std_logic;
+      proc_reset  : out std_logic);
   end component;
 
   function hex_image(v : std_logic_vector) return string is
@@ -89,6 +90,7 @@ begin
     variable l, r    : line;
     variable in_reset : boolean := false;
     variable loading  : std_logic := '0';
+    variable held     : std_logic := '0';
     variable bad_tdo  : natural := 0;
     variable wrong    : natural := 0;
 
@@ -104,6 +106,9 @@ begin
       tck <= '0';
       if proc_reset = '1' then
         loading := '1';
+        if instruction = "11" & X"4000" then
+          held := '1';
+        end if;
       end if;
     end procedure;
 
@@ -246,6 +251,9 @@ begin
     writeline(result, r);
     write(r, string'("LOADING "));
     write(r, std_logic'image(loading)(2));
+    writeline(result, r);
+    write(r, string'("HOLD "));
+    write(r, std_logic'image(held)(2));
     writeline(result, r);
     -- The clk side takes the last word and lets go of the reset.
     for i in 1 to 8 loop wait until rising_edge(clk); end loop;
