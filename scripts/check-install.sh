@@ -24,6 +24,10 @@ grep -q '<mime-type type="text/x-picoblaze-asm">' "$mime" || fail "MIME type has
 for glob in '*.psm' '*.asm'; do
   grep -qF "<glob pattern=\"$glob\"" "$mime" || fail "MIME type lacks $glob"
 done
+# The guide that Help shows, in the folder named after the package.
+[ -f "$prefix/share/doc/tarvik-ide/guide/ide.md" ] || fail "the guide is not in share/doc/tarvik-ide/guide"
+[ -d "$prefix/share/doc/tarvik-ide/examples" ] || fail "the examples are not in share/doc/tarvik-ide"
+[ ! -e "$prefix/share/doc/TarvikIDE" ] || fail "a documentation folder named after the project, not the package"
 # ipwizard, where it was built: its own entry and picture.
 wizard=$prefix/share/applications/ipwizard.desktop
 if [ -e "$prefix/bin/ipwizard" ]; then

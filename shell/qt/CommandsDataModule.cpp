@@ -94,7 +94,8 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
                              "stepover");
     actGotoCursor = makeAction("actGotoCursor", "Simulate", "To Cursor", QKeySequence(Qt::Key_F4), "Run till cursor",
                                "tocursor");
-    actPause = makeAction("actPause", "Simulate", "Pause", none, "Pause", "pause");
+    // F6: free, and where other debuggers pause.
+    actPause = makeAction("actPause", "Simulate", "Pause", QKeySequence(Qt::Key_F6), "Pause", "pause");
     actSetBreakpoint = makeAction("actSetBreakpoint", "Simulate", "Toggle", QKeySequence(Qt::Key_F5),
                                   "Toggle Breakpoint", "toggle");
     actClearBreakpoints = makeAction("actClearBreakpoints", "Simulate", "Clear", QKeySequence(Qt::SHIFT | Qt::Key_F5),
@@ -200,6 +201,10 @@ void TCommandsDataModule::AddEditCommands(QMenu& menu)
     menu.addActions({actEditCut, actEditCopy, actEditPaste, actEditDelete});
     menu.addSeparator();
     menu.addAction(actEditSelectAll);
+    if (!ContextCommands.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(ContextCommands);
+    }
 }
 
 QAction* TCommandsDataModule::makeAction(const QString& name, const QString& category, const QString& caption,

@@ -105,6 +105,9 @@ public:
     // Called when the recent files or the processor variant change, so the
     // main window stores them at once instead of only at exit.
     std::function<void()> SettingsChanged;
+    // Commands at the end of the editor's context menu, after the edit
+    // commands (the insight's Go to Definition and Find References).
+    QList<QAction*> ContextCommands;
 
     // Recent files: at most five full paths, most recent first.
     void AddRecentFile(const QString& name) override;

@@ -928,6 +928,14 @@ TEditorForm::TEditorForm(QWidget* parent, IDocumentFactory& factory)
         IDocumentServices* services = Factory.Services();
         if (!services)
             return;
+        // A right click puts the caret on the word it names, for the
+        // commands at the menu's end that act on the word at the caret.
+        if (!SynEditor->hasSelectedText()) {
+            const long position = SynEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                           static_cast<unsigned long>(at.x()), static_cast<long>(at.y()));
+            if (position >= 0)
+                SynEditor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(position));
+        }
         QMenu menu(this);
         services->AddEditCommands(menu);
         menu.exec(SynEditor->mapToGlobal(at));

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrintPreviewWidget>
@@ -38,6 +39,7 @@
 #include "shell/qt/LogView.h"
 #include "shell/qt/Print.h"
 #include "shell/qt/Recovery.h"
+#include "shell/qt/WindowHabits.h"
 #include "shell/qt/Simulation.h"
 #include "base/TextInput.h"
 #include "base/qt/Prompter.h"
@@ -340,10 +342,35 @@ void TMainForm::OpenDocument(const QString& fileName)
                 }
             }
     }
-    if (!CanOpen(path))
+    if (!CanOpen(path) || !ConfirmText(path))
         return;
     if (const std::shared_ptr<IDocument> document = NewEditorInstance())
         document->OpenFile(path);
+    StoreSettingsSoon();
+}
+
+bool TMainForm::ConfirmText(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = file.read(8192);
+    int control = 0;
+    bool nulRun = false;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const auto c = static_cast<unsigned char>(head[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1B)
+            ++control;
+        if (i >= 3 && c == 0 && head[i - 1] == 0 && head[i - 2] == 0 && head[i - 3] == 0)
+            nulRun = true;
+    }
+    if (!nulRun && control * 4 <= head.size())
+        return true;
+    return Prompter::current().question(
+               isVisible() ? this : nullptr, kApplicationTitle,
+               QStringLiteral("\"%1\" looks like a binary file, not a source. Open it anyway?")
+                   .arg(QFileInfo(path).fileName()),
+               Prompter::YesButton | Prompter::NoButton, Prompter::Icon::Question) == Prompter::Answer::Yes;
 }
 
 bool TMainForm::CanOpen(const QString& path)
@@ -525,6 +552,11 @@ void TMainForm::ShutDown()
 {
     if (ShutDown_)
         return;
+    // What changed a moment ago is stored while the pages are still open.
+    if (StoreTimer_ && StoreTimer_->isActive()) {
+        StoreTimer_->stop();
+        StoreWindowState();
+    }
     ShutDown_ = true;
     ApplicationShuttingDown = true;
     if (DocumentFactory)
@@ -707,6 +739,9 @@ TWorkbookMainForm::TWorkbookMainForm(SettingsStore& store, const QStringList& fi
     connect(SynEditLog, &TLogView::lineDoubleClicked, this, &TWorkbookMainForm::NavigateToLogLine);
     Insight = new TEditorInsight(*this);
 
+    Habits = new TWindowHabits({*this, *Commands(), PageControlEdit, mnuEdit, mnuView, actHelp,
+                                [this](const QString& file) { OpenDocument(file); }});
+
     for (const QString& file : files)
         OpenDocument(file);
 }
@@ -718,11 +753,22 @@ TSourceArea TWorkbookMainForm::SourceArea() { return {PanelSource, PanelSourceLa
 void TWorkbookMainForm::AddEditCommands(const QList<QAction*>& actions)
 {
     addActions(actions);
+    // Also at the end of the editor's context menu.
+    Commands()->ContextCommands += actions;
     mnuEdit->addSeparator();
     mnuEdit->addActions(actions);
 }
 
 void TWorkbookMainForm::AddStatusPanel(QWidget* panel) { StatusBar->addPermanentWidget(panel); }
+
+void TWorkbookMainForm::StoreWindowState()
+{
+    TMainForm::StoreWindowState();
+    // At the end the pages are closed already; the list stored while they
+    // were open stays.
+    if (Habits && !ShutDown_)
+        Habits->StoreSession(Habits->OpenFiles());
+}
 
 std::shared_ptr<IDocument> TWorkbookMainForm::NewEditorInstance()
 {

@@ -22,6 +22,7 @@ class TCommandsDataModule;
 class TEditorInsight;
 class TLogView;
 class TRecovery;
+class TWindowHabits;
 class TSimulation;
 
 namespace tarvik {
@@ -68,6 +69,9 @@ public:
 
     void Log(const QString& text);
     void OpenDocument(const QString& fileName);
+    // A file that looks binary (NUL runs, mostly control bytes) opens only
+    // when the user says so.
+    bool ConfirmText(const QString& path);
     // True when `path` can be opened as a page (also a new file); otherwise
     // the failure is logged and shown.
     bool CanOpen(const QString& path);
@@ -136,11 +140,15 @@ public:
     TSimulation* Simulation;
     // Diagnostics, hovers, go to definition, completion and outline.
     TEditorInsight* Insight;
+    // Go to Line, zoom, help, tab marks, the last session's pages.
+    TWindowHabits* Habits = nullptr;
     QAction* actViewCaptions;
     QAction* actImport;
     QAction* actExport;
 
     std::shared_ptr<IDocument> NewEditorInstance() override;
+    // The window's state and the pages now open.
+    void StoreWindowState() override;
     void UpdateActions() override;
     void UpdateStatusBarPanels() override;
 

@@ -28,7 +28,7 @@ const ActionTexts kActions[] = {
     {"actImport", "", "Import", "", "Import a KCPSMBLE document"},
     {"actExport", "", "Export to HTML", "", ""},
     {"actAbout", "", "&About", "", "Show About box"},
-    {"actHelp", "", "Help", "", "Show help"},
+    {"actHelp", "", "Help", "F1", "Show help"},
     // file, edit and search
     {"actFileSave", "File", "&Save", "Ctrl+S", "Save to File"},
     {"actFileSaveAs", "File", "Save &As...", "", "Save To New File"},
@@ -55,7 +55,7 @@ const ActionTexts kActions[] = {
     {"actStepOne", "Simulate", "Step One", "F7", "Step One"},
     {"actStepOver", "Simulate", "Step Over", "F8", "Step Over"},
     {"actGotoCursor", "Simulate", "To Cursor", "F4", "Run till cursor"},
-    {"actPause", "Simulate", "Pause", "", "Pause"},
+    {"actPause", "Simulate", "Pause", "F6", "Pause"},
     {"actSetBreakpoint", "Simulate", "Toggle", "F5", "Toggle Breakpoint"},
     {"actClearBreakpoints", "Simulate", "Clear", "Shift+F5", "Clear All Breakpoints"},
     {"actPicoblazeI", "Picoblaze", "Picoblaze I", "Ctrl+1", "Picoblaze for Virtex/Spartan"},

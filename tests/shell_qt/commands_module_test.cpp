@@ -74,7 +74,9 @@ TEST_F(IdeTest, TheContextMenuOffersTheEditCommands)
         }
     });
     emit editor().customContextMenuRequested(QPoint(5, 5));
-    EXPECT_EQ(items, (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "De&lete", "-", "Select &All"}));
+    // The insight's commands on the word at the caret end it.
+    EXPECT_EQ(items, (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "De&lete", "-", "Select &All", "-",
+                                  "Go to &Definition", "Find Refere&nces"}));
 }
 
 } // namespace

@@ -174,9 +174,10 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                            "Save &As...", "&Close", "Close All Fi&les", "-", "Preview", "&Print...", "-", "E&xit"}));
     EXPECT_EQ(texts(window->mnuEdit->actions()),
               (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste", "De&lete", "Select &All", "-",
-                           "&Find...", "Find &Fwd", "Find &Back", "&Replace", "-", "Go to &Definition",
-                           "Find Refere&nces"}));
-    EXPECT_EQ(texts(window->mnuView->actions()), (QStringList{"Show Status Bar", "Show Log Pane", "Show Captions"}));
+                           "&Find...", "Find &Fwd", "Find &Back", "&Replace", "Go to &Line...", "-",
+                           "Go to &Definition", "Find Refere&nces"}));
+    EXPECT_EQ(texts(window->mnuView->actions()), (QStringList{"Show Status Bar", "Show Log Pane", "Show Captions", "-",
+                                                              "Zoom &In", "Zoom &Out", "&Normal Size"}));
     EXPECT_EQ(texts(window->mnuSettings->actions()),
               (QStringList{"Settings", "-", "Picoblaze I", "Picoblaze II", "Picoblaze 3", "Picoblaze CR",
                            "Picoblaze 6"}));
@@ -184,7 +185,7 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
               (QStringList{"Simulate", "-", "Reset", "Run", "Step One", "Step Over", "To Cursor", "Pause", "Toggle",
                            "Clear"}));
     EXPECT_EQ(texts(window->mnuHelp->actions()), (QStringList{"Help", "-", "&About"}));
-    EXPECT_FALSE(window->actHelp->isEnabled());
+    EXPECT_TRUE(window->actHelp->isEnabled());
 
     QStringList hints;
     for (QAction* a : window->ToolBar->actions())

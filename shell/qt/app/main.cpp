@@ -13,6 +13,7 @@
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/MainForm.h"
 #include "shell/qt/Recovery.h"
+#include "shell/qt/WindowHabits.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ int main(int argc, char** argv)
         TWorkbookMainForm window(*store, files);
         window.show();
         // Once the window is on the screen, so the question has it behind.
-        QTimer::singleShot(0, &window, [&window, &store] {
+        const bool reopen = files.isEmpty();
+        QTimer::singleShot(0, &window, [&window, &store, reopen] {
+            // Without files named, the pages of the last session come back.
+            if (reopen)
+                window.Habits->ReopenSession();
             window.StartRecovery(TRecovery::FolderFor(QString::fromStdString(store->location())));
         });
         result = QApplication::exec();
