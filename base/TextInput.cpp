@@ -175,39 +175,6 @@ bool readInputFile(const std::string& path, std::string& text, std::string& erro
   return false;
 }
 
-bool readInputLines(const std::string& path, const std::function<void(std::string_view)>& line,
-                    std::string& error) {
-  // A line that spans chunks is gathered in `partial`; a CR at the end of a
-  // chunk may be the first half of a CR LF.
-  std::string partial;
-  bool afterCR = false;
-  auto onChunk = [&](std::string_view text) {
-    size_t start = 0;
-    if (afterCR && text.front() == '\n') start = 1;
-    afterCR = false;
-    for (size_t i = start; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c != '\r' && c != '\n') continue;
-      if (partial.empty()) {
-        line(text.substr(start, i - start));
-      } else {
-        partial.append(text.substr(start, i - start));
-        line(partial);
-        partial.clear();
-      }
-      if (c == '\r') {
-        if (i + 1 == text.size()) afterCR = true;
-        else if (text[i + 1] == '\n') ++i;
-      }
-      start = i + 1;
-    }
-    partial.append(text.substr(start));
-  };
-  if (!readInputChunks(path, onChunk, error)) return false;
-  if (!partial.empty()) line(partial);
-  return true;
-}
-
 bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
   lines.clear();
   if (readInputLines(path, [&lines](std::string_view text) { lines.emplace_back(text); }, error)) return true;

@@ -30,17 +30,51 @@ bool probeInputFile(const std::string& path, std::string& error);
 /// failure.
 bool readTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
-/// The same lines handed to `line` one by one as the file is read, so that a
-/// long file is never held whole. On a failure (the same errors as
-/// readInputFile) some lines may have been handed on already; the caller
-/// drops them.
-bool readInputLines(const std::string& path, const std::function<void(std::string_view)>& line,
-                    std::string& error);
-
 /// The file's text in pieces as it is read, after the checks of
 /// readInputFile (a UTF-8 byte-order mark is not part of the first piece).
 bool readInputChunks(const std::string& path, const std::function<void(std::string_view)>& chunk,
                      std::string& error);
+
+/// The lines of readTextLines handed to `line` (called with a
+/// std::string_view) one by one as the file is read, so that a long file is
+/// never held whole. On a failure (the same errors as readInputFile) some
+/// lines may have been handed on already; the caller drops them. Inline, so
+/// that a reader of millions of short lines makes no call per line.
+template <class LineFn>
+bool readInputLines(const std::string& path, LineFn&& line, std::string& error) {
+  // A line that spans pieces is gathered in `partial`; a CR at the end of a
+  // piece may be the first half of a CR LF.
+  std::string partial;
+  bool afterCR = false;
+  auto onChunk = [&](std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (afterCR && *p == '\n') ++p;
+    afterCR = false;
+    while (p != end) {
+      const char* const start = p;
+      while (p != end && *p != '\r' && *p != '\n') ++p;
+      if (p == end) {
+        partial.append(start, p);
+        break;
+      }
+      if (partial.empty()) {
+        line(std::string_view(start, static_cast<size_t>(p - start)));
+      } else {
+        partial.append(start, p);
+        line(std::string_view(partial));
+        partial.clear();
+      }
+      if (*p++ == '\r') {
+        if (p == end) afterCR = true;
+        else if (*p == '\n') ++p;
+      }
+    }
+  };
+  if (!readInputChunks(path, onChunk, error)) return false;
+  if (!partial.empty()) line(std::string_view(partial));
+  return true;
+}
 
 /// Splits text into lines: CR LF, LF and a lone CR each end one line; a final
 /// line end adds no empty line.

@@ -71,6 +71,7 @@ void InputPort::clearLines() {
   // Released, not only emptied: a file of many lines is gone once used up.
   bytes_ = {};
   wide_ = {};
+  wideValues_ = false;
   badLines_ = {};
   lineCount_ = 0;
   nextBad_ = 0;
@@ -80,20 +81,51 @@ void InputPort::clearLines() {
 
 void InputPort::setFeedEnd() {
   const size_t end = nextBad_ < badLines_.size() ? badLines_[nextBad_].line : lineCount_;
-  feed_.End = wide_.empty() ? bytes_.data() + end : feed_.Next;
+  feed_.End = wideValues_ ? feed_.Next : bytes_.data() + end;
 }
 
+namespace {
+
+// The value of the lines most files hold, a byte in decimal ("255") or in
+// hexadecimal ("$FF"), read at once; nothing for anything else, which
+// parseInputValue reads.
+inline __attribute__((always_inline)) std::optional<int> shortValue(std::string_view line) {
+  const size_t n = line.size();
+  if (n == 0 || n > 3) return std::nullopt;
+  const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+  if (line[0] == '$') {
+    if (n == 1) return std::nullopt;
+    int value = 0;
+    for (size_t i = 1; i < n; ++i) {
+      const int d = hexDigit(line[i]);
+      if (d < 0) return std::nullopt;
+      value = value << 4 | d;
+    }
+    return value;
+  }
+  int value = 0;
+  for (char c : line) {
+    if (digit(c) > 9) return std::nullopt;
+    value = value * 10 + static_cast<int>(digit(c));
+  }
+  return value;
+}
+
+}  // namespace
+
 void InputPort::addLine(std::string_view line) {
-  const std::optional<int> v = parseInputValue(line);
+  std::optional<int> v = shortValue(line);
+  if (!v) v = parseInputValue(line);
   if (!v) badLines_.push_back({lineCount_, std::string(line)});
   const int value = v.value_or(0);
-  if (wide_.empty() && static_cast<unsigned>(value) > 0xFF) {
+  if (!wideValues_ && static_cast<unsigned>(value) > 0xFF) {
     // The first value no byte holds: every line takes four bytes from here.
     wide_.reserve(bytes_.size() * 2 + 1);
     wide_.assign(bytes_.begin(), bytes_.end());
     bytes_ = {};
+    wideValues_ = true;
   }
-  if (wide_.empty())
+  if (!wideValues_)
     bytes_.push_back(static_cast<uint8_t>(value));
   else
     wide_.push_back(value);
@@ -108,12 +140,12 @@ void InputPort::takeLine() {
     bad = std::move(badLines_[nextBad_].text);
     ++nextBad_;
   } else {
-    value_ = wide_.empty() ? bytes_[line] : wide_[line];
+    value_ = wideValues_ ? wide_[line] : bytes_[line];
   }
   if (line + 1 == lineCount_) {  // release the file's values once they are used up
     clearLines();
   } else {
-    if (wide_.empty())
+    if (!wideValues_)
       feed_.Next = bytes_.data() + line + 1;
     else
       nextWide_ = line + 1;
@@ -130,7 +162,19 @@ bool InputPort::ReloadInputFile() {
   if (!hasInputLines_) return true;
   clearLines();
   std::string error;
-  if (!readInputLines(inputFile_, [this](std::string_view line) { addLine(line); }, error)) {
+  // Byte values in short lines, nearly every line of most files, are kept
+  // here; addLine has the rest.
+  auto line = [this](std::string_view text) __attribute__((always_inline)) {
+    if (!wideValues_) {
+      if (const std::optional<int> v = shortValue(text); v && *v <= 0xFF) [[likely]] {
+        bytes_.push_back(static_cast<uint8_t>(*v));
+        ++lineCount_;
+        return;
+      }
+    }
+    addLine(text);
+  };
+  if (!readInputLines(inputFile_, line, error)) {
     clearLines();
     logLine(reports_.log, "Failure: " + error);
     return false;

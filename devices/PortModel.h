@@ -105,7 +105,7 @@ class InputPort {
   };
   size_t position() const {
     if (lineCount_ == 0) return 0;
-    return wide_.empty() ? static_cast<size_t>(feed_.Next - bytes_.data()) : nextWide_;
+    return wideValues_ ? nextWide_ : static_cast<size_t>(feed_.Next - bytes_.data());
   }
   bool nextIsBad() const { return nextBad_ < badLines_.size() && badLines_[nextBad_].line == position(); }
   void takeLine();
@@ -125,6 +125,7 @@ class InputPort {
   // badLines_, in line order.
   std::vector<uint8_t> bytes_;
   std::vector<int32_t> wide_;
+  bool wideValues_ = false;  // the values are in wide_
   std::vector<BadLine> badLines_;
   size_t lineCount_ = 0;
   size_t nextBad_ = 0;   // the first of badLines_ not yet taken

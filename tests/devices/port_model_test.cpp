@@ -46,10 +46,25 @@ TEST(InputValue, ParsesDecimalAndDollarHex) {
       {"0x10", std::nullopt}, {"12a", std::nullopt},
       {"1 2", std::nullopt}, {"$G", std::nullopt},
       {"%101", std::nullopt}, {"-$5", std::nullopt},
+      {"9", 9},          {"99", 99},
+      {"999", 999},      {"$A", 0xA},
+      {"$fF", 0xFF},     {"$1g", std::nullopt},
+      {"1a", std::nullopt}, {"$ 1", std::nullopt},
+      {"1/", std::nullopt}, {":", std::nullopt},
   };
+  ScratchDir dir{"port_model"};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("'") + row.line + "'");
     EXPECT_EQ(parseInputValue(row.line), row.value);
+    // The same line as the first line of an input file, read at a reset.
+    Reports r;
+    InputPort port(r.callbacks());
+    port.setValue(0x5A5A);
+    port.SetInputFile(dir.write("in.txt", std::string(row.line) + "\n"));
+    ASSERT_TRUE(port.ReloadInputFile());
+    EXPECT_EQ(port.value(), row.value.value_or(0x5A5A));
+    EXPECT_EQ(r.errors, row.value ? std::vector<std::string>{}
+                                  : std::vector<std::string>{std::string(row.line) + " is not an integer"});
   }
 }
 
