@@ -7,6 +7,7 @@
 // tarvik-sim says the program writes. OpenOCD plays the same file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,8 +67,9 @@ class JtagLoader : public ::testing::Test {
  protected:
   void SetUp() override {
     ghdl_ = testing::findGhdl();
-    if (ghdl_.empty()) GTEST_SKIP() << "ghdl is not installed: the JTAG loader is not simulated";
+    if (ghdl_.empty() && !verilog()) GTEST_SKIP() << "ghdl is not installed: the JTAG loader is not simulated";
   }
+  virtual bool verilog() const { return false; }
 
   testing::ToolRun tool(const std::string& exe, std::vector<std::string> args) const {
     return testing::runTool(exe, std::move(args), dir_.path(), dir_.file("settings.ini"));
@@ -106,11 +108,13 @@ class JtagLoader : public ::testing::Test {
     return splitAtNewlines(slurp(dir_.path() / "result.txt"));
   }
 
-  void assemble(int dataWidth, int addressWidth) const {
+  void assemble(int dataWidth, int addressWidth, std::string built = kBuiltProgram) const {
     dir_.write("settings.ini", chain(dataWidth, addressWidth));
     fs::copy_file(kSourceDir / "vhdl" / "ROM_jtag.vhd", dir_.path() / "ROM_jtag.vhd",
                   fs::copy_options::overwrite_existing);
-    dir_.write("built.psm", kBuiltProgram);
+    fs::copy_file(kSourceDir / "examples" / "templates" / "rom_jtag_1024.v", dir_.path() / "rom_jtag_1024.v",
+                  fs::copy_options::overwrite_existing);
+    dir_.write("built.psm", built);
     dir_.write("load.psm", kLoadedProgram);
     for (const char* source : {"built.psm", "load.psm"}) {
       testing::ToolRun assembled = tool(TARVIK_ASM_EXE, {"--variant", "3", "--no-exec", source});
@@ -168,6 +172,54 @@ TEST_F(JtagLoader, TheRomFollowsTheRegisterLayoutOfTheChain) {
     ASSERT_GE(result.size(), 5u) << ::testing::PrintToString(result);
     if (row.holdsProgram)
       EXPECT_EQ(result[4], "ROM 0");
+    else
+      EXPECT_NE(result[4], "ROM 0");
+  }
+}
+
+// The Verilog loader ROM takes the same file: Icarus Verilog runs a bench of
+// its own (jtag_tb.v, tap_model.v) that plays it and compares the ROM with
+// the WORDS file through $readmemh, for each family.
+class VerilogJtagLoader : public JtagLoader {
+ protected:
+  bool verilog() const override { return true; }
+};
+
+TEST_F(VerilogJtagLoader, TheSvfFileLoadsTheVerilogRom) {
+  if (std::system("command -v iverilog > /dev/null 2>&1 && command -v vvp > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "iverilog is not installed (Debian package iverilog): the Verilog loader is not simulated";
+  std::string built = kBuiltProgram;
+  built.replace(0, built.find('\n'), R"(        VERILOG "rom_jtag_1024.v", "prog.v", "prog")");
+  const fs::path bench = kSourceDir / "tests" / "vhdl" / "jtag";
+  const struct {
+    const char* family;
+    int dataWidth, addressWidth;  // the chain and the ROM's parameters alike
+    int romData;                  // the ROM's data width
+    bool holdsProgram;
+  } rows[] = {
+      {"SPARTAN3", 18, 16, 18, true}, {"SPARTAN3E", 18, 16, 18, true}, {"SPARTAN6", 18, 19, 18, true},
+      {"7SERIES", 18, 16, 18, true},  {"7SERIES", 18, 16, 16, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.family) + " " + std::to_string(row.romData) + "/" + std::to_string(row.addressWidth));
+    assemble(row.dataWidth, row.addressWidth, built);
+    if (HasFatalFailure()) return;
+    testing::ToolRun compiled =
+        tool("/usr/bin/env", {"iverilog", "-g2001", "-Wall", std::string("-Pjtag_tb.FAMILY=\"") + row.family + "\"",
+                              "-Pjtag_tb.DATA_WIDTH=" + std::to_string(row.romData),
+                              "-Pjtag_tb.ADDRESS_WIDTH=" + std::to_string(row.addressWidth + row.dataWidth - row.romData),
+                              "-Pjtag_tb.SVF_FILE=\"load.svf\"", "-Pjtag_tb.WORDS_FILE=\"load.words\"", "-o", "tb.vvp",
+                              "prog.v", (bench / "tap_model.v").string(), (bench / "jtag_tb.v").string()});
+    ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+    EXPECT_EQ(compiled.out + compiled.err, "") << "iverilog warned";
+    testing::ToolRun ran = tool("/usr/bin/env", {"vvp", "-n", "tb.vvp"});
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> result = splitAtNewlines(slurp(dir_.path() / "result.txt"));
+    ASSERT_EQ(result.size(), 5u) << ::testing::PrintToString(result) << ran.out;
+    EXPECT_EQ(std::vector<std::string>(result.begin(), result.begin() + 4),
+              (std::vector<std::string>{"IDCODE 0", "LOADING 1", "HOLD 1", "RESET_AFTER 0"}));
+    if (row.holdsProgram)
+      EXPECT_EQ(result[4], "ROM 0") << ran.out;
     else
       EXPECT_NE(result[4], "ROM 0");
   }
