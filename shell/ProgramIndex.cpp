@@ -97,6 +97,25 @@ std::string mapKindText(int directive) {
 
 }  // namespace
 
+std::string_view completionPrefix(std::string_view before) {
+  size_t start = before.size();
+  while (start > 0 && isIdentChar(static_cast<unsigned char>(before[start - 1]))) --start;
+  const std::string_view word = before.substr(start);
+  if (word.empty() || !isIdentStart(static_cast<unsigned char>(word[0]))) return {};
+  if (start > 0 && (before[start - 1] == '$' || before[start - 1] == '%')) return {};
+  char quote = 0;
+  for (char c : before.substr(0, start)) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == ';') {
+      return {};
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
+  }
+  return quote ? std::string_view() : word;
+}
+
 std::string_view errorExplanation(std::string_view word) {
   for (const ErrorWordInfo& info : ErrorWords) {
     const std::string_view full = info.word;

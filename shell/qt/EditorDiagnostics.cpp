@@ -20,24 +20,6 @@ namespace {
 
 QString fromBytes(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
-// True when `before` (a line's text up to a word) ends inside a comment or
-// a quoted text, where completion has nothing to offer.
-bool inCommentOrText(const QByteArray& before)
-{
-    char quote = 0;
-    for (char c : before) {
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == ';') {
-            return true;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        }
-    }
-    return quote != 0;
-}
-
 QString directiveName(int directive)
 {
     return directive >= 0 && directive < kAllDirectiveCount ? fromBytes(upperCase(directiveKeyword(directive))) : QString();
@@ -342,13 +324,11 @@ void TEditorDiagnostics::charAdded(int ch)
     QByteArray before(int(caret - lineStart) + 1, '\0');
     Editor_->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, lineStart, caret, before.data());
     before.chop(1);
-    const QByteArray word = before.mid(start - lineStart);
-    const QByteArray ahead = before.left(start - lineStart);
     // Not inside a number ("$AB", "%10"), a comment or a quoted text.
-    if (word.isEmpty() || !isIdentStart(uchar(word[0])) || ahead.endsWith('$') || ahead.endsWith('%') ||
-        inCommentOrText(ahead))
+    const std::string_view word = completionPrefix(std::string_view(before.constData(), size_t(before.size())));
+    if (long(word.size()) != caret - start)
         return;
-    const QStringList words = completions(QString::fromLatin1(word));
+    const QStringList words = completions(QString::fromLatin1(word.data(), qsizetype(word.size())));
     if (words.isEmpty())
         return;
     Editor_->SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, (unsigned long)(caret - start),

@@ -80,6 +80,8 @@ const std::vector<LayerRule>& layerTable() {
       {"cli/common", {"assembler"}},
       {"cli/tarvik-asm", {"cli/common", "shell", "settings/qt"}},
       {"cli/tarvik-sim", {"cli/common", "assembler", "devices", "settings/qt"}},
+      {"cli/lsp", {"shell"}},
+      {"cli/tarvik-lsp", {"cli/lsp", "settings/qt"}},
       {"tools/docgen", {"assembler"}},
       // The VHDL project generator: nothing of the IDE but the generic widgets.
       {"ipwizard/engine", {}},
