@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 # ipwizard installs itself (with its templates) in its own folder.
-foreach(program TarvikIDE tarvik-asm tarvik-sim)
+foreach(program TarvikIDE tarvik-asm tarvik-sim tarvik-lsp)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -19,6 +19,11 @@ if(TARGET TarvikIDE)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME tarvik-ide.xml)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+
+# The editor set-ups of the language server: the VS Code extension folder.
+if(TARGET tarvik-lsp)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors)
 endif()
 
 set(CPACK_PACKAGE_NAME tarvik-ide)

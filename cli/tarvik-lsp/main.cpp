@@ -52,6 +52,7 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 after shutdown and exit; 1 when the input ends or exit\n"
     "comes without shutdown; 2 usage error.\n"
+    "\n"
     "The settings file is the IDE's; the environment variable TARVIK_SETTINGS\n"
     "names an INI file to use instead.\n";
 

@@ -22,6 +22,9 @@ struct Program {
 
 std::vector<Program> programs() {
   std::vector<Program> list = {{"tarvik-asm", TARVIK_ASM_EXE}, {"tarvik-sim", TARVIK_SIM_EXE}};
+#ifdef TARVIK_LSP_EXE
+  list.push_back({"tarvik-lsp", TARVIK_LSP_EXE});
+#endif
 #ifdef TARVIKIDE_EXE
   list.push_back({"TarvikIDE", TARVIKIDE_EXE});
 #endif

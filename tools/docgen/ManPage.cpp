@@ -31,6 +31,12 @@ const std::map<std::string, Extra>& extras() {
        {"run a PicoBlaze program without a window",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings.\n", "",
         ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n"}},
+      {"tarvik-lsp",
+       {"language server for PicoBlaze sources in any editor",
+        ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings, for the formatter's column stops.\n",
+        ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings, shared with the IDE.\n"
+        ".TP\n.I .tarvik\nIn a source's folder or above it: \\fBvariant =\\fR and \\fBinclude =\\fR lines.\n",
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n"}},
       {"ipwizard",
        {"write a VHDL project for a Picoblaze 3 system", "",
         ".TP\n.I system/\nThe templates, in the current folder or beside the program.\n"
