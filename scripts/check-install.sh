@@ -13,7 +13,7 @@ for program in TarvikIDE tarvik-asm tarvik-sim tarvik-lsp; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
 [ -f "$prefix/share/man/man1/tarvik-lsp.1" ] || fail "no manual page of tarvik-lsp"
-ls "$prefix"/share/doc/*/editors/vscode/package.json >/dev/null 2>&1 || fail "no VS Code extension folder"
+[ -f "$prefix/share/doc/tarvik-ide/editors/vscode/package.json" ] || fail "no VS Code extension folder"
 desktop=$prefix/share/applications/tarvik-ide.desktop
 [ -f "$desktop" ] || fail "no desktop entry"
 grep -qx 'Exec=TarvikIDE %F' "$desktop" || fail "the desktop entry does not open files with TarvikIDE"
