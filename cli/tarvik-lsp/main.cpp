@@ -61,8 +61,7 @@ constexpr const char* kUsage =
 ColumnStops settingsColumns() {
   try {
     const std::unique_ptr<QtSettingsStore> store = QtSettingsStore::openUserStore();
-    const ColumnSettings c = readColumnSettingsForDialog(*store);
-    return {c.Column1, c.Column2, c.Column3};
+    return readColumnSettingsForDialog(*store);
   } catch (const std::exception&) {
     return {};
   }
