@@ -33,10 +33,11 @@ constexpr const char* kUsage =
     "\n"
     "Assembles FILE (\"-\": standard input), prints the assembler log, writes the\n"
     "output files that the source requests (COE, MEM, VHDL, HEX, WORDS, VERILOG,\n"
-    "SVF) and starts its EXEC command. Relative file names in the source (INCL,\n"
-    "MEM, HEX, COE, VHDL, WORDS, VERILOG, SVF, DSIN, DSOUT, BROM) are taken from\n"
-    "the folder of FILE (the current folder for \"-\"), and EXEC starts there;\n"
-    "those of --words and --verilog from the current folder.\n"
+    "SVF) and starts its EXEC command, unless --no-exec is given. Relative file\n"
+    "names in the source (INCL, MEM, HEX, COE, VHDL, WORDS, VERILOG, SVF, DSIN,\n"
+    "DSOUT, BROM) are taken from the folder of FILE (the current folder for\n"
+    "\"-\"), and EXEC starts there; those of --words and --verilog from the\n"
+    "current folder.\n"
     "\n"
     "Options:\n"
     "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default: the\n"
@@ -73,7 +74,8 @@ constexpr const char* kUsage =
     "Exit status: 0 assembled and every requested file written; 1 a line\n"
     "failed; 2 usage error, unreadable source, or a \"Failure:\" in the log\n"
     "(an include file that cannot be read, an output that cannot be written,\n"
-    "SVF without the JTAG chain settings), or a failed write to stdout.\n"
+    "SVF without the JTAG chain settings), an EXEC that could not be started,\n"
+    "or a failed write to stdout.\n"
     "The JTAG chain for SVF comes from the settings store; the environment\n"
     "variable TARVIK_SETTINGS names an INI file to use instead.\n";
 
@@ -261,6 +263,8 @@ int run(int argc, char** argv) {
       std::cerr << cli::fileFailure(options.file, line) << std::flush;
       return;
     }
+    // An EXEC that could not start fails the run as a file would.
+    if (line.starts_with("Can not execute:")) outputFailed = true;
     if (options.quiet) return;
     if (listingToStdout) {
       std::cerr << line << '\n' << std::flush;

@@ -346,10 +346,11 @@ TEST_F(TarvikAsm, ExecCommandStartsUnlessSwitchedOff) {
   EXPECT_TRUE(waitForFile(dir.path() / "made by exec"));
 }
 
-TEST_F(TarvikAsm, CommandThatCannotStartStillExitsWithZero) {
+TEST_F(TarvikAsm, CommandThatCannotStartFailsTheRun) {
+  // A build script must see it: status 2, as for a file that is not written.
   source("prog.psm", {"  EXEC \"tarvik-no-such-program\"", "  LOAD s0, 1"});
   ToolRun r = run({"prog.psm"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   ASSERT_FALSE(r.outLines().empty());
   EXPECT_EQ(r.outLines().back(), "Can not execute: 'tarvik-no-such-program'; reason: 'No such file or directory'");
 }
