@@ -84,13 +84,19 @@ class LineErrors {
   std::string text() const;
   bool empty() const { return entries_.empty(); }
 
- private:
   struct Entry {
     size_t file;
     int line;
     int pass;
-    std::string text;
+    std::string text;        // the whole diagnostic, source line included
+    std::string fileName;    // as printed
+    std::string what;        // the error's whole text
+    std::string sourceLine;
   };
+  /// The entries in the order text() prints them.
+  std::vector<Entry> entries() const;
+
+ private:
   std::vector<std::string> paths_{std::string()};  // as reported; "" is the source
   std::vector<std::string> files_;                 // as printed
   std::vector<Entry> entries_;
@@ -156,23 +162,23 @@ inline void LineErrors::add(const LineError& error) {
   const std::string text = lineDiagnostic(files_[file], error.line, error.sourceLine, "?" + what);
   for (Entry& e : entries_) {
     if (e.file != file || e.line != error.line) continue;
-    if (error.pass > e.pass) {
-      e.pass = error.pass;
-      e.text = text;
-    }
+    if (error.pass > e.pass) e = {file, error.line, error.pass, text, files_[file], what, error.sourceLine};
     return;
   }
-  entries_.push_back({file, error.line, error.pass, text});
+  entries_.push_back({file, error.line, error.pass, text, files_[file], what, error.sourceLine});
+}
+
+inline std::vector<LineErrors::Entry> LineErrors::entries() const {
+  std::vector<Entry> order = entries_;
+  std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    return a.file != b.file ? a.file < b.file : a.line < b.line;
+  });
+  return order;
 }
 
 inline std::string LineErrors::text() const {
-  std::vector<const Entry*> order;
-  for (const Entry& e : entries_) order.push_back(&e);
-  std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
-    return a->file != b->file ? a->file < b->file : a->line < b->line;
-  });
   std::string text;
-  for (const Entry* e : order) text += e->text;
+  for (const Entry& e : entries()) text += e.text;
   return text;
 }
 

@@ -12,6 +12,8 @@ std::string hex(int value, int digits) {
   return buffer;
 }
 
+}  // namespace
+
 std::string jsonString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -29,6 +31,8 @@ std::string jsonString(const std::string& text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 // Occupied entries, oldest first; none when SP is 0 or -1.
 int occupiedStack(const TPicoBlazeDebugger& d) {
@@ -50,7 +54,11 @@ std::string stopText(const RunResult& result) {
   switch (result.stop) {
     case StopReason::steps: return "steps";
     case StopReason::breakpoint: return "break";
-    case StopReason::failed: return result.failText;
+    case StopReason::failed: {
+      // One form for every failure: the text without the blank some carry.
+      const size_t start = result.failText.find_first_not_of(' ');
+      return start == std::string::npos ? std::string() : result.failText.substr(start);
+    }
     case StopReason::stopped: return "stopped";
   }
   return {};
@@ -60,9 +68,8 @@ std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory
                            bool outputCounts) {
   const VariantInfo& info = variantInfo(d.Variant());
   std::string stop = stopText(result);
-  std::string out = "stop:";
-  if (stop.empty() || stop.front() != ' ') out += ' ';
-  out += stop + "\n";
+  std::string out = "stop: " + stop + "\n";
+  if (result.resetAfterFault) out += "reset: 1\n";
   out += "steps: " + std::to_string(result.steps) + "\n";
   out += "pc: " + hex(d.PC, info.addressDigits) + "\n";
   out += "sp: " + std::to_string(d.SP) + "\n";
@@ -103,6 +110,7 @@ JsonParts finalStateJsonParts(const TPicoBlazeDebugger& d, const MemoryBank& mem
   JsonParts parts;
   std::string& out = parts.head;
   out = "{\"stop\":" + jsonString(stopText(result));
+  if (result.resetAfterFault) out += ",\"reset\":true";
   out += ",\"steps\":" + std::to_string(result.steps);
   out += ",\"pc\":" + std::to_string(d.PC);
   out += ",\"sp\":" + std::to_string(d.SP);

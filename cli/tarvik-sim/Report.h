@@ -9,7 +9,11 @@
 
 namespace tarvik::sim {
 
-/// The "stop" value: "steps", "break", or the failed step's text.
+/// `text` as a JSON string, quotes included.
+std::string jsonString(const std::string& text);
+
+/// The "stop" value: "steps", "break", "stopped", or the failed step's text
+/// ("?Stack overflow", "?IO not mapped").
 std::string stopText(const RunResult& result);
 
 /// One "name: value" line per fact, ending with a line end. With

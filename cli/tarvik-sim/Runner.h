@@ -58,6 +58,7 @@ enum class StopReason { steps, breakpoint, failed, stopped };
 struct RunResult {
   StopReason stop = StopReason::steps;
   std::string failText;            // the failed step's text, e.g. " ?Stack overflow"
+  bool resetAfterFault = false;    // the state is the one at an I/O fault, which reset the processor
   uint64_t steps = 0;              // calls of Step
   uint64_t outputCount = 0;        // writes to output and in/out ports
   std::array<uint64_t, kPortCount> outputCounts{};  // the same by port

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,7 +211,24 @@ int run(int argc, char** argv) {
   const bool assembled = Assemble(assembler, source, listing, *simulator, log, *settings, assembleOptions);
   std::fputs(lineErrors.text().c_str(), stderr);
   if (fileFailure) return kExitUsageOrFile;
-  if (!assembled) return kExitAssembly;
+  if (!assembled) {
+    // A tool that reads the JSON learns why there is no state.
+    if (options.json) {
+      std::string out = "{\"stop\":\"assembly\",\"errors\":[";
+      bool first = true;
+      for (const cli::LineErrors::Entry& e : lineErrors.entries()) {
+        out += first ? "{\"file\":" : ",{\"file\":";
+        out += jsonString(e.fileName) + ",\"line\":" + std::to_string(e.line) + ",\"error\":" + jsonString(e.what) +
+               ",\"source\":" + jsonString(e.sourceLine) + "}";
+        first = false;
+      }
+      out += "]}\n";
+      std::fputs(out.c_str(), stdout);
+      std::fflush(stdout);
+      cli::noteStdoutWrite();
+    }
+    return kExitAssembly;
+  }
   // A ROMSIZE line may have made the memory smaller than the options knew.
   for (int a : options.breakpoints) {
     if (a < simulator->ROMSize()) continue;
@@ -271,9 +289,22 @@ int run(int argc, char** argv) {
     ports.FreePanels();
     return kExitUsageOrFile;
   }
+  // An I/O fault is logged with the program counter, then the processor
+  // is reset: the state the report shows is the one of the log line.
+  struct FaultState {
+    int32_t pc, sp;
+    std::array<int32_t, 32> stack;
+    std::array<int32_t, kMaxRegisters> registers;
+    uint8_t flags, bank;
+    int64_t instructions;
+  };
+  std::optional<FaultState> atFault;
   simulator->Log = [&](const std::string& line) {
     flushRunLines();
     std::fprintf(stderr, "%s\n", line.c_str());
+    if (line.find("; Program Counter: $") != std::string::npos)
+      atFault = FaultState{simulator->PC,        simulator->SP,    simulator->Stack,           simulator->Registers,
+                           simulator->Flags,     simulator->Bank,  simulator->InstructionCount};
   };
   simulator->SetChipBehaviour(options.chip);
   simulator->Start();
@@ -298,7 +329,18 @@ int run(int argc, char** argv) {
     LineSink lines(options.json ? stderr : stdout);
     runLines = &lines;
     result = runProgram(*headless, ports, memory, settingsOfRun, lines);
+    lines.endText();
     runLines = nullptr;
+  }
+  if (result.stop == StopReason::failed && simulator->Status == ssIONotMapped && atFault) {
+    simulator->PC = atFault->pc;
+    simulator->SP = atFault->sp;
+    simulator->Stack = atFault->stack;
+    simulator->Registers = atFault->registers;
+    simulator->Flags = atFault->flags;
+    simulator->Bank = atFault->bank;
+    simulator->InstructionCount = atFault->instructions;
+    result.resetAfterFault = true;
   }
   // The end of the run writes the logs, once each; a log that took no line
   // keeps what it had.

@@ -99,7 +99,9 @@ TEST_F(TarvikSim, StopsAndTheirExitStatus) {
       {"no instruction", "        JUMP $020\n", {}, 3, "?No instruction", "$020", ""},
       {"out of code ROM", "        JUMP last\n        ORG $3FF\nlast:   LOAD s0, $01\n", {}, 3, "?Out of Code ROM",
        "$3FF", ""},
-      {"port not mapped", "        LOAD s0, $07\n        IN s0, $05\n", {}, 3, "?IO not mapped", "$000",
+      // The state at the fault, as the log line names it (the reset that
+      // follows is its own field).
+      {"port not mapped", "        LOAD s0, $07\n        IN s0, $05\n", {}, 3, "?IO not mapped", "$001",
        "Attempt to read from non-mapped input at: $005; Program Counter: $01\n"},
       {"output-only port read", "outp    DSOUT $A5\n        IN s0, outp\n", {}, 3, "?IO not mapped", "$000",
        "Attempt to read from non-mapped input at: $0A5; Program Counter: $00\n"},
@@ -310,7 +312,7 @@ TEST_F(TarvikSim, JsonPerVariantAndFailedStepText) {
     SCOPED_TRACE(row.variant);
     SimRun r = runSource("top:    CALL top\n", {"--json", "--variant", row.variant});
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_TRUE(contains(r.out, "{\"stop\":\" ?Stack overflow\",")) << r.out;
+    EXPECT_TRUE(contains(r.out, "{\"stop\":\"?Stack overflow\",")) << r.out;
     std::string zeros;
     for (int i = 0; i < row.registers; ++i) zeros += i ? ",0" : "0";
     EXPECT_TRUE(contains(r.out, "\"registers\":[" + zeros + "],")) << r.out;
@@ -318,7 +320,7 @@ TEST_F(TarvikSim, JsonPerVariantAndFailedStepText) {
     EXPECT_EQ(splitAtNewlines(r.out).size(), 1u);
   }
   SimRun r = runSource("        RET\n", {"--json"});
-  EXPECT_TRUE(contains(r.out, "\"stop\":\" ?Stack underflow\",\"steps\":1,\"pc\":0,\"sp\":-1,\"stack\":[],"))
+  EXPECT_TRUE(contains(r.out, "\"stop\":\"?Stack underflow\",\"steps\":1,\"pc\":0,\"sp\":-1,\"stack\":[],"))
       << r.out;
   r = runSource("        IN s0, $05\n", {"--json"});
   EXPECT_TRUE(contains(r.out, "{\"stop\":\"?IO not mapped\",")) << r.out;
@@ -400,6 +402,31 @@ TEST_F(TarvikSim, OpenPortsAddTheOutputSideOfAnInputPort) {
   SimRun r = runSource("  IN s0, $02\n  OUT s0, $02\n", {"--max-steps", "2", "--in", "2=in.txt", "--open-ports"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.outs(), (std::vector<std::string>{"OUT $02 $07"}));
+}
+
+// The JSON tells a script what happened in every case: the state at an I/O
+// fault as the log line names it, and the errors when nothing could run.
+TEST_F(TarvikSim, JsonAtAnIoFaultAndForASourceThatDoesNotAssemble) {
+  SimRun fault = runSource("        LOAD s0, $07\n        LOAD s1, $09\n        IN s0, $05\n", {"--json"});
+  EXPECT_EQ(fault.status, 3);
+  EXPECT_TRUE(contains(fault.err, "Program Counter: $02")) << fault.err;
+  EXPECT_TRUE(fault.out.starts_with("{\"stop\":\"?IO not mapped\",\"reset\":true,\"steps\":3,\"pc\":2,\"sp\":0,"
+                                    "\"stack\":[],\"zero\":false,\"carry\":false,\"interrupt_enable\":false,"
+                                    "\"registers\":[7,9,0,"))
+      << fault.out;
+  EXPECT_TRUE(contains(fault.out, "\"instructions\":2,")) << fault.out;
+  SimRun text = runSource("        LOAD s0, $07\n        IN s0, $05\n");
+  EXPECT_EQ(text.field("reset"), "1");
+  EXPECT_EQ(text.field("registers").substr(0, 9), "s0=$07 s1") << text.out;
+
+  SimRun broken = runSource("        LOAD s0\n        JUMP nowhere\n", {"--json"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.out,
+            "{\"stop\":\"assembly\",\"errors\":["
+            "{\"file\":\"prog.psm\",\"line\":1,\"error\":\"Comma: A comma is missing between the operands.\","
+            "\"source\":\"        LOAD s0\"},"
+            "{\"file\":\"prog.psm\",\"line\":2,\"error\":\"Undefined: The expression uses a name that is not defined "
+            "(an EQU may only use names defined above it).\",\"source\":\"        JUMP nowhere\"}]}\n");
 }
 
 TEST_F(TarvikSim, InputFileIsTakenLineByLine) {

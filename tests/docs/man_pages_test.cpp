@@ -2,6 +2,7 @@
 // options its program's --help prints; the installed tree holds all of them.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -85,6 +86,35 @@ TEST(ManPagesTest, EachPageRendersAndListsTheOptionsOfItsHelp) {
     EXPECT_TRUE(inHelp.count("--help"));
     EXPECT_EQ(renderedOptions(text), inHelp);
   }
+}
+
+// Every key a JSON of tarvik-sim can hold is described on its page: runs on
+// Picoblaze 6 (bank, scratch pad), with an I/O fault (reset) and of a
+// source that does not assemble (errors).
+TEST(ManPagesTest, TheSimulatorPageDescribesEveryJsonKey) {
+  if (!fs::exists(kMan)) GTEST_SKIP() << "no " << kMan << " to render the pages";
+  ScratchDir dir("man_json");
+  const std::string text = render(fs::path(TARVIK_MAN_DIR) / "tarvik-sim.1", dir);
+  const size_t from = text.find("JSON OUTPUT"), to = text.find("EXIT STATUS");
+  ASSERT_NE(from, std::string::npos) << text;
+  ASSERT_LT(from, to);
+  const std::string section = text.substr(from, to - from);
+  dir.write("six.psm", "; variant: 6\n  LOAD s0, 1\n  OUT s0, 2\n  IN s0, 3\n");
+  dir.write("bad.psm", "  LOAD s0\n");
+  std::set<std::string> keys;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json", "--out", "2", "six.psm"}, {"--json", "bad.psm"}}) {
+    const testing::ToolRun run = runTool(TARVIK_SIM_EXE, args, dir.path(), (dir.path() / "s.ini").string());
+    std::smatch m;
+    std::string json = run.out;
+    while (std::regex_search(json, m, std::regex("\"([a-z_]+)\":"))) {
+      keys.insert(m[1]);
+      json = m.suffix();
+    }
+  }
+  for (const char* key : {"stop", "reset", "bank", "scratchpad", "outputs", "errors", "port", "value", "file", "line"})
+    EXPECT_TRUE(keys.count(key)) << key;
+  for (const std::string& key : keys) EXPECT_NE(section.find(key), std::string::npos) << key << " is not described";
 }
 
 TEST(ManPagesTest, OptionsTextBecomesListItems) {

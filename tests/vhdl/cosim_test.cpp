@@ -576,10 +576,10 @@ std::vector<Program> programs() {
       {"level", kLevelProgram, 120, 0, true},
       {"ret_ends_interrupt", kRetEndsInterrupt, 100, 4, false, "differs"},
       {"reti_ends_call", kRetiEndsCall, 100, 0, false, "differs"},
-      {"stack_wraps", kStackWraps, 400, 0, false, "\" ?Stack overflow\""},
-      {"empty_stack", kEmptyStack, 100, 0, false, "\" ?Stack underflow\""},
-      {"past_the_end", kPastTheEnd, 100, 0, false, "\" ?Out of Code ROM\""},
-      {"outside_the_set", kOutsideTheSet, 200, 30, false, "\" ?Unsupported instruction\""},
+      {"stack_wraps", kStackWraps, 400, 0, false, "\"?Stack overflow\""},
+      {"empty_stack", kEmptyStack, 100, 0, false, "\"?Stack underflow\""},
+      {"past_the_end", kPastTheEnd, 100, 0, false, "\"?Out of Code ROM\""},
+      {"outside_the_set", kOutsideTheSet, 200, 30, false, "\"?Unsupported instruction\""},
   };
 }
 

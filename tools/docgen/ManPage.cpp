@@ -18,7 +18,34 @@ struct Extra {
   std::string environment;  // roff paragraphs or empty
   std::string files;
   std::string seeAlso;
+  std::string sections;  // whole roff sections after OPTIONS, or empty
 };
+
+// What tarvik-sim --json prints, key by key.
+const char* const kSimJson =
+    ".SH JSON OUTPUT\n"
+    "With \\fB\\-\\-json\\fR the final state is one JSON object on one line of standard output:\n"
+    ".TP\n.B stop\n"
+    "why the run ended: \\(lqsteps\\(rq (the step limit), \\(lqbreak\\(rq, \\(lqstopped\\(rq (a log that could not be\n"
+    "written), or the failed step's text, such as \\(lq?Stack overflow\\(rq or \\(lq?IO not mapped\\(rq\n"
+    ".TP\n.B reset\n"
+    "true after an I/O fault: the state shown is the one at the fault, as the log line names it, and the\n"
+    "processor was reset after it (absent otherwise)\n"
+    ".TP\n.B steps\ncalls of the step, interrupt steps included\n"
+    ".TP\n.BR pc \", \" sp\nthe program counter and the number of occupied stack entries (\\-1 after a return from an\n"
+    "empty stack)\n"
+    ".TP\n.B stack\nthe occupied return addresses, oldest first\n"
+    ".TP\n.BR zero \", \" carry \", \" interrupt_enable\nthe flags, true or false\n"
+    ".TP\n.B registers\nevery register by number: 16 (Picoblaze I, 3), 8 (CR), 32 (II), and 32 on Picoblaze 6 (bank\n"
+    "A, then bank B)\n"
+    ".TP\n.B bank\nPicoblaze 6 only: the active bank, \\(lqA\\(rq or \\(lqB\\(rq\n"
+    ".TP\n.B instructions\ninstructions completed since the last processor reset\n"
+    ".TP\n.B outputs\nevery write to an output port, in order, as {\\(dqport\\(dq:n,\\(dqvalue\\(dq:n}; with\n"
+    "\\fB\\-\\-output\\-counts\\fR \\fBoutput_counts\\fR stands in its place, {\\(dqport\\(dq:n,\\(dqwrites\\(dq:n} per port written\n"
+    ".TP\n.B scratchpad\nPicoblaze 3 (64 values) and Picoblaze 6 (its scratch pad size) only: every cell\n"
+    ".PP\nWhen the source does not assemble, the object is\n"
+    "{\\(dqstop\\(dq:\\(dqassembly\\(dq,\\(dqerrors\\(dq:[...]}, each error with \\fBfile\\fR, \\fBline\\fR,\n"
+    "\\fBerror\\fR (the error word and what it means) and \\fBsource\\fR (the line).\n";
 
 const std::map<std::string, Extra>& extras() {
   static const std::map<std::string, Extra> table = {
@@ -26,27 +53,27 @@ const std::map<std::string, Extra>& extras() {
        {"assemble a PicoBlaze source and write its memory images",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings, for the JTAG chain of SVF output.\n",
         ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings, shared with the IDE.\n",
-        ".BR tarvik-sim (1),\n.BR TarvikIDE (1),\n.BR ipwizard (1)\n"}},
+        ".BR tarvik-sim (1),\n.BR TarvikIDE (1),\n.BR ipwizard (1)\n", ""}},
       {"tarvik-sim",
        {"run a PicoBlaze program without a window",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings.\n", "",
-        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n"}},
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", kSimJson}},
       {"tarvik-lsp",
        {"language server for PicoBlaze sources in any editor",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings, for the formatter's column stops.\n",
         ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings, shared with the IDE.\n"
         ".TP\n.I .tarvik\nIn a source's folder or above it: \\fBvariant =\\fR and \\fBinclude =\\fR lines.\n",
-        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n"}},
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", ""}},
       {"ipwizard",
        {"write a VHDL project for a Picoblaze 3 system", "",
         ".TP\n.I system/\nThe templates, in the current folder or beside the program.\n"
         ".TP\n.I projekt/\nThe project written into the current folder.\n",
-        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n"}},
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", ""}},
       {"TarvikIDE",
        {"development environment for the PicoBlaze processors",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file used instead of the user's settings.\n",
         ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings.\n",
-        ".BR tarvik-asm (1),\n.BR tarvik-sim (1),\n.BR ipwizard (1)\n"}},
+        ".BR tarvik-asm (1),\n.BR tarvik-sim (1),\n.BR ipwizard (1)\n", ""}},
   };
   return table;
 }
@@ -212,6 +239,7 @@ std::string manPage(const std::string& program, const std::string& version, cons
     }
     for (const std::string& note : help.optionNotes) out += ".PP\n" + roff(note) + "\n";
   }
+  out += extra.sections;
   if (!help.exitStatus.empty()) {
     out += ".SH EXIT STATUS\n";
     for (size_t i = 0; i < help.exitStatus.size(); ++i) {
