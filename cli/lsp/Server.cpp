@@ -32,7 +32,7 @@ constexpr int kFunction = 3, kVariable = 6, kProperty = 10, kKeyword = 14, kEnum
 }
 constexpr int kSeverityError = 1;
 constexpr int kLogError = 1, kLogWarning = 2;
-constexpr int kFullSync = 1, kIncrementalSync = 2;
+constexpr int kIncrementalSync = 2;
 
 // A request whose params lack what the method needs.
 struct BadParams {
