@@ -2,21 +2,25 @@
 # Starts the built IDE under a plain X server (Xvfb, no window manager) on a
 # copy of an example and drives it with real key presses: the window title
 # must name "Tarvik IDE" and the file, Ctrl+N must open an untitled page,
-# Ctrl+F4 must close it, and typing then Ctrl+S must write the file; Alt+F4
-# ends the program. Then, started from "/" on a source given by its full path
+# Ctrl+F4 must close it, and typing then Ctrl+S must write the file; Ctrl+G
+# must move the caret to the line typed, F1 must open the guide's window, and
+# a file dragged from another window (the drag-source helper, standing in for
+# a file manager) must open on a page of its own; Alt+F4 ends the program. Then, started from "/" on a source given by its full path
 # whose INCL and MEM name files relative to it, F12 must find the include and
 # write the MEM file beside the source. Needs xvfb-run and xdotool (Debian
 # packages xvfb, xdotool). Everything it writes stays in a temporary folder.
-#   scripts/ide-xvfb-check.sh [build/TarvikIDE]
+#   scripts/ide-xvfb-check.sh [build/TarvikIDE [build/tests/tarvik-drag-source]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ide=$(realpath "${1:-build/TarvikIDE}")
+drag=$(realpath "${2:-build/tests/tarvik-drag-source}")
 for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "ide-xvfb-check: $tool is missing" >&2; exit 2; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/pbt3_counter.psm "$work/"
+printf '; dropped here\n' > "$work/dropped.psm"
 mkdir "$work/proj"
 printf 'count EQU $2A\r\n' > "$work/proj/lib.psm"
 printf '  INCL "lib.psm"\r\n  MEM "count.mem"\r\n  LOAD s0, count\r\n' > "$work/proj/count.psm"
@@ -26,6 +30,7 @@ cat > "$work/drive.sh" <<'DRIVE'
 set -uo pipefail
 cd "$1"
 ide=$2
+drag=$3
 fail() { echo "ide-xvfb-check: FAILED: $*"; kill "$pid" 2>/dev/null; exit 1; }
 # Waits up to 10 s for a visible window whose name matches $1; prints its id.
 wait_window() {
@@ -67,6 +72,53 @@ for _ in $(seq 50); do
 done
 head -c 7 pbt3_counter.psm | grep -q '; saved' || fail "Ctrl+S did not write the file"
 echo "ide-xvfb-check: Ctrl+S wrote the file"
+# Ctrl+G 5: what is typed next lands on line 5.
+xdotool key ctrl+g
+goto=$(wait_window "Go to Line") || fail "Ctrl+G opened no Go to Line dialog"
+xdotool windowfocus --sync "$goto"
+sleep 0.3
+xdotool key ctrl+a
+xdotool type "5"
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name "Go to Line" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowfocus --sync "$win"
+sleep 0.3
+xdotool type "; line five"
+xdotool key ctrl+s
+for _ in $(seq 50); do
+  sed -n 5p pbt3_counter.psm | grep -q '^; line five' && break
+  sleep 0.1
+done
+sed -n 5p pbt3_counter.psm | grep -q '^; line five' || fail "Ctrl+G 5 did not put the caret on line 5: $(head -6 pbt3_counter.psm | tr "\n" "|")"
+echo "ide-xvfb-check: Ctrl+G moved the caret to line 5"
+# F1: the guide in its own window.
+xdotool key F1
+help=$(wait_window "Tarvik IDE Help") || fail "F1 opened no help window"
+echo "ide-xvfb-check: F1 opened '$(xdotool getwindowname "$help")'"
+xdotool windowfocus --sync "$help"
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 50); do xdotool search --onlyvisible --name "Tarvik IDE Help" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "Tarvik IDE Help" >/dev/null 2>&1 && fail "Escape did not close the help window"
+xdotool windowfocus --sync "$win"
+# A file dragged from another program and dropped on the editor opens on a
+# page of its own, which becomes the active one.
+QT_QPA_PLATFORM=xcb "$drag" "$PWD/dropped.psm" > drag.log 2>&1 &
+dragpid=$!
+source=$(wait_window "drag source") || fail "the drag source did not start"
+eval "$(xdotool getwindowgeometry --shell "$source")"
+xdotool mousemove $((X + 80)) $((Y + 60)) mousedown 1
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$win")"
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove $((X + 100 + step * 40)) $((Y + 250 + step * 10))
+  sleep 0.1
+done
+xdotool mouseup 1
+wait_title "$win" "  Tarvik IDE  $PWD/dropped.psm"
+wait "$dragpid" 2>/dev/null || true
+echo "ide-xvfb-check: a dropped file opened on a page of its own"
+xdotool windowfocus --sync "$win"
 xdotool key alt+F4
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not end the program"
@@ -92,4 +144,4 @@ wait "$pid" || fail "the second run ended with status $?"
 echo "ide-xvfb-check: all passed"
 DRIVE
 chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$work" "$ide"
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" "$work" "$ide" "$drag"

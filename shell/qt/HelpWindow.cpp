@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -82,6 +83,10 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
         names << QStringLiteral("generated/") + name;
     All_ = names;
     listPages(All_);
+
+    // Closed like a browser's tab or a dialog.
+    for (const QKeySequence& key : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 
     connect(Pages, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item)

@@ -83,6 +83,9 @@ TEST_F(IdeTest, F1OpensTheGuideInAWindowWithItsPagesAndASearch)
     EXPECT_TRUE(help->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/help_window.png")));
     window->actHelp->trigger();
     EXPECT_EQ(window->Habits->Help(), help);
+    // Escape closes it, as a dialog.
+    QTest::keyClick(help->SearchEdit, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
 }
 
 TEST_F(IdeTest, TabsCloseFromTheirButtonAndMarkModifiedPages)
