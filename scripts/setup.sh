@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   ghdl openocd iverilog
   fonts-dejavu-core xvfb xauth xdotool
-  python3 neovim
+  python3 neovim nodejs
 )
 
 missing=()

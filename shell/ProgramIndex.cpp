@@ -102,7 +102,10 @@ std::string_view completionPrefix(std::string_view before) {
   while (start > 0 && isIdentChar(static_cast<unsigned char>(before[start - 1]))) --start;
   const std::string_view word = before.substr(start);
   if (word.empty() || !isIdentStart(static_cast<unsigned char>(word[0]))) return {};
-  if (start > 0 && (before[start - 1] == '$' || before[start - 1] == '%')) return {};
+  // A byte above 127 belongs to no name: "äbc" is no name being typed.
+  if (start > 0 && (before[start - 1] == '$' || before[start - 1] == '%' ||
+                    static_cast<unsigned char>(before[start - 1]) >= 0x80))
+    return {};
   char quote = 0;
   for (char c : before.substr(0, start)) {
     if (quote) {

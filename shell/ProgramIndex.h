@@ -34,8 +34,8 @@ std::string mnemonicHelp(std::string_view mnemonic, TPicoBlazeVariant variant);
 /// The name being typed when the text of a line up to the caret is
 /// `before`: the identifier that ends there, where completion offers words
 /// for it. Empty where it offers none: no identifier before the caret, one
-/// that is part of a number ("$AB", "%10", "12"), or inside a comment or a
-/// quoted text.
+/// that is part of a number ("$AB", "%10", "12") or follows a byte above
+/// 127, or inside a comment or a quoted text.
 std::string_view completionPrefix(std::string_view before);
 
 /// A place in the document (file -1) or in include file `file` of the index.
