@@ -566,6 +566,7 @@ void TEditor::ImportKcpsm()
     // The names that had to change, in the words tarvik-asm --import-kcpsm uses.
     for (const tarvik::KcpsmRename& r : tarvik::KcpsmRenames(lines, DocumentVariant()))
         Log(QString::fromStdString("renamed: line " + std::to_string(r.line + 1) + ": " + r.from + " -> " + r.to));
+    Imported = true;
     ReplaceText(tarvik::withVariantNote(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops(Services())),
                                         DocumentVariant()));
 }
@@ -684,6 +685,8 @@ void TEditor::Print()
 
 bool TEditor::Save()
 {
+    if (Imported)
+        return SaveAs();
     if (!FileName.isEmpty())
         return DoSave();
     return SaveAs();
@@ -748,11 +751,13 @@ bool TEditor::SaveAs()
     // could not be written is not the document's.
     if (!WriteTo(name))
         return false;
+    Imported = false;
     SetFileName(name);
     UpdateCaption();
     UpdateHighlighter();
     Form->SynEditor->setModified(false);
     RefreshState();
+    services->SetLastFileFolder(QFileInfo(name).absolutePath());
     return true;
 }
 

@@ -79,6 +79,9 @@ public:
     // The form has closed and waits for its deferred free.
     bool Closing = false;
     std::unique_ptr<tarvik::TPicoBlazeDebugger> Debugger;
+    // The text was converted from the KCPSM file named FileName: a save asks
+    // for a name first, so that the original is never written over unasked.
+    bool Imported = false;
     // How the file was read, so that a save writes the same bytes back.
     bool Latin1 = false;
     // The line ends the file had (a new file: the platform's).

@@ -36,6 +36,36 @@ TEST_F(IdeTest, ImportConvertsAKcpsmFileIntoANewModifiedPage)
     EXPECT_EQ(questions(prompter)[0].title, "Import");
 }
 
+// Ctrl+S on an imported page asks for a name: the KCPSM original stays as
+// it was; once saved under the new name, Ctrl+S saves there without asking.
+TEST_F(IdeTest, SavingAnImportedPageAsksForANameAndKeepsTheOriginal)
+{
+    const std::string original = "CONSTANT max, 1F\r\nloop: ADDCY s0, 01\r\n";
+    const QString path = QString::fromStdString(dir.write("kc.psm", original));
+    open();
+    prompter.openReplies.push_back({path});
+    trigger(window->actImport);
+    const std::string converted = dir.file("converted.psm");
+    prompter.saveReplies.push_back(QString::fromStdString(converted));
+    idle();
+    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+    idle();
+    EXPECT_EQ(slurp(path.toStdString()), original);
+    ASSERT_TRUE(fs::exists(converted));
+    EXPECT_NE(slurp(converted).find("max                 EQU       31"), std::string::npos) << slurp(converted);
+    EXPECT_EQ(active()->GetFileName(), QString::fromStdString(converted));
+    EXPECT_FALSE(active()->GetModified());
+    // Saved under its own name: no more questions.
+    editor().append(QStringLiteral("\n; more"));
+    idle();
+    const size_t asked = questions(prompter).size();
+    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+    idle();
+    EXPECT_EQ(questions(prompter).size(), asked);
+    EXPECT_NE(slurp(converted).find("; more"), std::string::npos);
+    EXPECT_EQ(slurp(path.toStdString()), original);
+}
+
 TEST_F(IdeTest, ImportLogsEveryNameItHadToChange)
 {
     const QString path = QString::fromStdString(
