@@ -37,9 +37,14 @@ std::string batchUsage() {
          "  --rom XX             a ROM block at port XX\n"
          "  --jtag-loader        the program ROM from ROM_jtag.vhd, reloaded over JTAG\n"
          "                       with the SVF file Pico.svf that the program asks for\n"
+         "  --force              replace a Pico.psm changed since it was generated\n"
+         "                       (the old one is kept as Pico.psm.bak)\n"
          "  --help               show this text\n"
          "\n"
          "BAUD is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600.\n"
+         "\n"
+         "The project is built beside projekt/ and takes its place in one step: on\n"
+         "any failure the old project stays as it was.\n"
          "\n"
          "Exit status: 0 written, 1 bad input or nothing written.\n";
 }
@@ -57,7 +62,7 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       {"--interrupt", {&Request::interruptPort, &Request::interrupt}},
       {"--rom", {&Request::romPort, &Request::rom}},
   };
-  bool batch = false, uartFields = false, lcdFields = false;
+  bool batch = false, force = false, uartFields = false, lcdFields = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -70,6 +75,8 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       request.lcd = true;
     } else if (arg == "--jtag-loader") {
       request.jtagLoader = true;
+    } else if (arg == "--force") {
+      force = true;
     } else if (auto it = valued.find(arg); it != valued.end()) {
       if (i + 1 >= args.size()) {
         err << "ipwizard: " << arg << " needs a value\n" << batchUsage();
@@ -96,7 +103,7 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
     err << "ipwizard: --lcd-data and --lcd-control need --lcd\n";
     return 1;
   }
-  const Outcome outcome = generate(findSystemDir(current, programDir), current / "projekt", request);
+  const Outcome outcome = generate(findSystemDir(current, programDir), current / "projekt", request, force);
   (outcome.ok ? out : err) << outcome.message << "\n";
   return outcome.ok ? 0 : 1;
 }

@@ -3,9 +3,18 @@
 #include "ipwizard/engine/Generator.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <system_error>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace ipwizard {
 namespace {
@@ -317,34 +326,74 @@ bool writeAt(const fs::path& file, long offset, const std::string& bytes) {
 
 }  // namespace
 
-Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Request& request) {
-  if (auto problem = checkRequest(request)) return {false, *problem};
-  std::error_code ec;
-  if (!fs::is_directory(systemDir, ec)) return {false, "Template folder not found: " + systemDir.string()};
+namespace {
 
-  const std::vector<Step> steps = planSteps(request);
-  const std::string ide = ideProgramName();
-  std::map<std::string, uintmax_t> needed;  // template -> bytes its edits reach
-  for (const Step& step : steps) {
-    if (step.kind == Step::Copy && step.source != ide) needed.emplace(step.source, 0);
-    if (step.kind == Step::Write) {
-      uintmax_t& reach = needed[step.file];
-      reach = std::max<uintmax_t>(reach, static_cast<uintmax_t>(step.offset) + step.bytes.size());
+// The record of a Pico.psm: its length and a 64-bit FNV-1a digest of it.
+// It tells an edited file from the one generated; it guards nothing.
+std::string programRecord(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  uint64_t hash = 1469598103934665603ull;
+  uintmax_t length = 0;
+  char buffer[1 << 14];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    }
+    length += static_cast<uintmax_t>(in.gcount());
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "Pico.psm %ju %016llx", length, static_cast<unsigned long long>(hash));
+  return text;
+}
+
+std::string readRecord(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A fresh folder beside `projectDir` for the project being built.
+std::optional<fs::path> makeStaging(const fs::path& projectDir, std::string& error) {
+  std::string pattern = (projectDir.parent_path() / ("." + projectDir.filename().string() + ".staging-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = "Cannot create a folder beside " + projectDir.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return fs::path(pattern);
+}
+
+// Puts `staging` where `projectDir` is in one step; the old project ends up
+// at `staging` (or nowhere, when there was none).
+bool swapIntoPlace(const fs::path& staging, const fs::path& projectDir, bool hadProject, std::string& error) {
+  if (!hadProject) {
+    if (::rename(staging.c_str(), projectDir.c_str()) == 0) return true;
+  } else {
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, projectDir.c_str(), RENAME_EXCHANGE) == 0) return true;
+#endif
+    // A file system without the exchange: two renames, the old project
+    // moved aside first and put back if the second one fails.
+    const fs::path aside = staging.string() + ".old";
+    if (::rename(projectDir.c_str(), aside.c_str()) == 0) {
+      if (::rename(staging.c_str(), projectDir.c_str()) == 0) {
+        std::error_code ec;
+        fs::rename(aside, staging, ec);
+        return true;
+      }
+      const int failed = errno;
+      ::rename(aside.c_str(), projectDir.c_str());
+      errno = failed;
     }
   }
-  for (const auto& [name, reach] : needed) {
-    const fs::path path = systemDir / name;
-    if (!fs::is_regular_file(path, ec)) return {false, "Template not found: " + path.string()};
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec || size < reach)
-      return {false, "Template too short: " + path.string() + " has " + std::to_string(ec ? 0 : size) +
-                         " bytes, its edits reach byte " + std::to_string(reach - 1)};
-  }
-  if (fs::exists(projectDir, ec) && !fs::is_directory(projectDir, ec))
-    return {false, "Not a folder: " + projectDir.string()};
-  fs::create_directories(projectDir, ec);
-  if (ec) return {false, "Cannot create the folder " + projectDir.string() + ": " + ec.message()};
+  error = "Cannot put the project in place at " + projectDir.string() + ": " + std::strerror(errno);
+  return false;
+}
 
+Outcome runSteps(const fs::path& systemDir, const fs::path& projectDir, const std::vector<Step>& steps) {
+  std::error_code ec;
+  const std::string ide = ideProgramName();
   for (const Step& step : steps) {
     const fs::path target = projectDir / step.file;
     switch (step.kind) {
@@ -368,6 +417,105 @@ Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Re
         if (ec) return {false, "Cannot remove " + target.string() + ": " + ec.message()};
         break;
     }
+  }
+  return {true, {}};
+}
+
+// Every file of the staging folder on the disk before it takes the
+// project's place.
+bool syncFolder(const fs::path& folder) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder, ec)) {
+    if (e.is_symlink() || !(e.is_regular_file() || e.is_directory())) continue;
+    const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) return false;
+  }
+  return !ec;
+}
+
+}  // namespace
+
+Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Request& request,
+                 bool replaceEditedProgram) {
+  if (auto problem = checkRequest(request)) return {false, *problem};
+  std::error_code ec;
+  if (!fs::is_directory(systemDir, ec)) return {false, "Template folder not found: " + systemDir.string()};
+
+  const std::vector<Step> steps = planSteps(request);
+  const std::string ide = ideProgramName();
+  std::map<std::string, uintmax_t> needed;  // template -> bytes its edits reach
+  for (const Step& step : steps) {
+    if (step.kind == Step::Copy && step.source != ide) needed.emplace(step.source, 0);
+    if (step.kind == Step::Write) {
+      uintmax_t& reach = needed[step.file];
+      reach = std::max<uintmax_t>(reach, static_cast<uintmax_t>(step.offset) + step.bytes.size());
+    }
+  }
+  for (const auto& [name, reach] : needed) {
+    const fs::path path = systemDir / name;
+    if (!fs::is_regular_file(path, ec)) return {false, "Template not found: " + path.string()};
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || size < reach)
+      return {false, "Template too short: " + path.string() + " has " + std::to_string(ec ? 0 : size) +
+                         " bytes, its edits reach byte " + std::to_string(reach - 1)};
+  }
+  const bool hadProject = fs::exists(fs::symlink_status(projectDir, ec));
+  if (hadProject && !fs::is_directory(projectDir, ec)) return {false, "Not a folder: " + projectDir.string()};
+  const fs::path oldProgram = projectDir / "Pico.psm";
+  const bool hadProgram = hadProject && fs::is_regular_file(oldProgram, ec);
+  const std::string oldRecord = hadProgram ? programRecord(oldProgram) : std::string();
+  bool edited = hadProgram && oldRecord != readRecord(projectDir / kGeneratedRecord);
+  std::error_code made;
+  fs::create_directories(projectDir.parent_path().empty() ? fs::path(".") : projectDir.parent_path(), made);
+
+  std::string error;
+  const std::optional<fs::path> staging = makeStaging(projectDir, error);
+  if (!staging) return {false, error};
+  auto dropStaging = [&] {
+    std::error_code ignored;
+    fs::remove_all(*staging, ignored);
+  };
+  // The old project's files go along, so that what the user added stays.
+  if (hadProject) {
+    fs::copy(projectDir, *staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+      dropStaging();
+      return {false, "Cannot copy " + projectDir.string() + ": " + ec.message()};
+    }
+  }
+  Outcome outcome = runSteps(systemDir, *staging, steps);
+  // An edited program that the new one equals is no loss.
+  if (outcome.ok && edited) edited = programRecord(*staging / "Pico.psm") != oldRecord;
+  if (outcome.ok && edited && !replaceEditedProgram) {
+    dropStaging();
+    return {false,
+            "The program " + oldProgram.string() +
+                " was changed since it was generated; it is replaced only when you confirm (the old one is then "
+                "kept as Pico.psm.bak).",
+            true};
+  }
+  if (outcome.ok && edited) {
+    fs::copy_file(oldProgram, *staging / "Pico.psm.bak", fs::copy_options::overwrite_existing, ec);
+    if (ec) outcome = {false, "Cannot write " + (projectDir / "Pico.psm.bak").string() + ": " + ec.message()};
+  }
+  if (outcome.ok) {
+    std::ofstream record(*staging / kGeneratedRecord, std::ios::binary | std::ios::trunc);
+    record << programRecord(*staging / "Pico.psm") << "\n";
+    record.close();
+    if (!record) outcome = {false, "Cannot write " + (projectDir / kGeneratedRecord).string()};
+  }
+  if (outcome.ok && !syncFolder(*staging)) outcome = {false, "Cannot write the project to the disk: " + std::string(std::strerror(errno))};
+  if (outcome.ok && !swapIntoPlace(*staging, projectDir, hadProject, error)) outcome = {false, error};
+  dropStaging();  // the old project after the swap, or the unfinished new one
+  if (!outcome.ok) {
+    // Messages name files as they would be in the project.
+    const std::string stage = staging->string();
+    for (size_t at = outcome.message.find(stage); at != std::string::npos; at = outcome.message.find(stage))
+      outcome.message.replace(at, stage.size(), projectDir.string());
+    return outcome;
   }
   return {true, "Project written to " + projectDir.string()};
 }

@@ -66,13 +66,28 @@ std::string ideProgramName();
 struct Outcome {
   bool ok = false;
   std::string message;  // what failed, or where the project went
+  /// Nothing was written because the project's Pico.psm differs from what
+  /// the last generation wrote (the user edited it): ask, then generate
+  /// again with `replaceEditedProgram`.
+  bool programEdited = false;
 };
 
+/// The hidden file in a project that records what the last generation
+/// wrote as Pico.psm (its length and a digest of its bytes).
+inline constexpr const char* kGeneratedRecord = ".ipwizard-generated";
+
 /// Checks `request`, then that `systemDir` holds every template the steps
-/// need and that each is long enough for every offset written into it, then
-/// creates `projectDir` when missing and runs the steps. Until every check
-/// has passed nothing is written. A write never changes a file's length.
-Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Request& request);
+/// need and that each is long enough for every offset written into it. The
+/// project is then built in a staging folder beside `projectDir` (a copy of
+/// the old project, with the steps run on it) and takes the old one's place
+/// in one rename: on any failure the old project is as it was and the
+/// staging folder is gone. A write never changes a file's length. A Pico.psm
+/// in the project that differs from the one generated last time (or that no
+/// generation recorded) is replaced only with `replaceEditedProgram`, and
+/// then kept as Pico.psm.bak; without it nothing is written and the outcome
+/// says programEdited.
+Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Request& request,
+                 bool replaceEditedProgram = false);
 
 /// The system/ folder a program run from `current` uses: the one in the
 /// current folder when there is one, else the one beside the program.

@@ -164,7 +164,16 @@ Request MainWindow::request() const {
 }
 
 void MainWindow::generateProject() {
-  const Outcome outcome = generate(findSystemDir(current_, programDir_), current_ / "projekt", request());
+  const std::filesystem::path systemDir = findSystemDir(current_, programDir_), projectDir = current_ / "projekt";
+  Outcome outcome = generate(systemDir, projectDir, request());
+  if (outcome.programEdited) {
+    const QString question = QString::fromStdString(outcome.message) +
+                             QStringLiteral("\n\nReplace it? The old one is kept as Pico.psm.bak.");
+    if (Prompter::current().question(this, programTitle(), question, Prompter::YesButton | Prompter::NoButton,
+                                     Prompter::Icon::Warning) != Prompter::Answer::Yes)
+      return;
+    outcome = generate(systemDir, projectDir, request(), true);
+  }
   Prompter::current().message(this, programTitle(), QString::fromStdString(outcome.message),
                               outcome.ok ? Prompter::Icon::Information : Prompter::Icon::Error);
 }

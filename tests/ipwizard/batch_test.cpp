@@ -50,6 +50,22 @@ TEST(Batch, WritesTheProjectInTheCurrentFolder) {
   EXPECT_TRUE(fs::exists(dir.project() / "LCD.vhd"));
 }
 
+TEST(Batch, AnEditedProgramIsReplacedOnlyWithForce) {
+  ProjectDir dir("ipw_force");
+  ASSERT_EQ(runProgram(dir.root(), "--batch --rom 40").status, 0);
+  const std::string generated = dir.projectFile("Pico.psm");
+  spit(dir.project() / "Pico.psm", "; mine\r\n");
+  const ProgramRun refused = runProgram(dir.root(), "--batch --rom 41");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("was changed since it was generated"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir.projectFile("Pico.psm"), "; mine\r\n");
+  EXPECT_EQ(dir.projectFile("Spartan.vhd").substr(6750, 2), "40");  // nothing of the new project
+  const ProgramRun forced = runProgram(dir.root(), "--batch --rom 40 --force");
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(dir.projectFile("Pico.psm"), generated);
+  EXPECT_EQ(dir.projectFile("Pico.psm.bak"), "; mine\r\n");
+}
+
 TEST(Batch, BadInputIsReportedAndNothingWritten) {
   struct Row {
     std::string args, err;

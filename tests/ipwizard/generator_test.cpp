@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/TextFile.h"
 #include "edit_table.h"
 #include "ipwizard/engine/Generator.h"
 #include "ipwizard_support.h"
+#include "support/FileSizeLimit.h"
 #include "shell/assemble_support.h"
 
 namespace ipwizard::testing {
@@ -444,6 +446,75 @@ TEST(GenerateRefuses, AnEarlierProjectStaysAsItWas) {
   for (const std::string& name : dir.projectNames()) after.push_back(dir.projectFile(name));
   EXPECT_EQ(dir.projectNames(), expectedNames(combination(15)));
   EXPECT_TRUE(before == after);
+}
+
+// Every file of the project by name, with its bytes.
+std::map<std::string, std::string> projectFiles(const ProjectDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.projectNames()) files[name] = dir.projectFile(name);
+  return files;
+}
+
+TEST(GenerateAtomically, AWriteThatFailsPartWayLeavesTheOldProjectWhole) {
+  // Files may not grow past a limit (as on a full disk), so a copy fails part
+  // way through: the old project is byte for byte as it was, with a file of
+  // the user's, and no staging folder or working copy is left anywhere.
+  ProjectDir dir("ipw_atomic");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(15)).ok);
+  spit(dir.project() / "notes.txt", "mine");
+  const auto before = projectFiles(dir);
+  uintmax_t largest = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.system()))
+    largest = std::max(largest, e.file_size());
+  {
+    tarvik::testing::FileSizeLimit limit(largest / 2);
+    ASSERT_TRUE(limit.ok());
+    const Outcome outcome = generate(dir.system(), dir.project(), combination(0));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message.find(".staging"), std::string::npos) << outcome.message;
+  }
+  EXPECT_TRUE(projectFiles(dir) == before);
+  std::vector<std::string> beside;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.root())) beside.push_back(e.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"projekt", "system"}));
+  // Without the limit the same request replaces it, and the user's file stays.
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(0)).ok);
+  EXPECT_EQ(dir.projectFile("notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(dir.project() / "UART_block.vhd"));
+}
+
+TEST(GenerateAtomically, AnEditedProgramIsReplacedOnlyWhenAskedAndKeptAsBak) {
+  ProjectDir dir("ipw_edited");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), combination(1)).ok);
+  const std::string generated = dir.projectFile("Pico.psm");
+  // Unchanged: a second generation replaces it without a word, and no .bak.
+  Outcome again = generate(dir.system(), dir.project(), combination(3));
+  ASSERT_TRUE(again.ok) << again.message;
+  EXPECT_FALSE(fs::exists(dir.project() / "Pico.psm.bak"));
+  const std::string second = dir.projectFile("Pico.psm");
+
+  spit(dir.project() / "Pico.psm", second + "; my own line\r\n");
+  const auto edited = projectFiles(dir);
+  Outcome refused = generate(dir.system(), dir.project(), combination(1));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.programEdited);
+  EXPECT_NE(refused.message.find("Pico.psm"), std::string::npos);
+  EXPECT_TRUE(projectFiles(dir) == edited);  // nothing written at all
+
+  Outcome forced = generate(dir.system(), dir.project(), combination(1), true);
+  ASSERT_TRUE(forced.ok) << forced.message;
+  EXPECT_EQ(dir.projectFile("Pico.psm"), generated);
+  EXPECT_EQ(dir.projectFile("Pico.psm.bak"), second + "; my own line\r\n");
+  // The record follows the new file: the next generation asks nothing.
+  EXPECT_TRUE(generate(dir.system(), dir.project(), combination(1)).ok);
+
+  // A Pico.psm that no generation wrote counts as edited too.
+  ProjectDir foreign("ipw_foreign");
+  fs::create_directories(foreign.project());
+  spit(foreign.project() / "Pico.psm", "; written by hand\r\n");
+  EXPECT_TRUE(generate(foreign.system(), foreign.project(), combination(0)).programEdited);
+  EXPECT_EQ(foreign.projectFile("Pico.psm"), "; written by hand\r\n");
 }
 
 TEST(GenerateRefuses, AProjectPathThatIsAFile) {

@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include "ipwizard/engine/Generator.h"
 #include "support/Files.h"
 #include "support/ScratchDir.h"
 
@@ -51,10 +52,13 @@ class ProjectDir {
   std::string systemFile(const std::string& name) const { return slurp(system() / name); }
 
   /// Names of the files in projekt/, sorted.
+  /// The project's files, without the generator's hidden record of its
+  /// last Pico.psm.
   std::vector<std::string> projectNames() const {
     std::vector<std::string> names;
     if (fs::is_directory(project()))
-      for (const auto& entry : fs::directory_iterator(project())) names.push_back(entry.path().filename().string());
+      for (const auto& entry : fs::directory_iterator(project()))
+        if (entry.path().filename() != ipwizard::kGeneratedRecord) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

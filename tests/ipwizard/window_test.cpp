@@ -100,6 +100,26 @@ TEST_F(WindowTest, TickTypeAndGenerate) {
   EXPECT_FALSE(fs::exists(dir.project() / "ROM_jtag.vhd")) << "the JTAG loader is off until ticked";
 }
 
+TEST_F(WindowTest, AnEditedProgramIsReplacedOnlyWhenTheUserSaysYes) {
+  tick(3);
+  type("Edit6", "40");
+  pressGenerate();
+  const std::string generated = dir.projectFile("Pico.psm");
+  spit(dir.project() / "Pico.psm", "; mine\r\n");
+  prompter.calls.clear();
+  prompter.answers = {Prompter::Answer::No, Prompter::Answer::Yes};
+  pressGenerate();
+  ASSERT_EQ(prompter.calls.size(), 1u);
+  EXPECT_EQ(prompter.calls[0].kind, "question");
+  EXPECT_TRUE(prompter.calls[0].text.contains("Pico.psm.bak")) << prompter.calls[0].text.toStdString();
+  EXPECT_EQ(dir.projectFile("Pico.psm"), "; mine\r\n");
+  EXPECT_FALSE(fs::exists(dir.project() / "Pico.psm.bak"));
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Project written to " + dir.project().string()));
+  EXPECT_EQ(dir.projectFile("Pico.psm"), generated);
+  EXPECT_EQ(dir.projectFile("Pico.psm.bak"), "; mine\r\n");
+}
+
 TEST_F(WindowTest, TheJtagLoaderBoxGivesTheLoaderRom) {
   auto* box = child<QCheckBox>("CheckJtagLoader");
   EXPECT_TRUE(box->isVisible());
