@@ -2,12 +2,14 @@
 #include "shell/SourceTool.h"
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 
 #include "processor/VariantNote.h"
 #include "base/TextFile.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
+#include "shell/KcpsmInclude.h"
 
 namespace tarvik {
 namespace {
@@ -146,8 +148,24 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
   if (importing) {
     // With the result on stdout ("-"), what was renamed goes to stderr.
     std::ostream& notes = request.outputFile == "-" ? err : out;
-    for (const KcpsmRename& r : KcpsmRenames(lines, request.variant))
-      notes << "renamed: line " << r.line + 1 << ": " << r.from << " -> " << r.to << "\n";
+    // KCPSM6 includes whole files: their code comes into the one result.
+    std::vector<KcpsmLineOrigin> origins;
+    if (request.variant == TPicoBlazeVariant::pbt6) {
+      std::vector<std::string> merged;
+      const std::string folder =
+          input == "-" ? std::string() : std::filesystem::absolute(input).parent_path().string();
+      if (!ExpandKcpsm6Includes(lines, folder, merged, origins, error)) {
+        err << "tarvik-asm: " << input << ": " << error << "\n";
+        return kSourceToolUsage;
+      }
+      lines = std::move(merged);
+    }
+    for (const KcpsmRename& r : KcpsmRenames(lines, request.variant)) {
+      const bool included = r.line < origins.size() && !origins[r.line].file.empty();
+      const size_t line = r.line < origins.size() ? origins[r.line].line : r.line;
+      notes << "renamed: " << (included ? origins[r.line].file + ": " : std::string()) << "line " << line + 1 << ": "
+            << r.from << " -> " << r.to << "\n";
+    }
     result = ImportKcpsm(lines, request.variant, request.columns);
   } else {
     result = Format(lines, request.variant, request.columns);

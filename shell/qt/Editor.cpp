@@ -31,6 +31,7 @@
 #include "settings/SettingsModel.h"
 #include "shell/Formatter.h"
 #include "shell/KcpsmImport.h"
+#include "shell/KcpsmInclude.h"
 #include "processor/VariantNote.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Log.h"
@@ -562,10 +563,24 @@ void TEditor::ImportKcpsm()
 {
     if (!Form)
         return;
-    const std::vector<std::string> lines = Lines();
+    std::vector<std::string> lines = Lines();
+    // KCPSM6 includes whole files: their code comes into the page.
+    std::vector<tarvik::KcpsmLineOrigin> origins;
+    if (DocumentVariant() == TPicoBlazeVariant::pbt6) {
+        std::vector<std::string> merged;
+        std::string error;
+        if (tarvik::ExpandKcpsm6Includes(lines, SourceFolder().toStdString(), merged, origins, error))
+            lines = std::move(merged);
+        else
+            Log(QStringLiteral("Failure: ") + QString::fromStdString(error));
+    }
     // The names that had to change, in the words tarvik-asm --import-kcpsm uses.
-    for (const tarvik::KcpsmRename& r : tarvik::KcpsmRenames(lines, DocumentVariant()))
-        Log(QString::fromStdString("renamed: line " + std::to_string(r.line + 1) + ": " + r.from + " -> " + r.to));
+    for (const tarvik::KcpsmRename& r : tarvik::KcpsmRenames(lines, DocumentVariant())) {
+        const bool included = r.line < origins.size() && !origins[r.line].file.empty();
+        const size_t line = r.line < origins.size() ? origins[r.line].line : r.line;
+        Log(QString::fromStdString("renamed: " + (included ? origins[r.line].file + ": " : std::string()) + "line " +
+                                   std::to_string(line + 1) + ": " + r.from + " -> " + r.to));
+    }
     Imported = true;
     ReplaceText(tarvik::withVariantNote(tarvik::ImportKcpsm(lines, DocumentVariant(), columnStops(Services())),
                                         DocumentVariant()));

@@ -317,6 +317,39 @@ TEST_F(TarvikAsm, CoreOptionNumbersInEverySpelling) {
   EXPECT_EQ(run({"--rom-size", "%2", "six.psm"}).status, 2);
 }
 
+// A KCPSM6 program with INCLUDE imports into one source that assembles to
+// the words KCPSM6 gives: the included code stands where the directive was.
+TEST_F(TarvikAsm, ImportOfAKcpsm6IncludeBringsTheCodeIn) {
+  fs::create_directory(dir.path() / "k6");
+  dir.write("k6/main.psm",
+            "CONSTANT k, 05\n        CALL helper\n        LOAD s0, 01\ndone:   JUMP done\n"
+            "        INCLUDE \"lib\\lib.psm\"\n");
+  fs::create_directory(dir.path() / "k6" / "lib");
+  dir.write("k6/lib/lib.psm", "helper: LOAD s1, k\n        RETURN\nload:   JUMP load\n");
+  ToolRun import = run({"--variant", "6", "--import-kcpsm", "k6/main.psm", "-o", "out.psm"});
+  ASSERT_EQ(import.status, 0) << import.err;
+  // Renames name the file they happen in.
+  EXPECT_EQ(import.out, "renamed: lib/lib.psm: line 3: load -> load_\n");
+  ToolRun assembled = run({"--quiet", "--listing", "out.lst", "out.psm"});
+  ASSERT_EQ(assembled.status, 0) << assembled.err;
+  std::vector<std::string> words;
+  for (const std::string& line : splitAtNewlines(slurp(dir.path() / "out.lst")))
+    if (line.size() > 11 && line[0] == '$' && line[4] == ' ') words.push_back(line.substr(6, 5));
+  EXPECT_EQ(words, (std::vector<std::string>{"20003", "01001", "22002", "01105", "25000", "22005"}));
+
+  // An include that cannot be read, or that includes itself, is an error
+  // of the import, which writes nothing.
+  dir.write("k6/missing.psm", "  INCLUDE \"none.psm\"\n");
+  ToolRun missing = run({"--variant", "6", "--import-kcpsm", "k6/missing.psm", "-o", "m.psm"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("k6/missing.psm: the source, line 1: Cannot open file"), std::string::npos) << missing.err;
+  dir.write("k6/self.psm", "  INCLUDE \"self.psm\"\n");
+  ToolRun self = run({"--variant", "6", "--import-kcpsm", "k6/self.psm", "-o", "s.psm"});
+  EXPECT_EQ(self.status, 2);
+  EXPECT_NE(self.err.find("includes itself"), std::string::npos) << self.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "m.psm") || fs::exists(dir.path() / "s.psm"));
+}
+
 TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
   source("prog.psm", {"; a comment", "start: LOAD s0, $12", "", "  JUMP start", "val EQU 5"});
   ToolRun r = run({"--variant", "I", "--listing", "prog.lst", "prog.psm"});

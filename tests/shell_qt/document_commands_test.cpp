@@ -1,6 +1,7 @@
 // The commands that work on a document's text: Import, Format, Export to
 // HTML, and Find / Find Next / Find Previous through their keys.
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -64,6 +65,26 @@ TEST_F(IdeTest, SavingAnImportedPageAsksForANameAndKeepsTheOriginal)
     EXPECT_EQ(questions(prompter).size(), asked);
     EXPECT_NE(slurp(converted).find("; more"), std::string::npos);
     EXPECT_EQ(slurp(path.toStdString()), original);
+}
+
+// KCPSM6 INCLUDE: the import brings the included file's code into the page,
+// from the folder of the imported file.
+TEST_F(IdeTest, ImportForPicoblaze6BringsIncludedCodeIn)
+{
+    dir.write("lib.psm", "helper: LOAD s1, 05\n        RETURN\n");
+    const QString path =
+        QString::fromStdString(dir.write("main.psm", "        CALL helper\n        INCLUDE \"lib.psm\"\n"));
+    open();
+    trigger(commands().actPicoblaze6);
+    prompter.openReplies.push_back({path});
+    trigger(window->actImport);
+    EXPECT_EQ(editor().text().replace(QRegularExpression(" +\n"), "\n"),
+              "; variant: 6\n"
+              "                    CALL      helper\n"
+              "; INCLUDE \"lib.psm\" (brought in below)\n"
+              "helper:             LOAD      s1, 5\n"
+              "                    RET\n"
+              "; end of \"lib.psm\"");
 }
 
 TEST_F(IdeTest, ImportLogsEveryNameItHadToChange)
