@@ -62,7 +62,7 @@ QColor scintillaColour(long bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8)
 // scheme whose paper the editors, their caret and gutter take on OK.
 TEST_F(IdeTest, AFreshStoreStartsWithTheDefaultSchemeAndADarkOneIsOffered)
 {
-    open({QString::fromStdString(dir.write("prog.psm", "; note\r\nstart: LOAD s0, 1\r\n"))});
+    open({QString::fromStdString(dir.write("prog.psm", "; note\r\nvalue EQU s0\r\n      ORG $000\r\nstart: LOAD value, $1F ; first\r\n       JUMP start\r\n"))});
     QsciLexer* lexer = editor().lexer();
     ASSERT_NE(lexer, nullptr);
     EXPECT_EQ(lexer->color(atKey), QColor(0x00, 0x00, 0xFF));
@@ -94,6 +94,8 @@ TEST_F(IdeTest, AFreshStoreStartsWithTheDefaultSchemeAndADarkOneIsOffered)
     };
     chooseScheme(1, Qt::Key_Down);
     EXPECT_EQ(store.readInteger("Attributes\\Space", "Background"), 0x232629);
+    QTest::qWait(20);
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_dark_scheme.png")));
     const QColor dark(0x23, 0x26, 0x29);
     for (int style : {int(atKey), int(atComment), int(atSpace)})
         EXPECT_EQ(editor().lexer()->paper(style), dark) << style;
