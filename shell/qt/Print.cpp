@@ -2,6 +2,8 @@
 #include "shell/qt/Print.h"
 
 #include <QBuffer>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,6 +13,7 @@
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "assembler/qt/PicoBlazeLexer.h"
@@ -41,17 +44,51 @@ QStringList printLines(const QsciScintilla& editor, const std::vector<std::strin
 
 namespace {
 
+// Every page has a header: the document's title at the left, its page
+// number at the right, a rule below them; the text starts under it.
+class TitledPrinter : public QsciPrinter {
+ public:
+  using QsciPrinter::QsciPrinter;
+  QString Title;
+  void formatPage(QPainter& painter, bool drawing, QRect& area, int pagenr) override {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    // 13 pixels on a 96 dpi screen, whatever the device's resolution.
+    font.setPixelSize(std::max(1, 13 * painter.device()->logicalDpiY() / 96));
+    const QFontMetrics metrics(font, painter.device());
+    const int gap = painter.device()->logicalDpiY() / 12;  // about 2 mm
+    const int height = metrics.height();
+    if (drawing) {
+      painter.save();
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      const QRect line(area.left(), area.top(), area.width(), height);
+      const QString number = QStringLiteral("Page %1").arg(pagenr);
+      const int numberWidth = metrics.horizontalAdvance(number);
+      painter.drawText(line.adjusted(0, 0, -numberWidth - gap, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       metrics.elidedText(Title, Qt::ElideMiddle, line.width() - numberWidth - gap));
+      painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, number);
+      painter.drawLine(area.left(), area.top() + height + gap / 2, area.right(), area.top() + height + gap / 2);
+      painter.restore();
+    }
+    area.setTop(area.top() + height + gap);
+  }
+};
+
 // Counts pages without drawing: every page is outside its range.
-class PageCounter : public QsciPrinter {
+class PageCounter : public TitledPrinter {
  public:
   int pages = 0;
-  void formatPage(QPainter&, bool, QRect&, int pagenr) override { pages = std::max(pages, pagenr); }
+  void formatPage(QPainter& painter, bool drawing, QRect& area, int pagenr) override {
+    pages = std::max(pages, pagenr);
+    TitledPrinter::formatPage(painter, drawing, area, pagenr);
+  }
 };
 
 }  // namespace
 
 struct DocumentPrinter::Private {
-  QsciPrinter Printer{QPrinter::HighResolution};
+  TitledPrinter Printer{QPrinter::HighResolution};
   QsciScintilla Copy;  // never shown
   std::unique_ptr<PicoBlazeLexer> Lexer;
   QStringList Lines;
@@ -61,6 +98,8 @@ struct DocumentPrinter::Private {
   Private() {
     for (int margin = 0; margin < 5; ++margin) Copy.setMarginWidth(margin, 0);
     Copy.setWrapMode(QsciScintilla::WrapNone);
+    // Left 25, top 25, right 15, bottom 25 millimetres.
+    Printer.setPageMargins(QMarginsF(25, 25, 15, 25), QPageLayout::Millimeter);
   }
 };
 
@@ -71,6 +110,8 @@ DocumentPrinter::~DocumentPrinter() {
 }
 
 QsciPrinter& DocumentPrinter::printer() { return d->Printer; }
+
+QsciScintilla& DocumentPrinter::printerSource() { return d->Copy; }
 
 void DocumentPrinter::bind(const QsciScintilla& editor, const std::vector<std::string>* listing,
                            const QString& title) {
@@ -87,7 +128,11 @@ void DocumentPrinter::bind(const QsciScintilla& editor, const std::vector<std::s
   d->Lines = printLines(editor, listing);
   d->Copy.setText(d->Lines.join('\n'));
   d->Copy.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-  d->Printer.setDocName(title);
+  // The job's name is the file's, without its folders: the print dialog
+  // proposes it, as a PDF file in the home folder, and a full path there
+  // would name a file that cannot be made.
+  d->Printer.setDocName(QFileInfo(title).fileName().isEmpty() ? title : QFileInfo(title).fileName());
+  d->Printer.Title = title;
   d->Bound = true;
 }
 
@@ -118,6 +163,7 @@ int DocumentPrinter::pageCount() {
   counter.setFullPage(d->Printer.fullPage());
   counter.setMagnification(d->Printer.magnification());
   counter.setWrapMode(d->Printer.wrapMode());
+  counter.Title = d->Printer.Title;
   counter.setFromTo(INT_MAX / 2, INT_MAX / 2);
   QPainter painter(&pdf);
   counter.printRange(&d->Copy, painter);

@@ -42,6 +42,8 @@ class DocumentPrinter {
   DocumentPrinter& operator=(const DocumentPrinter&) = delete;
 
   QsciPrinter& printer();
+  /// The hidden editor the bound lines are printed from.
+  QsciScintilla& printerSource();
 
   /// Binds a document: its print lines, lexer and font; `title` becomes the
   /// print job's document name.

@@ -1,6 +1,7 @@
 // Printing a document to a PDF file through the print dialog's page range,
 // and the preview, both with the listing column.
 #include <QFile>
+#include <QTest>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -8,6 +9,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
+#include <QPaintEngine>
+#include <QPainter>
+#include <climits>
 #include <regex>
 
 #include "assembler/Keywords.h"
@@ -122,6 +126,106 @@ TEST(Print, AllPagesOrAPageRangeToAPdfFile) {
     else
       EXPECT_EQ(pdfPages(f.pdf), row.pages < 0 ? pages : row.pages);
   }
+}
+
+// A paint device that keeps the texts drawn on it, with where they went.
+class TextRecorder : public QPaintDevice {
+ public:
+  struct Text {
+    QString text;
+    QPointF at;
+  };
+  std::vector<Text> texts;
+
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return 2480;  // A4 at 300 dpi
+      case PdmHeight: return 3508;
+      case PdmWidthMM: return 210;
+      case PdmHeightMM: return 297;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 300;
+      case PdmDepth: return 32;
+      case PdmNumColors: return INT_MAX;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(TextRecorder& owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+      owner_.texts.push_back({item.text(), painter()->transform().map(p)});
+    }
+    Type type() const override { return User; }
+
+   private:
+    TextRecorder& owner_;
+  };
+  mutable Engine engine_{*this};
+};
+
+// Paper gets the margins of the print setup (25, 25, 15, 25 mm) and a
+// header with the document's title and the page number above the text.
+TEST(Print, PagesHaveTheirMarginsAndAHeaderWithTitleAndPageNumber) {
+  PrintFixture f(130);
+  const QMarginsF margins = f.engine.printer().pageLayout().margins(QPageLayout::Millimeter);
+  EXPECT_NEAR(margins.left(), 25, 0.1);
+  EXPECT_NEAR(margins.top(), 25, 0.1);
+  EXPECT_NEAR(margins.right(), 15, 0.1);
+  EXPECT_NEAR(margins.bottom(), 25, 0.1);
+
+  f.engine.bind(f.editor, nullptr, "/home/user/projects/counter.psm");
+  // The print dialog proposes the job's name as a PDF file: no folders in it.
+  EXPECT_EQ(f.engine.printer().docName(), "counter.psm");
+  const int pages = f.engine.pageCount();
+  ASSERT_GE(pages, 2);
+
+  // One page at a time: the recorder is one sheet.
+  const auto printPage = [&](int page) {
+    TextRecorder paper;
+    QPainter painter(&paper);
+    f.engine.printer().setFromTo(page, page);
+    f.engine.printer().printRange(&f.engine.printerSource(), painter);
+    painter.end();
+    return paper.texts;
+  };
+  std::vector<TextRecorder::Text> titles, numbers, source;
+  for (const auto& t : printPage(1)) {
+    if (t.text == "/home/user/projects/counter.psm") titles.push_back(t);
+    else if (t.text.startsWith("Page ")) numbers.push_back(t);
+    else if (t.text.contains("loop")) source.push_back(t);
+  }
+  ASSERT_EQ(titles.size(), 1u);
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_EQ(numbers.front().text, "Page 1");
+  // Printer coordinates begin inside the margins.
+  ASSERT_FALSE(source.empty());
+  EXPECT_GT(numbers.front().at.x(), titles.front().at.x() + 1000) << "the number at the right end";
+  EXPECT_GT(source.front().at.y(), titles.front().at.y()) << "the text starts below the header";
+  EXPECT_NEAR(source.front().at.x(), titles.front().at.x(), 50);
+
+  // The preview shows the same (a picture to look at).
+  QWidget holder;
+  holder.resize(700, 900);
+  QPrintPreviewWidget* preview = f.engine.createPreview(&holder);
+  preview->resize(700, 900);
+  holder.show();
+  f.engine.updatePreview();
+  preview->fitInView();
+  QTest::qWait(50);
+  EXPECT_TRUE(preview->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/print_preview_header.png")));
 }
 
 TEST(Print, ListingColumnGoesToPaper) {
