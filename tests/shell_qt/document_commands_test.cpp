@@ -265,7 +265,9 @@ TEST_F(IdeTest, PrintWritesTheChosenPagesOfTheActiveDocument)
     QTest::keyClick(&editor(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_GE(offered, 3);
     EXPECT_EQ(pdfPages(pdf), 2);
-    EXPECT_EQ(commands().PrintEngine().printer().docName(), QString::fromStdString(path));
+    // The job is named after the document's own file (its pages carry the
+    // full name in their header).
+    EXPECT_EQ(commands().PrintEngine().printer().docName(), QFileInfo(QString::fromStdString(path)).fileName());
 }
 
 TEST_F(IdeTest, PreviewReplacesThePagesUntilSwitchedOff)
