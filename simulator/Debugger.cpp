@@ -188,8 +188,19 @@ const char* StepStatusText(TStepStatus status) {
     case ssOutOfROM: return " ?Out of Code ROM";
     case ssNoInstruction: return " ?No instruction";
     case ssIONotMapped: return "?IO not mapped";
+    case ssWarning: return " ?Warning";
     default: return " ?Unknown error";
   }
+}
+
+const char* RunWarningText(TRunWarning warning) {
+  switch (warning) {
+    case rwRetEndsInterrupt: return "RET ends an interrupt routine (the chip goes on after the interrupted instruction)";
+    case rwRetiEndsCall: return "RETI ends a CALLed routine (the chip runs the CALL again)";
+    case rwStackFull: return "the stack is full (one more CALL or interrupt overflows it)";
+    case rwPastTheEnd: return "the run goes on past the last address at address 0";
+  }
+  return "";
 }
 
 }  // namespace tarvik

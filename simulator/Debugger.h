@@ -32,10 +32,24 @@ enum TStepStatus : uint8_t {
   ssOutOfROM = 4,
   ssNoInstruction = 5,
   ssIONotMapped = 6,
+  ssWarning = 7,  // a run warning, with StopOnWarning
 };
 
 /// The text logged when a step fails with this status (" ?Stack overflow", ...).
 const char* StepStatusText(TStepStatus status);
+
+/// Places where a program depends on what the default rules and the chip's
+/// rules do differently; each is reported once per address (OnWarning).
+enum TRunWarning : uint8_t {
+  rwRetEndsInterrupt = 1,  // a RET pops what an interrupt pushed
+  rwRetiEndsCall = 2,      // a RETI pops what a CALL pushed
+  rwStackFull = 4,         // a CALL or an interrupt fills the stack, or finds it full
+  rwPastTheEnd = 8,        // the chip's rules: the run goes on past the last address
+};
+
+/// The warning's text, e.g. "RETI ends a CALLed routine (the chip runs the
+/// CALL again)".
+const char* RunWarningText(TRunWarning warning);
 
 /// Bits of LineFlags, from which the editor draws its debug marks.
 inline constexpr uint8_t lfCurrent = 1;
@@ -352,6 +366,20 @@ class TPicoBlazeDebugger : public TDebugger {
   uint8_t SavedBank = 0;  // the bank an interrupt found, restored by RETI
   TStepStatus Status = ssOk;
 
+  /// Called once per address and warning while the program runs; the
+  /// address is that of the instruction, or of the one an interrupt
+  /// pre-empted. With StopOnWarning the step fails instead (ssWarning),
+  /// after the call.
+  std::function<void(int address, TRunWarning warning)> OnWarning;
+  bool StopOnWarning = false;
+  /// Bit i: Stack[i] holds what an interrupt pushed (for the warnings).
+  uint32_t InterruptSlots = 0;
+  /// The chip's rules: entries on the circular stack, at most its size.
+  int32_t ChipDepth = 0;
+  /// Reports `warning` at `address` unless it was reported there already
+  /// since the program was loaded; true when the step must fail.
+  [[gnu::cold, gnu::noinline]] bool warnAt(int address, TRunWarning warning);
+
   /// Goes up with every processor reset and every clear of the program, so
   /// that a step can tell whether an event handler did one during its data
   /// access.
@@ -410,6 +438,7 @@ class TPicoBlazeDebugger : public TDebugger {
   void resyncStops(int romSize);
 
   bool chip_ = false;
+  std::array<uint8_t, kMaxRomSize> warned_{};  // TRunWarning bits reported per address
   uint32_t resetCount_ = 0;
   int32_t decodedStop_ = -1;  // the RunToAddress that decoded_ reflects
   uint32_t decodedEdits_ = 0;  // the BreakpointEdits that decoded_ reflects

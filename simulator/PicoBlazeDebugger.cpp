@@ -75,8 +75,17 @@ bool TPicoBlazeDebugger::LineHasCode(int line) const {
                                  [line](const TROMEntry& e) { return e.Line == line && e.HasCode; });
 }
 
+bool TPicoBlazeDebugger::warnAt(int address, TRunWarning warning) {
+  if (address < 0 || address >= kMaxRomSize) return false;
+  if (warned_[static_cast<size_t>(address)] & warning) return false;
+  warned_[static_cast<size_t>(address)] |= warning;
+  if (OnWarning) OnWarning(address, warning);
+  return StopOnWarning;
+}
+
 void TPicoBlazeDebugger::ClearProgram() {
   ++resetCount_;
+  warned_.fill(0);
   ROM.fill(TROMEntry{});
   decoded_.fill(TDecodedWord{});
   SetState(dsInactive);
@@ -98,6 +107,8 @@ void TPicoBlazeDebugger::ResetProcessor() {
   Bank = 0;
   SavedBank = 0;
   SP = 0;
+  InterruptSlots = 0;
+  ChipDepth = 0;
   InstructionCount = 0;
   Flags &= ~(kFlagZero | kFlagCarry | kFlagInterruptEnable | kFlagInterruptLevel);
 }

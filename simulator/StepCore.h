@@ -142,7 +142,7 @@ class Core {
   TARVIK_INLINE void load() {
     pc = d_.PC;
     sp = d_.SP;
-    flags = d_.Flags;
+    flags = d_.Flags | (d_.InterruptSlots ? kInterruptOnStack : 0u);
     setZeroCarry(flags & kFlagZero, flags & kFlagCarry);
     count = d_.InstructionCount;
     if constexpr (V::kBanks) regs = d_.Registers.data();
@@ -164,7 +164,7 @@ class Core {
 
   TARVIK_INLINE int step() {
     if (flags & (kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched)) [[unlikely]] {
-      if (interrupt()) return kDone;
+      if (interrupt()) return warningStop_ ? fail(ssWarning) : kDone;
     }
     // PC can be set from outside; an address beyond the program memory holds
     // nothing to fetch.
@@ -183,6 +183,7 @@ class Core {
     if (static_cast<uint32_t>(next) >= static_cast<uint32_t>(V::kRomSize)) [[unlikely]] {
       if constexpr (!kChip) return fail(ssOutOfROM);
       next = wrapAddress(next);
+      if (warn(pc, rwPastTheEnd)) return fail(ssWarning);
     }
     pc = next;
     count = wrapped(count, 1);
@@ -300,15 +301,22 @@ class Core {
   TARVIK_INLINE int callIf(bool holds, int32_t target, int32_t& next) {
     if (!holds) return kDone;
     if constexpr (kChip) {
-      push(pc);
+      if (chipPushWarns(pc)) return fail(ssWarning);
+      push(pc, false);
       next = target;
       return kDone;
     }
     // The hardware stack holds kStackDepth addresses; the call that would
-    // need one more is refused rather than overwriting the oldest.
-    if (sp >= V::kStackDepth) return fail(ssStackOverflow);
+    // need one more is refused rather than overwriting the oldest. The one
+    // that fills it warns.
+    if (sp >= V::kStackDepth - 1) [[unlikely]] {
+      if (sp >= V::kStackDepth) return fail(ssStackOverflow);
+      if (warn(pc, rwStackFull)) return fail(ssWarning);
+    }
     // A stack left broken by a return from an empty stack takes no push.
     if (sp < 0) return fail(ssStackUnderflow);
+    // No slot at or above SP holds an interrupt's mark: each was cleared
+    // when its entry was popped.
     d_.Stack[sp] = pc + 1;
     ++sp;
     next = target;
@@ -323,7 +331,11 @@ class Core {
 
   TARVIK_INLINE int retIf(bool holds, int32_t& next) {
     if (!holds) return kDone;
+    // `next` is the address after the RET.
     if constexpr (kChip) {
+      const int32_t at = next - 1, slot = topSlot();
+      if (fromInterrupt(slot) && warn(at, rwRetEndsInterrupt)) return fail(ssWarning);
+      if (d_.Stack[slot] + 1 >= V::kRomSize && warn(at, rwPastTheEnd)) return fail(ssWarning);
       next = wrapAddress(pop() + 1);
       return kDone;
     }
@@ -331,6 +343,10 @@ class Core {
     if (sp <= 0) {
       sp = -1;
       return fail(ssStackUnderflow);
+    }
+    if (flags & kInterruptOnStack) [[unlikely]] {
+      if (fromInterrupt(sp - 1) && warn(next - 1, rwRetEndsInterrupt)) return fail(ssWarning);
+      clearSlot(sp - 1);
     }
     --sp;
     next = d_.Stack[sp];
@@ -350,6 +366,10 @@ class Core {
 
   TARVIK_INLINE int reti(bool enable, int32_t& next) {
     if (!kChip && sp > V::kStackDepth) return fail(ssStackOverflow);
+    // What a CALL pushed (`next` is the address after the RETI).
+    if (kChip ? d_.ChipDepth > 0 && !fromInterrupt(topSlot()) : sp > 0 && !fromInterrupt(sp - 1)) {
+      if (warn(next - 1, rwRetiEndsCall)) return fail(ssWarning);
+    }
     flags = enable ? (flags | kFlagInterruptEnable) : (flags & ~uint32_t{kFlagInterruptEnable});
     setZeroCarry(flags & kFlagSavedZero, flags & kFlagSavedCarry);
     if constexpr (V::kBanks) selectBank(d_.SavedBank);
@@ -361,6 +381,7 @@ class Core {
       sp = -1;
       return fail(ssStackUnderflow);
     }
+    clearSlot(sp - 1);
     --sp;
     next = d_.Stack[sp];
     return kDone;
@@ -462,21 +483,56 @@ class Core {
 
   /// The chip's circular stack: SP is the slot the next push writes. A
   /// pointer set from outside beyond the stack starts again at slot 0.
-  TARVIK_INLINE void push(int32_t address) {
+  TARVIK_INLINE void push(int32_t address, bool interruptPush) {
     if (static_cast<uint32_t>(sp) >= static_cast<uint32_t>(V::kStackDepth)) [[unlikely]] sp = 0;
     d_.Stack[sp] = address;
+    if (interruptPush) {
+      d_.InterruptSlots |= 1u << sp;
+      flags |= kInterruptOnStack;
+    } else {
+      clearSlot(sp);
+    }
     sp = sp + 1 == V::kStackDepth ? 0 : sp + 1;
+    if (d_.ChipDepth < V::kStackDepth) ++d_.ChipDepth;
   }
   TARVIK_INLINE int32_t pop() {
-    if (static_cast<uint32_t>(sp) >= static_cast<uint32_t>(V::kStackDepth)) [[unlikely]] sp = 0;
-    sp = sp == 0 ? V::kStackDepth - 1 : sp - 1;
+    const int32_t slot = topSlot();
+    clearSlot(slot);
+    sp = slot;
+    if (d_.ChipDepth > 0) --d_.ChipDepth;
     return d_.Stack[sp];
   }
+  /// The slot a pop of the chip's stack reads.
+  TARVIK_INLINE int32_t topSlot() const {
+    if (static_cast<uint32_t>(sp) >= static_cast<uint32_t>(V::kStackDepth)) [[unlikely]] return V::kStackDepth - 1;
+    return sp == 0 ? V::kStackDepth - 1 : sp - 1;
+  }
+  /// Whether a push at `place` fills the chip's stack or finds it full, and
+  /// the warning that says so stops the step.
+  TARVIK_INLINE bool chipPushWarns(int32_t place) {
+    return d_.ChipDepth >= V::kStackDepth - 1 && warn(place, rwStackFull);
+  }
+
+  /// Whether stack slot `slot` holds what an interrupt pushed.
+  TARVIK_INLINE bool fromInterrupt(int32_t slot) const {
+    return static_cast<uint32_t>(slot) < 32 && ((d_.InterruptSlots >> slot) & 1);
+  }
+  TARVIK_INLINE void clearSlot(int32_t slot) {
+    if (static_cast<uint32_t>(slot) < 32) d_.InterruptSlots &= ~(1u << slot);
+    if (!d_.InterruptSlots) flags &= ~kInterruptOnStack;
+  }
+  /// A run warning at `address` (see TPicoBlazeDebugger::warnAt); true when
+  /// it fails the step.
+  TARVIK_INLINE bool warn(int32_t address, TRunWarning warning) { return d_.warnAt(address, warning); }
   /// An address modulo the program memory (a power of two).
   static constexpr int32_t wrapAddress(int32_t address) { return address & (V::kRomSize - 1); }
 
   int32_t pc, sp;
   int64_t count;
+  /// In the local flags only: InterruptSlots is not empty, so a RET or CALL
+  /// looks at the slot it takes.
+  static constexpr uint32_t kInterruptOnStack = 0x100;
+  bool warningStop_ = false;  // the interrupt step's warning fails it
   uint32_t flags;  // the bits other than zero and carry
   // Picoblaze 6: the active bank, Registers or the half after it (then the
   // banks are yet to change places, see store()).
@@ -574,13 +630,18 @@ class Core {
       // The bank is saved with the flags; the handler runs in the same bank.
       if constexpr (V::kBanks) d_.SavedBank = static_cast<uint8_t>(bank());
       if constexpr (kChip) {
-        push(pc);
+        warningStop_ = chipPushWarns(pc);
+        push(pc, true);
         pc = V::vector(d_);
         return true;
       }
-      // With a full stack the interrupt is dropped.
+      // With a full stack the interrupt is dropped; the one that fills it,
+      // or finds it full, warns.
+      if (sp >= V::kStackDepth - 1) warningStop_ = warn(pc, rwStackFull);
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
+        d_.InterruptSlots |= 1u << sp;
+        flags |= kInterruptOnStack;
         ++sp;
         pc = V::vector(d_);
       }

@@ -151,6 +151,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     else if (name == "--write-outputs") error = flag(options.writeOutputs);
     else if (name == "--irq-level") error = flag(options.irqLevel);
     else if (name == "--chip") error = flag(options.chip);
+    else if (name == "--werror") error = flag(options.werror);
     else if (name == "--open-ports") error = flag(options.openPorts);
     else if (name == "--in") error = port(PortOption::input, true, true);
     else if (name == "--out") error = port(PortOption::output, true, false);
@@ -223,6 +224,8 @@ std::string usageText() {
          "  --chip            run as the chip does where a program misuses the processor\n"
          "                    (stack, addresses past the end, words outside the set;\n"
          "                    Picoblaze I, II and 3)\n"
+         "  --werror          a run warning (FILE:LINE: warning: on stderr) stops the\n"
+         "                    run as a failed step\n"
          "  --trace           print one line per step: address, word, what changed\n"
          "  --quiet           print no OUT lines and no assembler progress lines\n"
          "  --json            print the final state as one JSON object; OUT and\n"

@@ -32,6 +32,7 @@ struct Options {
   uint64_t irqEvery = 0;                 // 0: no periodic edge request
   bool irqLevel = false;
   bool chip = false;  // the chip's rules where a program misuses the processor
+  bool werror = false;  // a run warning fails the run
   bool trace = false;
   bool quiet = false;
   bool json = false;

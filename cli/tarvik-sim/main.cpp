@@ -307,6 +307,16 @@ int run(int argc, char** argv) {
                            simulator->Flags,     simulator->Bank,  simulator->InstructionCount};
   };
   simulator->SetChipBehaviour(options.chip);
+  // Where the program depends on what the two rule sets do differently:
+  // once per place, at the source line of the instruction.
+  simulator->OnWarning = [&](int address, TRunWarning warning) {
+    flushRunLines();
+    std::fputs(cli::lineWarning(options.file, simulator->ROM[static_cast<size_t>(address)].Line,
+                                RunWarningText(warning))
+                   .c_str(),
+               stderr);
+  };
+  simulator->StopOnWarning = options.werror;
   simulator->Start();
   if (options.irqLevel) simulator->SetInterruptLevel(true);  // after the reset, which clears it
   for (int a : options.breakpoints) headless->setBreakpointAddress(a);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QColor>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -133,6 +134,23 @@ bool TSimulation::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void TSimulation::markWarning(TSynEditor& editor, int line)
+{
+    editor.indicatorDefine(QsciScintilla::SquiggleIndicator, kWarningIndicator);
+    editor.setIndicatorForegroundColor(QColor(0xD0, 0x88, 0x00), kWarningIndicator);
+    const long from = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, line - 1);
+    const long to = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line - 1);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, kWarningIndicator);
+    editor.SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, from, std::max(to - from, 1L));
+}
+
+void TSimulation::clearWarningMarks(TSynEditor& editor)
+{
+    editor.SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, kWarningIndicator);
+    editor.SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0,
+                         editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
+
 void TSimulation::log(const std::string& line)
 {
     if (commands_.Log)
@@ -184,6 +202,7 @@ void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
     simulator->OnRead = nullptr;
     simulator->OnWrite = nullptr;
     simulator->Log = nullptr;
+    simulator->OnWarning = nullptr;
     simulator->DataBus = nullptr;
     if (attached_ == simulator)
         attached_ = nullptr;
@@ -348,6 +367,16 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
     TDebugSupportPlugin* marks = DebugMarks(document);
     if (ok) {
         AttachDebugger(simulator);
+        // A run warning: a log line with the line number, and a squiggle
+        // under the line until the next simulation of the document.
+        clearWarningMarks(*form->SynEditor);
+        QPointer<TSynEditor> editor = form->SynEditor;
+        simulator->OnWarning = [this, simulator, editor](int address, TRunWarning warning) {
+            const int line = simulator->LineOfAddress(address);
+            log("Warning: line " + std::to_string(line) + ": " + RunWarningText(warning));
+            if (editor && line > 0)
+                markWarning(*editor, line);
+        };
         document.Mode = dmSimulate;
         simulator->Start();
         form->SynEditor->setReadOnly(true);

@@ -17,6 +17,7 @@ class QLabel;
 class TCommandsDataModule;
 class IWorkbench;
 class TEditor;
+class TSynEditor;
 
 namespace tarvik {
 class TDebugger;
@@ -64,6 +65,10 @@ public:
     // The clock of the time text, read when a simulation starts.
     int Frequency() const;
 
+    // The editor indicator that underlines a line with a run warning (22 is
+    // the live diagnostics', 20 the debug marks' white text).
+    static constexpr int kWarningIndicator = 23;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +80,9 @@ private:
     int DebuggerRead(int address, tarvik::TMapKind kind);
     void DebuggerWrite(int address, int value, tarvik::TMapKind kind);
     void log(const std::string& line);
+    // The squiggle under a line with a run warning (1-based), and none.
+    static void markWarning(TSynEditor& editor, int line);
+    static void clearWarningMarks(TSynEditor& editor);
     void setTexts(const tarvik::TPicoBlazeDebugger& simulator);
     void refreshMainActions();
     void freeViews();

@@ -185,6 +185,33 @@ TEST_F(TarvikSim, ChipRulesGoOnWhereTheDefaultStops) {
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line << "\n" << chip.out;
 }
 
+// A place where the program depends on what the two rule sets do
+// differently is a warning on stderr, once, at its line; --werror makes the
+// first one stop the run as a failed step.
+TEST_F(TarvikSim, RunWarningsGoToStderrOnceAndWerrorStopsTheRun) {
+  const char* source =
+      "        EINT\n"
+      "loop:   ADD  s0, 1\n"
+      "        JUMP loop\n"
+      "isr:    RET\n"
+      "        ORG  $3FF\n"
+      "        JUMP isr\n";
+  const std::string warning =
+      "prog.psm:4: warning: RET ends an interrupt routine (the chip goes on after the interrupted instruction)\n";
+  for (const char* rules : {"--variant=3", "--chip"}) {
+    SCOPED_TRACE(rules);
+    SimRun r = runSource(source, {rules, "--quiet", "--irq-every", "5", "--max-steps", "100"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warning);
+    EXPECT_EQ(r.field("stop"), "steps");
+    SimRun strict = runSource(source, {rules, "--quiet", "--werror", "--irq-every", "5", "--max-steps", "100"});
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_EQ(strict.err, warning);
+    EXPECT_EQ(strict.field("stop"), "?Warning");
+    EXPECT_EQ(strict.field("pc"), "$003") << "the RET did not run";
+  }
+}
+
 TEST_F(TarvikSim, TraceShowsAddressWordAndChanges) {
   const char* source =
       "ram     DSRAM $20\n"

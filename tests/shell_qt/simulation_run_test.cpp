@@ -263,6 +263,35 @@ TEST_F(RunTest, TheChipRulesSettingChoosesTheRulesOfTheNextSimulation)
     EXPECT_EQ(logLines().last(), " ?Stack underflow");
 }
 
+// A run warning: a log line with the line number and a squiggle under the
+// line, once per place; the next simulation starts without marks and warns
+// again.
+TEST_F(RunTest, ARunWarningIsLoggedOnceWithItsLineAndUnderlined)
+{
+    start("start: CALL sub2\n       JUMP start\nsub2:  RETI DISABLE\n");
+    const QString warning = QStringLiteral("Warning: line 3: RETI ends a CALLed routine (the chip runs the CALL again)");
+    auto underlined = [this](int line) {
+        const long position = editor().positionFromLineIndex(line - 1, 7);
+        return editor().SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TSimulation::kWarningIndicator,
+                                      position) != 0;
+    };
+    for (int i = 0; i < 6; ++i)
+        key(Qt::Key_F7);
+    EXPECT_EQ(simulator().State, dsPaused);
+    EXPECT_EQ(logLines().count(warning), 1) << logLines().join("\n").toStdString();
+    EXPECT_TRUE(underlined(3));
+    EXPECT_FALSE(underlined(1));
+    EXPECT_FALSE(underlined(2));
+
+    key(Qt::Key_F12);
+    key(Qt::Key_F12);
+    EXPECT_FALSE(underlined(3));
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    EXPECT_EQ(logLines().count(warning), 2);
+    EXPECT_TRUE(underlined(3));
+}
+
 TEST_F(RunTest, AnUndeclaredPortStopsTheStepAndTheLogSaysWhichAndWhere)
 {
     const struct {

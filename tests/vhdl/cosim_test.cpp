@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -221,12 +222,12 @@ deep:   ADD   s0, 1
         OUT   s0, $31
         COMP  s0, )" + depth + R"(
         JUMP  Z, bottom
-        CALL  deep
+        CALL  deep               ; warns: full
         OUT   s0, $32
         SUB   s0, 1
         RET
 bottom: EINT                     ; stack full: the request is dropped
-        LOAD  s2, $99
+        LOAD  s2, $99            ; warns: full
         OUT   s2, $33
         OUT   s0, $32
         SUB   s0, 1
@@ -413,7 +414,7 @@ done:   JUMP  done
 
 isr:    ADD   sE, 1
         OUT   sE, $31
-        RET                      ; interrupts stay disabled
+        RET                      ; warns: ret (interrupts stay disabled)
         ORG   $3FF
         JUMP  isr
 )";
@@ -430,7 +431,7 @@ routine: ADD   s0, 1
         OUT   s0, $30
         COMP  s0, 3
         RET   Z
-        RETI  DISABLE
+        RETI  DISABLE            ; warns: reti
 )";
 
 // A 32nd nested CALL overwrites the oldest entry: every return comes back
@@ -445,7 +446,7 @@ const char* kStackWraps = R"(
 deep:   ADD   s0, 1
         COMP  s0, 32
         JUMP  Z, bottom
-        CALL  deep
+        CALL  deep               ; warns: full
 back:   OUT   s0, $31
         SUB   s0, 1
         JUMP  Z, finish
@@ -485,9 +486,9 @@ const char* kPastTheEnd = R"(
 finish: DINT
 done:   JUMP  done
 routine: OUT   s0, $31
-        RET
+        RET                      ; chip warns: past
         ORG   $3FF
-        CALL  Z, routine
+        CALL  Z, routine         ; chip warns: past
 )";
 
 // Words outside the instruction set, and addresses without code.
@@ -831,10 +832,44 @@ class Cosim : public ::testing::TestWithParam<Program> {
   }
 
   testing::ToolRun simulate(const Program& program, bool chip, bool trace = true) const;
+  std::vector<std::string> markedWarnings(bool chip) const;
   void compareWithSimulator(bool netlist, bool chip);
 
   HardwareRun hardware_;
 };
+
+// The run warnings of a tarvik-sim run, sorted.
+std::vector<std::string> runWarnings(const testing::ToolRun& run) {
+  std::vector<std::string> warnings;
+  for (const std::string& line : splitAtNewlines(run.err))
+    if (line.find(": warning: ") != std::string::npos) warnings.push_back(line);
+  std::sort(warnings.begin(), warnings.end());
+  return warnings;
+}
+
+// The warnings prog.psm's marks ask for, sorted: "; warns: KIND" by both
+// rules, "; chip warns: KIND" by the chip's only.
+std::vector<std::string> Cosim::markedWarnings(bool chip) const {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"ret", "RET ends an interrupt routine (the chip goes on after the interrupted instruction)"},
+      {"reti", "RETI ends a CALLed routine (the chip runs the CALL again)"},
+      {"full", "the stack is full (one more CALL or interrupt overflows it)"},
+      {"past", "the run goes on past the last address at address 0"}};
+  std::vector<std::string> warnings;
+  const std::vector<std::string> lines = splitAtNewlines(slurp(hardware_.path() / "prog.psm"));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (const char* mark : {"; warns: ", "; chip warns: "}) {
+      const size_t at = lines[i].find(mark);
+      if (at == std::string::npos || (mark[2] == 'c' && !chip)) continue;
+      const std::string kind = lines[i].substr(at + std::strlen(mark));
+      for (const auto& [name, text] : kinds)
+        if (kind.rfind(name, 0) == 0 && (kind.size() == std::strlen(name) || kind[std::strlen(name)] == ' '))
+          warnings.push_back("prog.psm:" + std::to_string(i + 1) + ": warning: " + text);
+    }
+  }
+  std::sort(warnings.begin(), warnings.end());
+  return warnings;
+}
 
 // tarvik-sim on prog.psm for the program's steps and requests.
 testing::ToolRun Cosim::simulate(const Program& program, bool chip, bool trace) const {
@@ -869,6 +904,9 @@ void Cosim::compareWithSimulator(bool netlist, bool chip) {
         << "not in its final loop: " << last;
   }
   const Outcome expected = simulatorOutcome(simulated);
+  if (program.defaultStop.empty()) {
+    EXPECT_EQ(runWarnings(simulated), std::vector<std::string>{});
+  }
   if (chip && !netlist) {
     // The run loop's batches, which a trace does not use, end the same.
     testing::ToolRun batched = simulate(program, chip, false);
@@ -951,6 +989,9 @@ TEST_P(Cosim, DefaultRulesStopOrDiffer) {
     EXPECT_EQ(simulated.status, 3) << simulated.out;
     EXPECT_EQ(jsonValue(simulated.out, "stop"), program.defaultStop);
   }
+  // The warnings, each once at its line, as the source's marks say.
+  EXPECT_EQ(runWarnings(simulated), markedWarnings(false)) << "default rules";
+  EXPECT_EQ(runWarnings(chip), markedWarnings(true)) << "chip's rules";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Cosim, ::testing::ValuesIn(programs()),
