@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/Product.h"
-#include "shell/qt/CommandsDataModule.h"
+#include "shell/qt/Program.h"
 #include "shell/qt/Glyphs.h"
 
 TdlgAbout::TdlgAbout(QWidget* parent) : QDialog(parent, Qt::Tool)

@@ -23,12 +23,6 @@
 
 using namespace tarvik;
 
-TSynPicoBlaze& SynPicoBlaze()
-{
-    static TSynPicoBlaze object;
-    return object;
-}
-
 QString QtFileFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -12,28 +12,18 @@
 #include <memory>
 #include <vector>
 
-#include "base/Product.h"
 #include "processor/Log.h"
 #include "processor/Variant.h"
 #include "settings/SettingsModel.h"
 #include "shell/qt/DocumentServices.h"
+#include "shell/qt/Program.h"
 
 class QsciLexer;
 
 namespace tarvik {
 class DocumentPrinter;
 class SettingsStore;
-class TSynPicoBlaze;
 }
-
-// The program's one scanner/assembler object, shared by every editor's
-// highlighter, the assembler driver and the formatter.
-tarvik::TSynPicoBlaze& SynPicoBlaze();
-
-// The application title and the product version text.
-inline const QString kApplicationTitle = QString::fromLatin1(tarvik::kProductTitle);
-inline const QString kProductVersion = QStringLiteral(TARVIK_VERSION);
-inline constexpr bool kHasVersionInfo = true;
 
 // "desc|patterns|desc|patterns|" as the Qt file dialogs want it:
 // "desc (patterns);;desc (patterns)".

@@ -33,8 +33,8 @@
 #include "shell/KcpsmImport.h"
 #include "shell/KcpsmInclude.h"
 #include "processor/VariantNote.h"
-#include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Log.h"
+#include "shell/qt/Program.h"
 #include "simulator/Debugger.h"
 #include "base/qt/Prompter.h"
 
