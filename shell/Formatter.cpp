@@ -125,9 +125,21 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
     return out;
   }
 
+  // Whether blanks stood between the previous token and this one, and what
+  // the previous one was: two words the scanner does not take as keywords
+  // ("DEFJUMP start" for a variant without DEFJUMP, a misspelt "FOO s0")
+  // keep a blank between them, or the line would come to mean another thing.
+  bool blankBefore = false;
+  TTokenKind previous = tkNull;
+  auto isWordLike = [](TTokenKind kind) {
+    return kind == tkIdentifier || kind == tkNumber || kind == tkString || kind == tkChar || kind == tkUnknown ||
+           kind == tkSymbol;
+  };
   while (!scanner.GetEol()) {
     const std::string_view token = scanner.GetToken();
-    switch (scanner.GetTokenKind()) {
+    const TTokenKind kind = scanner.GetTokenKind();
+    if (blankBefore && isWordLike(kind) && isWordLike(previous) && !endsWithBlank(out)) out += ' ';
+    switch (kind) {
       case tkComment:
         appendTrailingComment(out, token, columns);
         break;
@@ -162,7 +174,10 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
         out += token;
         break;
     }
+    previous = kind;
+    const size_t end = static_cast<size_t>(scanner.GetTokenPos()) + token.size();
     scanner.NextNonSpace();
+    blankBefore = static_cast<size_t>(scanner.GetTokenPos()) > end;
   }
   keepAfterNul(out, text, static_cast<size_t>(scanner.GetTokenPos()));
   return out;

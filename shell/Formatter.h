@@ -27,6 +27,9 @@ namespace tarvik {
 ///    identifiers stay as written. A number the assembler cannot read
 ///    ("$" alone, beyond 32 bits) stays as written too, so formatting never
 ///    turns a faulty operand into a valid one.
+///  - Two words in a row that are no keywords (names, numbers, strings,
+///    characters) keep one blank between them where the line had blanks,
+///    so a word the variant does not know never merges with the next.
 ///  - Operators and punctuation get their blanks (", ", " + ", "( ", ...);
 ///    any character the language does not know is written with a "?" in
 ///    front, every time the line is formatted.

@@ -51,7 +51,7 @@ const LineCase kLineCases[] = {
     {"directive with a name and a $ number", pbt3, "max EQU $3f", "max {20}EQU {30}$3F"},
     {"blanks before the line are dropped", pbt3, " \t  LOAD s1,2", "{20}LOAD {30}s1, 2"},
     {"mnemonic alone pads to the second stop", pbt3, "ret", "{20}RET {30}"},
-    {"mixed-case keyword is an identifier, glued to the next", pbt3, "Load s0, 1", "Loads0, 1"},
+    {"mixed-case keyword is an identifier and keeps its blank", pbt3, "Load s0, 1", "Load s0, 1"},
     {"keyword after text without a blank gains one", pbt3, "5 load", "5 {20}LOAD {30}"},
     {"label longer than 19 characters: one blank", pbt3, "a_label_of_24_characters: JUMP x",
      "a_label_of_24_characters: JUMP {30}x"},
@@ -89,14 +89,18 @@ const LineCase kLineCases[] = {
     {"pbt6 mnemonic", pbt6, "x: ldret s5, 13", "x: {20}LDRET {30}s5, 13"},
     {"pbt6 mnemonic without operands' case", pbt6, "REGBANK b", "{20}REGBANK {30}b"},
     {"pbt6 directive", pbt6, "romsize 1024", "{20}ROMSIZE {30}1024"},
-    {"pbt6 words are names on pbt3", pbt3, "outk 3, 4", "outk3, 4"},
+    {"pbt6 words are names on pbt3 and keep their blank", pbt3, "outk 3, 4", "outk 3, 4"},
+    {"an unknown word before a character keeps its blank", pbt3, "OUTK 'o', 1", "OUTK 'o', 1"},
+    {"an unknown word before a name keeps its blank", pbt3, "DEFJUMP start", "DEFJUMP start"},
+    {"a misspelt mnemonic after a label keeps its blank", pbt3, "x: FOO s0, 5", "x: FOO s0, 5"},
+    {"words written together stay together", pbt3, "x EQU abc+def", "x {20}EQU {30}abc + def"},
 
     // Conditions and options.
     {"conditions upper-cased", pbt3, "jump nz, l", "{20}JUMP {30}NZ, l"},
     {"condition c", pbt3, "RET c", "{20}RET {30}C"},
     {"conditions z and nc", pbt3, "JUMP z, nc", "{20}JUMP {30}Z, NC"},
     {"enable upper-cased, disable kept", pbt3, "RETI enable, disable", "{20}RETI {30}ENABLE, disable"},
-    {"identifiers in a row get no blank between them", pbt3, "RET c z", "{20}RET {30}CZ"},
+    {"identifiers in a row keep one blank between them", pbt3, "RET c   z", "{20}RET {30}C Z"},
 
     // Numbers.
     {"$ number gains a digit", pbt3, "LOAD s0, $a", "{20}LOAD {30}s0, $0A"},
