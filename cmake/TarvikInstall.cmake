@@ -19,6 +19,22 @@ if(TARGET TarvikIDE)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME tarvik-ide.xml)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The package's copyright and changelog, where Debian's tools look.
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+    COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
+  add_custom_target(tarvik_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # An install of one's own (--prefix ~/.local) registers the MIME type at
+  # once; a package does it in its postinst instead (DESTDIR is set then).
+  install(CODE [[
+    find_program(TARVIK_UPDATE_MIME update-mime-database)
+    if(TARVIK_UPDATE_MIME AND "$ENV{DESTDIR}" STREQUAL "")
+      execute_process(COMMAND ${TARVIK_UPDATE_MIME} "${CMAKE_INSTALL_PREFIX}/share/mime")
+    endif()
+  ]])
 endif()
 
 # The editor set-ups of the language server: the VS Code extension folder.
@@ -30,6 +46,12 @@ set(CPACK_PACKAGE_NAME tarvik-ide)
 set(CPACK_PACKAGE_VENDOR "Orvane")
 set(CPACK_PACKAGE_CONTACT "Orvane <support@orvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Development environment for the PicoBlaze 8-bit soft processors")
+set(CPACK_PACKAGE_DESCRIPTION
+    "An editor, assembler and simulator for the PicoBlaze family of 8-bit soft\n\
+processors, with memory-image, VHDL, Verilog and SVF writers. The package\n\
+holds the IDE (TarvikIDE), the command-line assembler (tarvik-asm) and\n\
+simulator (tarvik-sim), a language server (tarvik-lsp) and ipwizard, which\n\
+writes a VHDL project for a Picoblaze 3 system.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

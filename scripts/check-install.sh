@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix and checks what a Linux desktop
 # needs: the programs, a desktop entry that opens files with the IDE, its
-# icon, and the MIME type for .psm/.asm sources; ipwizard's entry and icon.
+# icon, and the MIME type for .psm sources; ipwizard's entry and icon.
 #   scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "${1:?build folder}")
@@ -12,7 +12,7 @@ fail() { echo "check-install: FAILED: $*"; exit 1; }
 for program in TarvikIDE tarvik-asm tarvik-sim tarvik-lsp; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
-[ -f "$prefix/share/man/man1/tarvik-lsp.1" ] || fail "no manual page of tarvik-lsp"
+[ -f "$prefix/share/man/man1/tarvik-lsp.1.gz" ] || fail "no manual page of tarvik-lsp (compressed)"
 [ -f "$prefix/share/doc/tarvik-ide/editors/vscode/package.json" ] || fail "no VS Code extension folder"
 desktop=$prefix/share/applications/tarvik-ide.desktop
 [ -f "$desktop" ] || fail "no desktop entry"
@@ -23,9 +23,14 @@ grep -qx 'Icon=tarvik-ide' "$desktop" || fail "the desktop entry names no icon"
 mime=$prefix/share/mime/packages/tarvik-ide.xml
 [ -f "$mime" ] || fail "no MIME type"
 grep -q '<mime-type type="text/x-picoblaze-asm">' "$mime" || fail "MIME type has another name"
-for glob in '*.psm' '*.asm'; do
-  grep -qF "<glob pattern=\"$glob\"" "$mime" || fail "MIME type lacks $glob"
-done
+grep -qF '<glob pattern="*.psm"' "$mime" || fail "MIME type lacks *.psm"
+# Every x86 assembly file is *.asm: the type does not claim them.
+grep -qF '*.asm' "$mime" && fail "MIME type claims *.asm"
+# An install below a prefix registers the type there at once.
+if command -v update-mime-database >/dev/null; then
+  [ -f "$prefix/share/mime/mime.cache" ] || fail "the install did not run update-mime-database"
+  grep -q 'text/x-picoblaze-asm' "$prefix/share/mime/globs2" || fail "the registered types lack text/x-picoblaze-asm"
+fi
 # The guide that Help shows, in the folder named after the package.
 [ -f "$prefix/share/doc/tarvik-ide/guide/ide.md" ] || fail "the guide is not in share/doc/tarvik-ide/guide"
 [ -d "$prefix/share/doc/tarvik-ide/examples" ] || fail "the examples are not in share/doc/tarvik-ide"

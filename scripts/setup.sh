@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   ghdl openocd iverilog
   fonts-dejavu-core xvfb xauth xdotool
+  lintian
   python3 neovim nodejs
 )
 

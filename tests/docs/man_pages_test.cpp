@@ -85,6 +85,13 @@ TEST(ManPagesTest, EachPageRendersAndListsTheOptionsOfItsHelp) {
     const std::set<std::string> inHelp = helpOptions(help);
     EXPECT_TRUE(inHelp.count("--help"));
     EXPECT_EQ(renderedOptions(text), inHelp);
+    // Every page shows the program at work and where the guide is.
+    const size_t examples = text.find("\nEXAMPLES\n");
+    EXPECT_NE(examples, std::string::npos) << text;
+    if (examples != std::string::npos) {
+      EXPECT_NE(text.find("       " + p.name, examples), std::string::npos) << "an example runs " << p.name;
+    }
+    EXPECT_NE(text.find("/usr/share/doc/tarvik-ide/guide/"), std::string::npos) << text;
   }
 }
 
@@ -161,7 +168,8 @@ TEST(ManPagesTest, InstallPutsEveryPageIntoSectionOne) {
                                  dir.path(), (dir.path() / "s.ini").string());
   ASSERT_EQ(run.status, 0) << run.err;
   for (const Program& p : programs()) {
-    const fs::path page = dir.path() / "usr" / "share" / "man" / "man1" / (p.name + ".1");
+    // Compressed, as Debian's policy asks.
+    const fs::path page = dir.path() / "usr" / "share" / "man" / "man1" / (p.name + ".1.gz");
     EXPECT_TRUE(fs::exists(page)) << page;
     if (fs::exists(page)) {
       EXPECT_NE(render(page, dir).find("SYNOPSIS"), std::string::npos);

@@ -19,7 +19,15 @@ struct Extra {
   std::string files;
   std::string seeAlso;
   std::string sections;  // whole roff sections after OPTIONS, or empty
+  std::string examples;  // roff paragraphs, or empty
 };
+
+// Where every page sends the reader for more.
+const char* const kGuideFiles =
+    ".TP\n.I /usr/share/doc/tarvik-ide/guide/\n"
+    "The user's guide (Markdown pages; \\fBHelp\\fR in the IDE shows them), also below the prefix of\n"
+    "another install (\\fI~/.local/share/doc/tarvik-ide/guide/\\fR).\n"
+    ".TP\n.I /usr/share/doc/tarvik-ide/examples/\nExample programs for every processor variant.\n";
 
 // What tarvik-sim --json prints, key by key.
 const char* const kSimJson =
@@ -52,28 +60,47 @@ const std::map<std::string, Extra>& extras() {
       {"tarvik-asm",
        {"assemble a PicoBlaze source and write its memory images",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings, for the JTAG chain of SVF output.\n",
-        ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings, shared with the IDE.\n",
-        ".BR tarvik-sim (1),\n.BR TarvikIDE (1),\n.BR ipwizard (1)\n", ""}},
+        std::string(".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings, shared with the IDE.\n") + kGuideFiles,
+        ".BR tarvik-sim (1),\n.BR TarvikIDE (1),\n.BR ipwizard (1)\n", "",
+        ".PP\nAssemble a program and write the files its directives ask for:\n.PP\n.RS\n.B tarvik-asm counter.psm\n.RE\n"
+        ".PP\nThe same for Picoblaze 6, with the listing on standard output:\n.PP\n.RS\n"
+        ".B tarvik-asm \\-\\-variant 6 \\-\\-listing \\- counter.psm\n.RE\n"
+        ".PP\nLine up the columns of a source in place:\n.PP\n.RS\n.B tarvik-asm \\-\\-format counter.psm\n.RE\n"
+        ".PP\nConvert a KCPSM3 program:\n.PP\n.RS\n.B tarvik-asm \\-\\-import\\-kcpsm old.psm \\-o new.psm\n.RE\n"}},
       {"tarvik-sim",
        {"run a PicoBlaze program without a window",
-        ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings.\n", "",
-        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", kSimJson}},
+        ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings.\n", kGuideFiles,
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", kSimJson,
+        ".PP\nRun a program for at most 5000 steps and print its final state as JSON:\n.PP\n.RS\n"
+        ".B tarvik-sim \\-\\-max-steps 5000 \\-\\-json counter.psm\n.RE\n"
+        ".PP\nRun an imported KCPSM3 program whose ports are not declared:\n.PP\n.RS\n"
+        ".B tarvik-sim \\-\\-open\\-ports new.psm\n.RE\n"}},
       {"tarvik-lsp",
        {"language server for PicoBlaze sources in any editor",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file read instead of the user's settings, for the formatter's column stops.\n",
         ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings, shared with the IDE.\n"
-        ".TP\n.I .tarvik\nIn a source's folder or above it: \\fBvariant =\\fR and \\fBinclude =\\fR lines.\n",
-        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", ""}},
+        ".TP\n.I .tarvik\nIn a source's folder or above it: \\fBvariant =\\fR and \\fBinclude =\\fR lines.\n"
+        + std::string(kGuideFiles),
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", "",
+        ".PP\nAn editor starts the server as a program that speaks on its standard input and output:\n.PP\n.RS\n"
+        ".B tarvik-lsp\n.RE\n"}},
       {"ipwizard",
        {"write a VHDL project for a Picoblaze 3 system", "",
         ".TP\n.I system/\nThe templates, in the current folder or beside the program.\n"
-        ".TP\n.I projekt/\nThe project written into the current folder.\n",
-        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", ""}},
+        ".TP\n.I projekt/\nThe project written into the current folder.\n" + std::string(kGuideFiles),
+        ".BR tarvik-asm (1),\n.BR TarvikIDE (1)\n", "",
+        ".PP\nA system with a UART at ports 01 and 02, written without the window:\n.PP\n.RS\n"
+        ".B ipwizard \\-\\-batch \\-\\-uart 9600 \\-\\-uart-data 01 \\-\\-uart-status 02\n.RE\n"}},
       {"TarvikIDE",
        {"development environment for the PicoBlaze processors",
         ".TP\n.B TARVIK_SETTINGS\nAn INI file used instead of the user's settings.\n",
-        ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings.\n",
-        ".BR tarvik-asm (1),\n.BR tarvik-sim (1),\n.BR ipwizard (1)\n", ""}},
+        ".TP\n.I ~/.config/Orvane/TarvikIDE.ini\nThe user's settings.\n"
+        ".TP\n.I ~/.config/Orvane/TarvikIDE.recovery/\nCopies of pages with unsaved changes, offered after a crash.\n"
+        + std::string(kGuideFiles),
+        ".BR tarvik-asm (1),\n.BR tarvik-sim (1),\n.BR ipwizard (1)\n", "",
+        ".PP\nOpen two sources:\n.PP\n.RS\n.B TarvikIDE counter.psm uart.psm\n.RE\n"
+        ".PP\nStart with settings of its own (a portable install):\n.PP\n.RS\n"
+        ".B TARVIK_SETTINGS=$HOME/tarvik.ini TarvikIDE\n.RE\n"}},
   };
   return table;
 }
@@ -250,6 +277,7 @@ std::string manPage(const std::string& program, const std::string& version, cons
   }
   if (!extra.environment.empty()) out += ".SH ENVIRONMENT\n" + extra.environment;
   if (!extra.files.empty()) out += ".SH FILES\n" + extra.files;
+  if (!extra.examples.empty()) out += ".SH EXAMPLES\n" + extra.examples;
   if (!extra.seeAlso.empty()) out += ".SH SEE ALSO\n" + extra.seeAlso;
   return out;
 }
