@@ -17,6 +17,7 @@ template <int RomSize>
 struct PicoBlaze6Traits : step::VariantTraits<TPicoBlazeVariant::pbt6> {
   static constexpr int kRomSize = RomSize;
   static constexpr bool kBanks = true;
+  static constexpr bool kInterruptOverflowStops = true;
 
   static const TCoreOptions& options(const TPicoBlazeDebugger& d) {
     return static_cast<const TPicoBlaze6Debugger&>(d).CoreOptions();

@@ -51,6 +51,9 @@ struct VariantTraits {
   static constexpr bool kBanks = false;
   /// The chip's rules where a program misuses the processor (see Chip).
   static constexpr bool kChip = false;
+  /// An interrupt at a full stack stops the run as a CALL there does,
+  /// instead of being dropped (Picoblaze 6, whose chip resets itself).
+  static constexpr bool kInterruptOverflowStops = false;
   /// The interrupt vector, and the scratch-pad address of a cell: the cell
   /// number has six bits, so a cell of 64 or more wraps as in the hardware.
   static int32_t vector(const TPicoBlazeDebugger&) { return kVector; }
@@ -164,7 +167,7 @@ class Core {
 
   TARVIK_INLINE int step() {
     if (flags & (kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched)) [[unlikely]] {
-      if (interrupt()) return warningStop_ ? fail(ssWarning) : kDone;
+      if (interrupt()) return interruptFails_ != ssOk ? fail(interruptFails_) : kDone;
     }
     // PC can be set from outside; an address beyond the program memory holds
     // nothing to fetch.
@@ -438,10 +441,12 @@ class Core {
     zc = value | 0x100;
     return kDone;
   }
-  /// LDRET: returns, and loads the register only when the return can.
+  /// LDRET: returns and loads the register; on an empty stack the return
+  /// fails and the load is kept.
   TARVIK_INLINE int loadReturn(unsigned x, int64_t v, int32_t& next) {
     const int result = retIf(true, next);
-    if (result == kDone) regAt(x) = static_cast<int32_t>(v & 0xFF);
+    if (result == kDone || (result == kFailed && d_.Status == ssStackUnderflow))
+      regAt(x) = static_cast<int32_t>(v & 0xFF);
     return result;
   }
   /// JUMPR, CALLR: the target is sX[3:0] : sY.
@@ -532,7 +537,7 @@ class Core {
   /// In the local flags only: InterruptSlots is not empty, so a RET or CALL
   /// looks at the slot it takes.
   static constexpr uint32_t kInterruptOnStack = 0x100;
-  bool warningStop_ = false;  // the interrupt step's warning fails it
+  TStepStatus interruptFails_ = ssOk;  // why the interrupt step fails
   uint32_t flags;  // the bits other than zero and carry
   // Picoblaze 6: the active bank, Registers or the half after it (then the
   // banks are yet to change places, see store()).
@@ -623,6 +628,14 @@ class Core {
         flags |= kFlagInterruptLatched;
         return true;
       }
+      // Where the chip resets itself at a full stack, the run stops as on a
+      // CALL there, with the request still latched.
+      if constexpr (V::kInterruptOverflowStops) {
+        if (sp >= V::kStackDepth) {
+          interruptFails_ = ssStackOverflow;
+          return true;
+        }
+      }
       flags &= ~uint32_t{kFlagInterruptEdge | kFlagInterruptEnable | kFlagInterruptLatched |
                          kFlagSavedZero | kFlagSavedCarry};
       if (zero()) flags |= kFlagSavedZero;
@@ -630,14 +643,14 @@ class Core {
       // The bank is saved with the flags; the handler runs in the same bank.
       if constexpr (V::kBanks) d_.SavedBank = static_cast<uint8_t>(bank());
       if constexpr (kChip) {
-        warningStop_ = chipPushWarns(pc);
+        if (chipPushWarns(pc)) interruptFails_ = ssWarning;
         push(pc, true);
         pc = V::vector(d_);
         return true;
       }
       // With a full stack the interrupt is dropped; the one that fills it,
       // or finds it full, warns.
-      if (sp >= V::kStackDepth - 1) warningStop_ = warn(pc, rwStackFull);
+      if (sp >= V::kStackDepth - 1 && warn(pc, rwStackFull)) interruptFails_ = ssWarning;
       if (sp >= 0 && sp < V::kStackDepth) {
         d_.Stack[sp] = pc;
         d_.InterruptSlots |= 1u << sp;

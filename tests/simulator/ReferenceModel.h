@@ -196,6 +196,8 @@ class Machine {
         InterruptLatched = true;
         return true;
       }
+      // Picoblaze 6 stops at a full stack, the request still latched.
+      if (six && SP >= depth) return fail(ssStackOverflow);
       InterruptEdge = false;
       InterruptEnable = false;
       InterruptLatched = false;
@@ -741,7 +743,11 @@ class Machine {
         Zero = hwBuild == 0;
         return true;
       case Kind::LoadReturn:
-        if (!popInto(next)) return false;
+        // On an empty stack the return fails and the load stays.
+        if (!popInto(next)) {
+          if (Status == ssStackUnderflow) reg(in.x) = in.constant;
+          return false;
+        }
         reg(in.x) = in.constant;
         return true;
       case Kind::JumpPair: next = (reg(in.x) & 0xF) * 256 + (reg(in.y) & 0xFF); return true;

@@ -91,6 +91,7 @@ TEST_P(InterruptTest, RequestWithInterruptsDisabledIsIgnored) {
 }
 
 TEST_P(InterruptTest, FullStackDropsTheInterrupt) {
+  if (GetParam() == TPicoBlazeVariant::pbt6) GTEST_SKIP() << "Picoblaze 6 stops: Pbt6Test.InterruptAtAFullStackStops";
   const int depth = variantInfo(GetParam()).stackDepth;
   d->SP = depth;
   d->SetInterruptEnable(true);

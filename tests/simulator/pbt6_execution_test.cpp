@@ -189,7 +189,7 @@ TEST_F(Pbt6Test, HwBuildReadsTheCoreValue) {
   EXPECT_TRUE(d.Carry());
 }
 
-TEST_F(Pbt6Test, LdretLoadsAndReturnsOrFailsWithAnEmptyStack) {
+TEST_F(Pbt6Test, LdretLoadsAndReturnsOrFailsWithAnEmptyStackKeepingTheLoad) {
   loadWords(d, {w.call(0, 0x10), w.jump(0, 1)});
   loadWords(d, {ldret(5, 0x99)}, 0x10);
   d.Registers[5] = 0x01;
@@ -204,7 +204,28 @@ TEST_F(Pbt6Test, LdretLoadsAndReturnsOrFailsWithAnEmptyStack) {
   EXPECT_FALSE(d.Step());
   EXPECT_EQ(d.Status, ssStackUnderflow);
   EXPECT_EQ(d.SP, -1);
-  EXPECT_EQ(d.Registers[5], 0x01) << "nothing loaded when the return fails";
+  EXPECT_EQ(d.Registers[5], 0x99) << "the load is kept when the return fails";
+}
+
+// An interrupt at a full stack stops as a CALL there does (the chip resets
+// itself), with the request still latched; one entry below full it is taken.
+TEST_F(Pbt6Test, InterruptAtAFullStackStops) {
+  const int depth = variantInfo(TPicoBlazeVariant::pbt6).stackDepth;
+  loadWords(d, {w.aluK(slLoad, 0, 1)});
+  d.SP = depth;
+  d.SetInterruptEnable(true);
+  d.SetInterruptEdge(true);
+  ASSERT_TRUE(d.Step());  // latch
+  EXPECT_FALSE(d.Step());
+  EXPECT_EQ(d.Status, ssStackOverflow);
+  EXPECT_EQ(d.SP, depth);
+  EXPECT_EQ(d.PC, 0);
+  EXPECT_TRUE(d.InterruptEnable());
+  EXPECT_TRUE(d.InterruptLatched());
+  d.SP = depth - 1;
+  EXPECT_TRUE(d.Step());
+  EXPECT_EQ(d.SP, depth);
+  EXPECT_EQ(d.PC, 0x3FF);
 }
 
 TEST_F(Pbt6Test, JumpAndCallThroughARegisterPair) {

@@ -969,9 +969,11 @@ TEST(ReferenceRowsTest, FlowInterruptAndStackSequences) {
     for (const SequenceRow& row : kSequenceRows) {
       // The multi-byte rows expect the zero of the last byte alone; Picoblaze 6
       // chains it (its own multi-byte rows are in pbt6_execution_test.cpp).
-      // Nor has it a condition field in which 1 to 3 could stand.
+      // Nor has it a condition field in which 1 to 3 could stand, and an
+      // interrupt at its full stack stops (Pbt6Test.InterruptAtAFullStackStops).
       if (v == TPicoBlazeVariant::pbt6 &&
-          (std::string_view(row.name).starts_with("16-bit") || std::string_view(row.name).find("condition field") != std::string_view::npos))
+          (std::string_view(row.name).starts_with("16-bit") || std::string_view(row.name).find("condition field") != std::string_view::npos ||
+           std::string_view(row.name) == "Interrupt at a full stack is dropped"))
         continue;
       SCOPED_TRACE(std::string(variantName(v)) + ": " + row.name);
       Bench b(v);
