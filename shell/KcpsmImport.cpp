@@ -376,4 +376,30 @@ std::vector<KcpsmRename> KcpsmRenames(const std::vector<std::string>& lines, TPi
   return KcpsmNames::Collect(lines).renames();
 }
 
+long FirstKcpsm6Line(const std::vector<std::string>& lines) {
+  static const std::unordered_set<std::string> kWords = {
+      "LOAD&RETURN", "OUTPUTK", "REGBANK", "HWBUILD", "STAR",    "TESTCY",       "COMPARECY",
+      "JUMP@",       "CALL@",   "STRING",  "TABLE",   "INCLUDE", "DEFAULT_JUMP"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view text = lines[i];
+    text = text.substr(0, text.find(';'));
+    size_t a = 0;
+    while (a < text.size() && static_cast<unsigned char>(text[a]) <= ' ') ++a;
+    text.remove_prefix(a);
+    if (text.starts_with('.') && text.find(':') != std::string_view::npos) return static_cast<long>(i);
+    if (const size_t colon = text.find(':'); colon != std::string_view::npos && text.substr(0, colon).find_first_of(" \t(") == std::string_view::npos)
+      text.remove_prefix(colon + 1);
+    a = 0;
+    while (a < text.size() && static_cast<unsigned char>(text[a]) <= ' ') ++a;
+    text.remove_prefix(a);
+    size_t end = 0;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' && text[end] != '(') ++end;
+    std::string word(text.substr(0, end));
+    for (char& c : word)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (kWords.count(word)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
 }  // namespace tarvik

@@ -157,6 +157,16 @@ std::vector<std::string> ConvertKcpsm6(const std::vector<std::string>& lines, st
 
 /// The names a source for `variant` had to change: KCPSM6 rules for
 /// Picoblaze 6, KCPSM3 rules for the others.
+/// The first line (0-based) of a source that only KCPSM6 reads: a KCPSM6
+/// mnemonic or directive (LOAD&RETURN, OUTPUTK, REGBANK, HWBUILD, STAR,
+/// TESTCY, COMPARECY, JUMP@, CALL@, STRING, TABLE, DEFAULT_JUMP, INCLUDE)
+/// or a local label (".loop:"); -1 when there is none. An import of such a
+/// text as KCPSM3 would turn it into lines that fail.
+long FirstKcpsm6Line(const std::vector<std::string>& lines);
+
+/// The message for it: "looks like KCPSM6 source: use --variant 6".
+inline constexpr const char* kLooksLikeKcpsm6 = "looks like KCPSM6 source: use --variant 6";
+
 std::vector<KcpsmRename> KcpsmRenames(const std::vector<std::string>& lines, TPicoBlazeVariant variant);
 
 /// The import: every line converted, then the whole text formatted for

@@ -148,6 +148,13 @@ int runSourceTool(const std::vector<std::string>& args, std::ostream& out, std::
   if (importing) {
     // With the result on stdout ("-"), what was renamed goes to stderr.
     std::ostream& notes = request.outputFile == "-" ? err : out;
+    // KCPSM6 text read as KCPSM3 would come out as lines that fail.
+    if (request.variant != TPicoBlazeVariant::pbt6) {
+      if (const long line = FirstKcpsm6Line(lines); line >= 0) {
+        err << "tarvik-asm: " << input << ":" << line + 1 << ": " << kLooksLikeKcpsm6 << "\n";
+        return kSourceToolUsage;
+      }
+    }
     // KCPSM6 includes whole files: their code comes into the one result.
     std::vector<KcpsmLineOrigin> origins;
     if (request.variant == TPicoBlazeVariant::pbt6) {

@@ -564,6 +564,17 @@ void TEditor::ImportKcpsm()
     if (!Form)
         return;
     std::vector<std::string> lines = Lines();
+    // KCPSM6 text read as KCPSM3 would come out as lines that fail: the page
+    // keeps the text as it is, and the log says what to do.
+    if (DocumentVariant() != TPicoBlazeVariant::pbt6) {
+        if (const long line = tarvik::FirstKcpsm6Line(lines); line >= 0) {
+            Imported = true;
+            Log(QStringLiteral("Failure: %1, line %2: looks like KCPSM6 source: choose Picoblaze 6 (Ctrl+5) and import again")
+                    .arg(GetFileTitle())
+                    .arg(line + 1));
+            return;
+        }
+    }
     // KCPSM6 includes whole files: their code comes into the page.
     std::vector<tarvik::KcpsmLineOrigin> origins;
     if (DocumentVariant() == TPicoBlazeVariant::pbt6) {

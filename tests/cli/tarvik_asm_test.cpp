@@ -614,11 +614,16 @@ TEST_F(TarvikAsm, ImportOfAKcpsm6SourceForVariant6) {
   EXPECT_TRUE(listing[4].starts_with("$002 $2B021\t")) << listing[4];
   EXPECT_TRUE(listing[5].starts_with("$003 $22002\t")) << listing[5];
 
-  // The default variant reads the KCPSM3 syntax, which has no LOAD&RETURN.
+  // The default variant reads the KCPSM3 syntax, which has no LOAD&RETURN:
+  // the import says so, at the first line only KCPSM6 reads, instead of
+  // writing lines that fail.
   ToolRun old = run({"--import-kcpsm", "k6.psm", "-o", "old.psm"});
-  ASSERT_EQ(old.status, 0) << old.err;
-  EXPECT_EQ(old.out, "");
-  EXPECT_EQ(slurp(dir.path() / "old.psm").find("LDRET"), std::string::npos);
+  EXPECT_EQ(old.status, 2);
+  EXPECT_EQ(old.err, "tarvik-asm: k6.psm:2: looks like KCPSM6 source: use --variant 6\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "old.psm"));
+  // A KCPSM3 source passes.
+  source("k3.psm", {"CONSTANT delay, 10", "loop: LOAD s0, delay ; LOAD&RETURN in a comment", "  JUMP loop"});
+  EXPECT_EQ(run({"--import-kcpsm", "k3.psm", "-o", "k3out.psm"}).status, 0);
 }
 
 }  // namespace

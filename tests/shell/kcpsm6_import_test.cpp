@@ -331,4 +331,23 @@ TEST_F(Kcpsm6Import, FormatsTheConvertedText) {
 }
 
 }  // namespace
+TEST(Kcpsm6Dialect, FirstLineOnlyKcpsm6Reads) {
+  struct Row {
+    std::vector<std::string> lines;
+    long line;
+  } rows[] = {
+      {{"start: LOAD s0, 01", "  JUMP start"}, -1},
+      {{"; TABLE in a comment", "  LOAD s0, 01 ; OUTPUTK"}, -1},
+      {{"  LOAD s0, 01", "  load&return s0, 05"}, 1},
+      {{"x: OUTPUTK 05, 1"}, 0},
+      {{"", "TABLE spi_conf#, [10, 00, 01, 18]"}, 1},
+      {{"  DEFAULT_JUMP start"}, 0},
+      {{"  INCLUDE \"lib.psm\""}, 0},
+      {{"main: JUMP .next", ".next: RETURN"}, 1},
+      {{"  JUMP@ (s1, s0)"}, 0},
+      {{"  STRING hi$, \"hi\""}, 0},
+  };
+  for (const Row& row : rows) EXPECT_EQ(FirstKcpsm6Line(row.lines), row.line) << ::testing::PrintToString(row.lines);
+}
+
 }  // namespace tarvik

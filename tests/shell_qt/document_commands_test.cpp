@@ -87,6 +87,19 @@ TEST_F(IdeTest, ImportForPicoblaze6BringsIncludedCodeIn)
               "; end of \"lib.psm\"");
 }
 
+// KCPSM6 text imported for another variant: the page keeps the text and the
+// log says how to import it, instead of lines that fail.
+TEST_F(IdeTest, ImportOfKcpsm6TextForAnotherVariantSaysSo)
+{
+    const QString path = QString::fromStdString(dir.write("k6.psm", "first: LOAD s0, 01\n  OUTPUTK 05, 1\n"));
+    open();
+    prompter.openReplies.push_back({path});
+    trigger(window->actImport);
+    EXPECT_EQ(editor().text(), "first: LOAD s0, 01\n  OUTPUTK 05, 1");
+    EXPECT_EQ(logLines().last(),
+              "Failure: k6.psm, line 2: looks like KCPSM6 source: choose Picoblaze 6 (Ctrl+5) and import again");
+}
+
 TEST_F(IdeTest, ImportLogsEveryNameItHadToChange)
 {
     const QString path = QString::fromStdString(
