@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,40 @@ TEST(Layers, TheTableHasARowForEveryFolderWithSourcesAndNoOther) {
                       std::back_inserter(stale));
   EXPECT_TRUE(missing.empty()) << "folders with sources but no row in the layer table:" << lines(missing);
   EXPECT_TRUE(stale.empty()) << "rows of the layer table for folders without sources:" << lines(stale);
+}
+
+// docs/architecture.md shows the layer table: the same rows, each with the
+// same folders it builds on ("nothing" for none).
+TEST(Layers, TheArchitecturePageShowsTheLayerTable) {
+  std::ifstream page(kRoot / "docs" / "architecture.md");
+  ASSERT_TRUE(page) << "docs/architecture.md is missing";
+  static const std::regex row(R"re(^\| [^|]+ \| `([^`]+)` \| .* \| ([^|]+) \|$)re");
+  std::map<std::string, std::set<std::string>> shown;
+  for (std::string line; std::getline(page, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    std::set<std::string>& uses = shown[match[1].str()];
+    std::stringstream list(match[2].str());
+    for (std::string folder; std::getline(list, folder, ',');) {
+      folder.erase(0, folder.find_first_not_of(' '));
+      folder.erase(folder.find_last_not_of(' ') + 1);
+      if (folder != "nothing") uses.insert(folder);
+    }
+  }
+  std::map<std::string, std::set<std::string>> table;
+  for (const LayerRule& rule : layerTable()) table[rule.folder] = {rule.uses.begin(), rule.uses.end()};
+  for (const auto& [folder, uses] : table) {
+    SCOPED_TRACE(folder);
+    const auto found = shown.find(folder);
+    if (found == shown.end()) {
+      ADD_FAILURE() << "docs/architecture.md has no row for " << folder;
+      continue;
+    }
+    EXPECT_EQ(found->second, uses) << "docs/architecture.md says otherwise what " << folder << " builds on";
+  }
+  for (const auto& [folder, uses] : shown) {
+    EXPECT_TRUE(table.count(folder)) << "docs/architecture.md has a row for " << folder << ", the layer table has none";
+  }
 }
 
 TEST(Layers, NoCirclesBetweenModules) {
