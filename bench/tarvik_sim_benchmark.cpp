@@ -40,9 +40,9 @@ const Loop kAlu{"alu", "3",
 
 const Loop kLoops[] = {
     {"call/ret", "3",
-     "loop:   CALL inc\n"
+     "loop:   CALL addone\n"
      "        JUMP loop\n"
-     "inc:    ADD s0, 1\n"
+     "addone: ADD s0, 1\n"
      "        RET\n",
      0},
     {"in from a file", "3",
