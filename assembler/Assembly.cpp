@@ -185,6 +185,12 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   assembler.EndAssembly(map);
   for (int port = 0; port < kPortCount; ++port) debugger.SetMapItem(port, map[static_cast<size_t>(port)]);
 
+  if (options.beforeOutputs) {
+    AssembleOptions decided = options;
+    options.beforeOutputs(assembler, debugger, decided);
+    writeOutputs(assembler, debugger, log, settings, decided);
+    return true;
+  }
   writeOutputs(assembler, debugger, log, settings, options);
   return true;
 }

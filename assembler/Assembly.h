@@ -44,6 +44,12 @@ struct AssembleOptions {
   /// Where a line error goes instead of its log line, for tools that report
   /// errors in their own form.
   std::function<void(const LineError& error)> onLineError;
+  /// Called once the source has assembled and its map is in the debugger,
+  /// before any output is written or EXEC starts: it may look at what the
+  /// source asks for and turn writeOutputs or runExec off (and change the
+  /// map), for a question to the user.
+  std::function<void(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, AssembleOptions& options)>
+      beforeOutputs;
 };
 
 /// Assembles `source` for the variant of `debugger` with the shared

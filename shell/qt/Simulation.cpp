@@ -14,6 +14,9 @@
 #include "processor/Variant.h"
 #include "settings/SettingsModel.h"
 #include "shell/ExecutionState.h"
+#include "shell/SourceTrust.h"
+#include "base/qt/Prompter.h"
+#include "settings/SettingsStore.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"
 #include "shell/qt/Glyphs.h"
@@ -362,8 +365,11 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
     form->Listing.clear();
     form->HasListing = true;
     SynPicoBlaze().SetSearchFolders(document.SourceFolder().toStdString());
+    AssembleOptions options;
+    options.beforeOutputs = [this, &document](const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger,
+                                              AssembleOptions& decided) { checkTrust(document, assembler, debugger, decided); };
     const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,
-                             commands_.Store());
+                             commands_.Store(), options);
     TDebugSupportPlugin* marks = DebugMarks(document);
     if (ok) {
         AttachDebugger(simulator);
@@ -393,6 +399,57 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
             document.SetCaretPos(QPoint(1, int(i) + 1));
             break;
         }
+}
+
+void TSimulation::checkTrust(TEditor& document, const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger,
+                             AssembleOptions& options)
+{
+    const std::string folder = document.SourceFolder().toStdString();
+    const SourceActions actions = sourceActions(assembler, debugger, folder);
+    if (actions.empty())
+        return;
+    const std::string file = document.GetFileName().toStdString();
+    const std::string digest = sourceDigest(document.Lines());
+    const std::string once = file + "\n" + digest;
+    std::optional<TrustAnswer> answer = storedTrust(commands_.Store(), file, digest);
+    if (!answer && allowedOnce_.count(once))
+        answer = TrustAnswer::runOnce;
+    if (!answer) {
+        const QString text = QStringLiteral("%1 asks for more than its own folder.\n\n").arg(document.GetFileTitle()) +
+                             QString::fromStdString(describeActions(actions)) +
+                             QStringLiteral("\nYes: run it this once.\n"
+                                            "Yes to All: always for this file, until it changes.\n"
+                                            "No: do not run EXEC and write nothing outside its folder.");
+        switch (Prompter::current().question(document.Form, kApplicationTitle, text,
+                                             Prompter::YesButton | Prompter::YesToAllButton | Prompter::NoButton,
+                                             Prompter::Icon::Warning)) {
+        case Prompter::Answer::Yes:
+            answer = TrustAnswer::runOnce;
+            allowedOnce_.insert(once);
+            break;
+        case Prompter::Answer::YesToAll:
+            answer = TrustAnswer::always;
+            break;
+        default:
+            answer = TrustAnswer::noExec;
+            break;
+        }
+        try {
+            storeTrust(commands_.Store(), file, digest, *answer);
+        } catch (const ESettings& e) {
+            log(std::string("Failure: ") + e.what());
+        }
+    }
+    if (*answer != TrustAnswer::noExec)
+        return;
+    options.runExec = false;
+    if (!actions.exec.empty())
+        log("Not executed: '" + actions.exec + "'");
+    if (actions.writesOutside) {
+        options.writeOutputs = false;
+        dropOutsideLogs(debugger, folder);
+        log("Not written: the files of this source, as it writes outside its folder");
+    }
 }
 
 void TSimulation::RepaintLine(TEditor& document, int line)

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <set>
+#include <string>
 // The simulation commands of the command module and the simulation side of
 // the documents: entering and leaving simulation, the handlers installed on
 // the simulator (log texts, debug views, the idle pass of a run, data
@@ -26,6 +29,8 @@ class TFrameIOPanels;
 class TFrameRAMPanels;
 class TFrameStatus;
 class TPicoBlazeDebugger;
+class TSynPicoBlaze;
+struct AssembleOptions;
 }
 
 class TSimulation : public QObject, public IDocumentSimulation {
@@ -84,6 +89,11 @@ private:
     static void markWarning(TSynEditor& editor, int line);
     static void clearWarningMarks(TSynEditor& editor);
     void setTexts(const tarvik::TPicoBlazeDebugger& simulator);
+    // Before a source's outputs are written: asks whether a source that runs
+    // EXEC or uses files outside its folder may, unless the answer for this
+    // file and content is known, and turns off what it may not.
+    void checkTrust(TEditor& document, const tarvik::TSynPicoBlaze& assembler, tarvik::TPicoBlazeDebugger& debugger,
+                    tarvik::AssembleOptions& options);
     void refreshMainActions();
     void freeViews();
 
@@ -97,4 +107,6 @@ private:
     bool pendingFree_ = false;  // views to free once that access is over
     int runDepth_ = 0;          // inside a command that runs the simulator
     bool simulateShowsAssemble_ = false;
+    // File and digest of the sources allowed once in this session.
+    std::set<std::string> allowedOnce_;
 };
