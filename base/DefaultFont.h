@@ -8,5 +8,8 @@ namespace tarvik {
 
 inline constexpr char kDefaultFontName[] = "Courier New";
 inline constexpr int32_t kDefaultFontSize = 9;
+// The sizes the settings offer.
+inline constexpr int32_t kMinFontSize = 6;
+inline constexpr int32_t kMaxFontSize = 24;
 
 }  // namespace tarvik

@@ -1,6 +1,8 @@
 // Readers and writers of the stored settings with their fallbacks.
 #include "settings/SettingsModel.h"
 
+#include <algorithm>
+
 #include "settings/ChainModel.h"
 
 namespace tarvik {
@@ -109,7 +111,9 @@ template <class Settings>
 void readEditorValues(const SettingsStore& store, Settings& out) {
   std::string name = store.readStringOrEmpty(kEditorKey, "FontName");
   out.FontName = name.empty() ? std::string(kDefaultFontName) : name;
-  out.FontSize = store.readInteger(kEditorKey, "FontSize");
+  // The dialog offers 6 to 24: a value outside, typed into the file, is
+  // taken at the nearest end rather than making the text vanish.
+  out.FontSize = std::clamp(store.readInteger(kEditorKey, "FontSize"), kMinFontSize, kMaxFontSize);
   out.SmartTab = store.readBool(kEditorKey, "SmartTab");
   out.TabIndent = store.readBool(kEditorKey, "TabIndent");
   out.TabsToSpaces = store.readBool(kEditorKey, "TabsToSpaces");

@@ -49,7 +49,10 @@ ExecutionTexts executionTexts(const TPicoBlazeDebugger& simulator, int32_t frequ
   texts.instructions = " Instructions: " + std::to_string(simulator.InstructionCount);
   texts.time = timeText(simulator.InstructionCount, frequencyMHz);
   TPicoBlazeVariant v = simulator.Variant();
-  int pcDigits = (v == TPicoBlazeVariant::pbtII || v == TPicoBlazeVariant::pbt3) ? 3 : 2;
+  // As many digits as the listing's addresses: three for the 1K and 4K
+  // program stores.
+  int pcDigits =
+      (v == TPicoBlazeVariant::pbtII || v == TPicoBlazeVariant::pbt3 || v == TPicoBlazeVariant::pbt6) ? 3 : 2;
   texts.pc = simulator.PC < 0 ? " PC: ??" : " PC: $" + hex(static_cast<uint32_t>(simulator.PC), pcDigits);
   int sp = simulator.SP;
   texts.sp = sp < 0 ? " SP: ??" : " SP: " + std::to_string(sp) + " ( $" + hex(static_cast<uint32_t>(sp), 2) + " )";

@@ -24,6 +24,11 @@ std::filesystem::path programDir(const char* argv0) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Answered before the window system is touched: it works without a display.
+  if (args == std::vector<std::string>{"--version"}) {
+    std::cout << "ipwizard " << TARVIK_VERSION << "\n";
+    return 0;
+  }
   if (ipwizard::wantsBatch(args))
     return ipwizard::runBatch(args, std::filesystem::current_path(), programDir(argv[0]), std::cout, std::cerr);
   QApplication app(argc, argv);

@@ -40,6 +40,7 @@ std::string batchUsage() {
          "  --force              replace a Pico.psm changed since it was generated\n"
          "                       (the old one is kept as Pico.psm.bak)\n"
          "  --help               show this text\n"
+         "  --version            show the version\n"
          "\n"
          "BAUD is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600.\n"
          "\n"

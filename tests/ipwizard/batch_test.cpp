@@ -104,6 +104,14 @@ TEST(Batch, HelpNeedsNoTemplates) {
   EXPECT_FALSE(fs::exists(empty.path() / "projekt"));
 }
 
+// --version needs no display: the window system is never touched.
+TEST(Batch, VersionWithoutADisplay) {
+  ScratchDir empty("ipw_version");
+  const ProgramRun run = runProgram(empty.path(), "--version");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string("ipwizard ") + TARVIK_VERSION + "\n");
+}
+
 // Started where there is no system/ folder (from a menu, in the home
 // folder), the program takes the templates installed beside it.
 TEST(Batch, TemplatesBesideTheProgramWhenTheCurrentFolderHasNone) {

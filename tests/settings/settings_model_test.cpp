@@ -163,6 +163,21 @@ TEST(EditorSettingsReaders, PageKeepsOptionsReadBeforeAFailureAndDialogFallsBack
 // The switch of the editor's program knowledge sits beside the editor
 // options but must not disturb them: a store from before it existed keeps
 // its font and options, and the switch itself defaults to on.
+// A size typed into the file is taken within the 6 to 24 the dialog offers.
+TEST(EditorSettingsReaders, FontSizeIsClampedToWhatTheDialogOffers) {
+  const struct {
+    int32_t stored, read;
+  } rows[] = {{-500, 6}, {0, 6}, {5, 6}, {6, 6}, {14, 14}, {24, 24}, {25, 24}, {100000, 24}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stored);
+    MemorySettingsStore store;
+    writeEditorSettings(store, {"Courier New", 9, true, true, true, true, true});
+    store.writeInteger("Editor", "FontSize", row.stored);
+    EXPECT_EQ(readEditorPageSettings(store).FontSize, row.read);
+    EXPECT_EQ(readEditorSettings(store).FontSize, row.read);
+  }
+}
+
 TEST(EditorSettingsReaders, CodeInsightIsOnUnlessStoredOffAndLeavesTheOtherOptionsAlone) {
   MemorySettingsStore store;
   EXPECT_TRUE(readCodeInsight(store));

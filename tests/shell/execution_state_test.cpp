@@ -39,7 +39,8 @@ TEST(ExecutionTexts, ProgramCounterDigitsFollowTheVariant) {
     const char* pc;
   };
   for (Case c : {Case{TPicoBlazeVariant::pbtI, " PC: $05"}, Case{TPicoBlazeVariant::pbtII, " PC: $005"},
-                 Case{TPicoBlazeVariant::pbt3, " PC: $005"}, Case{TPicoBlazeVariant::pbtC, " PC: $05"}}) {
+                 Case{TPicoBlazeVariant::pbt3, " PC: $005"}, Case{TPicoBlazeVariant::pbtC, " PC: $05"},
+                 Case{TPicoBlazeVariant::pbt6, " PC: $005"}}) {
     auto sim = CreateDebugger(c.variant);
     sim->PC = 5;
     EXPECT_EQ(executionTexts(*sim, 80).pc, c.pc);
@@ -49,6 +50,10 @@ TEST(ExecutionTexts, ProgramCounterDigitsFollowTheVariant) {
   EXPECT_EQ(executionTexts(*sim, 80).pc, " PC: $3FF");
   sim->PC = -1;
   EXPECT_EQ(executionTexts(*sim, 80).pc, " PC: ??");
+  // Picoblaze 6: the whole 4K store in three digits, as in its listing.
+  auto six = CreateDebugger(TPicoBlazeVariant::pbt6);
+  six->PC = 0xABC;
+  EXPECT_EQ(executionTexts(*six, 80).pc, " PC: $ABC");
 }
 
 TEST(ExecutionTexts, StackTexts) {

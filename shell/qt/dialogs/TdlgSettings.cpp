@@ -341,7 +341,7 @@ QWidget* TdlgSettings::buildMiscPage()
     m_fontType->setObjectName(QStringLiteral("ComboFontType"));
     m_fontType->setEditable(true);
     m_fontType->setInsertPolicy(QComboBox::NoInsert);
-    m_fontSize = upDown(editor, QStringLiteral("UpDownFontSize"), 6, 24);
+    m_fontSize = upDown(editor, QStringLiteral("UpDownFontSize"), kMinFontSize, kMaxFontSize);
     auto box = [editor](const QString& caption, const QString& name) {
         auto* check = new QCheckBox(caption, editor);
         check->setObjectName(name);
