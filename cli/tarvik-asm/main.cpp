@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assembler/Assembly.h"
+#include "assembler/Disassembler.h"
 #include "assembler/SynPicoBlaze.h"
 #include "base/TextFile.h"
 #include "cli/common/CoreOptions.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "Usage: tarvik-asm [options] FILE\n"
     "       tarvik-asm --format FILE\n"
     "       tarvik-asm --import-kcpsm IN -o OUT\n"
+    "       tarvik-asm --disassemble IMAGE [-o OUT]\n"
     "\n"
     "Assembles FILE (\"-\": standard input), prints the assembler log, writes the\n"
     "output files that the source requests (COE, MEM, VHDL, HEX, WORDS, VERILOG,\n"
@@ -61,6 +63,10 @@ constexpr const char* kUsage =
     "  --import-kcpsm IN -o OUT\n"
     "                    convert a KCPSM source into this assembler's syntax\n"
     "                    (a KCPSM6 source with --variant 6, else KCPSM3)\n"
+    "  --disassemble IMAGE [-o OUT]\n"
+    "                    read a MEM, HEX, COE, WORDS, VHDL or Verilog ROM image of\n"
+    "                    the variant and write a source that assembles to the\n"
+    "                    same words (to stdout, or to OUT)\n"
     "  --columns A,B,C   column stops of mnemonics, operands and comments for\n"
     "                    --format and --import-kcpsm (default 20,30,50)\n"
     "  --help            show this text (also -h)\n"
@@ -91,6 +97,8 @@ struct Options {
   std::vector<std::string> includeFolders;
   std::string words;
   std::string verilogTemplate, verilogFile, verilogModule;
+  bool disassemble = false;
+  std::string output;  // -o of --disassemble
 };
 
 TPicoBlazeVariant parseVariant(std::string_view text) {
@@ -181,6 +189,10 @@ int parseArguments(int argc, char** argv, Options& options) {
       if (!value(options.verilogTemplate) || !value(options.verilogFile) || options.verilogTemplate.empty() ||
           options.verilogFile.empty())
         return usageError("--verilog needs a template and a file name");
+    } else if (arg == "--disassemble") {
+      options.disassemble = true;
+    } else if (arg == "-o") {
+      if (!value(options.output) || options.output.empty()) return usageError("-o needs a file name");
     } else if (arg == "--module") {
       if (!value(options.verilogModule) || options.verilogModule.empty())
         return usageError("--module needs a name");
@@ -192,7 +204,8 @@ int parseArguments(int argc, char** argv, Options& options) {
       haveFile = true;
     }
   }
-  if (!haveFile) return usageError("no source file given");
+  if (!haveFile) return usageError(options.disassemble ? "no image file given" : "no source file given");
+  if (!options.output.empty() && !options.disassemble) return usageError("-o goes with --disassemble");
   if (!options.verilogModule.empty() && options.verilogTemplate.empty())
     return usageError("--module goes with --verilog");
   if (options.coreGiven) {
@@ -213,9 +226,41 @@ std::vector<std::string> listingLines(const std::vector<std::string>& listing,
   return lines;
 }
 
+// --disassemble: the image's words as a source, to stdout or to -o.
+int runDisassembler(const Options& options) {
+  if (!options.output.empty() && sameFile(options.output, options.file)) {
+    std::cerr << "tarvik-asm: the output \"" << options.output << "\" is the image file; it is not replaced\n";
+    return kExitUsage;
+  }
+  std::vector<std::string> lines;
+  std::string error;
+  if (!readTextLines(options.file, lines, error)) {
+    std::cerr << "tarvik-asm: " << error << "\n";
+    return kExitUsage;
+  }
+  std::vector<uint32_t> words;
+  if (!readImage(lines, options.variant, words, error)) {
+    std::cerr << options.file << ": failure: " << error << "\n";
+    return kExitUsage;
+  }
+  const std::vector<std::string> source = disassemble(options.variant, words);
+  if (options.output.empty() || options.output == "-") {
+    for (const std::string& line : source) std::cout << line << '\n';
+    std::cout << std::flush;
+    cli::noteStdoutWrite();
+    return kExitOk;
+  }
+  if (std::string reason = writeLinesAtomic(options.output, source); !reason.empty()) {
+    std::cerr << "tarvik-asm: " << reason << "\n";
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
 int run(int argc, char** argv) {
   Options options;
   if (int status = parseArguments(argc, argv, options); status >= 0) return status;
+  if (options.disassemble) return runDisassembler(options);
 
   if (sameFile(options.listing, options.file)) {
     std::cerr << "tarvik-asm: the listing \"" << options.listing << "\" is the source file; it is not replaced\n";
