@@ -5,6 +5,7 @@
 #include <set>
 
 #include "assembler/CoeWriter.h"
+#include "assembler/Evaluator.h"
 #include "assembler/Exec.h"
 #include "assembler/HexWriter.h"
 #include "assembler/IncludeScan.h"
@@ -40,12 +41,12 @@ class LogScope {
 // Phase 1 over the include files named so far. Files that these files name
 // in turn join the list but are not read.
 // A line error, as a log line or to the caller's own report.
-void reportLineError(const AssembleOptions& options, const LogFn& log, const TSynPicoBlaze& assembler, int pass,
-                     const std::string& file, size_t index, const std::string& sourceLine, const std::string& text,
-                     const std::string& path = {}) {
+void reportLineError(const AssembleOptions& options, const LogFn& log, const std::string& message,
+                     const std::string& missingFile, int pass, const std::string& file, size_t index,
+                     const std::string& sourceLine, const std::string& text, const std::string& path = {}) {
   const int line = static_cast<int>(index + 1);
   if (options.onLineError) {
-    LineError error{path, line, pass, sourceLine, text, assembler.LastErrorMessage(), assembler.LastErrorFile()};
+    LineError error{path, line, pass, sourceLine, text, message, missingFile};
     if (error.message.empty()) error.message = text.substr(1);  // an error the driver itself found
     options.onLineError(error);
   } else if (file.empty()) {
@@ -73,7 +74,8 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
         assembler, debugger, path, named, lines, error,
         [&](size_t j, const std::string& text) {
           if (isError(text)) {
-            reportLineError(options, log, assembler, 1, name, j, lines[j], text, path);
+            reportLineError(options, log, assembler.LastErrorMessage(), assembler.LastErrorFile(), 1, name, j, lines[j],
+                            text, path);
             ok = false;
           }
         },
@@ -153,14 +155,35 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
 
   logLine(log, "Assembler Phase 1: building symbol table");
   dropBlockRamReferences(debugger);
-  assembler.BeginAssembly(debugger);
+  // An ORG may name a label defined further down: then pass 1 runs again
+  // with the labels of the round before, until they no longer move.
+  struct Failed {
+    size_t line;
+    std::string text, message, file;
+  };
+  std::vector<Failed> failed;
   std::string text;
-  for (size_t i = 0; i < source.size(); ++i) {
-    assembler.ScanSymbols(source[i], static_cast<int>(i), text, debugger);
-    if (isError(text)) {
-      reportLineError(options, log, assembler, 1, {}, i, source[i], text);
-      result = false;
+  assembler.SetForwardLabels({});
+  for (int round = 0;; ++round) {
+    assembler.BeginAssembly(debugger);
+    failed.clear();
+    for (size_t i = 0; i < source.size(); ++i) {
+      assembler.ScanSymbols(source[i], static_cast<int>(i), text, debugger);
+      if (isError(text)) failed.push_back({i, text, assembler.LastErrorMessage(), assembler.LastErrorFile()});
     }
+    if (!assembler.State().UnresolvedOrigin && round == 0) break;
+    SymbolTable labels;
+    for (const SymbolTable::Entry& e : assembler.Symbols().entries())
+      if (UnpackKind(e.Word) == skLabel) labels.tryAdd(e.Name, e.Word);
+    std::vector<std::pair<std::string, uint32_t>> now, before;
+    for (const SymbolTable::Entry& e : labels.entries()) now.emplace_back(e.Name, e.Word);
+    for (const SymbolTable::Entry& e : assembler.ForwardLabels().entries()) before.emplace_back(e.Name, e.Word);
+    if ((now == before && !assembler.State().UnresolvedOrigin) || round == 4) break;
+    assembler.SetForwardLabels(std::move(labels));
+  }
+  for (const Failed& f : failed) {
+    reportLineError(options, log, f.message, f.file, 1, {}, f.line, source[f.line], f.text);
+    result = false;
   }
   if (!scanIncludes(assembler, debugger, log, options)) result = false;
 
@@ -173,7 +196,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     assembler.AssembleLine(source[i], static_cast<int>(i), text, error, debugger);
     listing.push_back(text);
     if (error) {
-      reportLineError(options, log, assembler, 2, {}, i, source[i], text);
+      reportLineError(options, log, assembler.LastErrorMessage(), assembler.LastErrorFile(), 2, {}, i, source[i], text);
       result = false;
     }
   }

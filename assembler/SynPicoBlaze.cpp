@@ -238,6 +238,7 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   // A Picoblaze 6 core starts from the chosen defaults; the source's core
   // directives change them in pass 1.
   s.CoreDirectives = 0;
+  s.UnresolvedOrigin = false;
   s.DefaultJumpLine = -1;
   if (auto* core = dynamic_cast<TPicoBlaze6Debugger*>(&debugger)) {
     core->SetCoreOptions(core->DefaultOptions);
@@ -266,7 +267,20 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
         const int d = directiveOf(GetToken());
         if (d == drOrg) {
           NextNonSpace();
-          TValue v = Evaluate(*this, s.Symbols);
+          TValue v;
+          try {
+            if (ForwardLabels_.empty()) {
+              v = Evaluate(*this, s.Symbols);
+            } else {
+              SymbolTable known = s.Symbols;
+              for (const SymbolTable::Entry& e : ForwardLabels_.entries())
+                if (!known.contains(e.Name)) known.tryAdd(e.Name, e.Word);
+              v = Evaluate(*this, known);
+            }
+          } catch (const EConvertError& e) {
+            if (std::string_view(e.what()) == msg::kUndefined) s.UnresolvedOrigin = true;
+            throw;
+          }
           s.NextAddress = v.value;  // kept even when out of range
           checkOrigin(v.value, line.Debugger->ROMSize());
         } else if (d == drEqu) {

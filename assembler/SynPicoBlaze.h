@@ -58,6 +58,8 @@ struct TAssemblyState {
   // Picoblaze 6 core directives seen in pass 1 (bit per directive), so that
   // a second one with another value is refused.
   unsigned CoreDirectives = 0;
+  // Pass 1 met an ORG whose operand names a symbol not defined yet.
+  bool UnresolvedOrigin = false;
   // DEFJUMP of Picoblaze 6: the word that fills every program word no line
   // occupies, and its 1-based line; -1 while the source has none.
   int DefaultJumpLine = -1;
@@ -156,6 +158,14 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   const std::string& LastErrorMessage() const { return LastErrorMessage_; }
   const std::string& LastErrorFile() const { return LastErrorFile_; }
 
+  /// Labels whose values an ORG may use in pass 1 before they are defined
+  /// (taken from an earlier round of pass 1; ORG may name a label defined
+  /// further down). Pass 2 checks every label, so a value that was not
+  /// right fails as "Phasing". Kept from one assembly to the next until set
+  /// again.
+  void SetForwardLabels(SymbolTable labels) { ForwardLabels_ = std::move(labels); }
+  const SymbolTable& ForwardLabels() const { return ForwardLabels_; }
+
   /// The whole per-assembly state, for tests that aim at a single line.
   TAssemblyState& State() { return State_; }
   const TAssemblyState& State() const { return State_; }
@@ -178,6 +188,7 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
 
   TAssemblyState State_;
   std::string SourceFolder_;
+  SymbolTable ForwardLabels_;
   std::string LastErrorMessage_;
   std::string LastErrorFile_;
   std::vector<std::string> IncludeFolders_;

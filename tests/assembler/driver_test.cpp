@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
@@ -517,6 +518,31 @@ TEST_F(DriverTest, IncludeNamedInsideAnIncludeFileIsTakenFromThatFilesFolder) {
   ASSERT_TRUE(assemble({"  INCL \"lib/outer.psm\"", "  LOAD s0, outer"})) << ::testing::PrintToString(log_);
   EXPECT_TRUE(logHas("Include file:'lib/outer.psm', line 1: INCL inside an include file is not read: 'inner.psm'"))
       << ::testing::PrintToString(log_);
+}
+
+// ORG may name a label defined further down, as KCPSM6's ADDRESS may.
+TEST_F(DriverTest, OrgMayNameALabelDefinedLater) {
+  ASSERT_TRUE(assemble({"  ORG after", "  LOAD s0, 5", "  ORG $080", "  LOAD s1, 6", "after:"}))
+      << ::testing::PrintToString(log_);
+  const std::map<int, uint32_t> forward = [&] {
+    std::map<int, uint32_t> words;
+    TROMEntry e;
+    for (int a = 0; a < debugger_->ROMSize(); ++a) {
+      debugger_->GetROM(a, e);
+      if (e.HasCode) words[a] = static_cast<uint32_t>(e.Opcode);
+    }
+    return words;
+  }();
+  EXPECT_EQ(forward, (std::map<int, uint32_t>{{0x080, 0x00106}, {0x081, 0x00005}}));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, kPhase2, kPhase3}));
+  // A label that moves with the ORG that names it has no place: the rounds
+  // end, and the lines say why.
+  EXPECT_FALSE(assemble({"  ORG x", "  LOAD s0, 5", "x:"}));
+  EXPECT_GE(countLog("line "), 1u) << ::testing::PrintToString(log_);
+  // A name defined nowhere is still undefined, reported once per pass
+  // however many rounds pass 1 took.
+  EXPECT_FALSE(assemble({"  ORG nowhere", "  LOAD s0, 5"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{kPhase1, "line 1: ?Undefined", kPhase2, "line 1: ?Undefined"}));
 }
 
 }  // namespace
