@@ -160,23 +160,6 @@ void appendOutputJson(std::string& out, const PortWrite& w, bool first) {
   out += '}';
 }
 
-std::string finalStateJson(const TPicoBlazeDebugger& d, const MemoryBank& memory, const RunResult& result,
-                           bool outputCounts) {
-  JsonParts parts = finalStateJsonParts(d, memory, result, outputCounts);
-  std::string out = std::move(parts.head);
-  std::string error;
-  if (!outputCounts) {
-    bool first = true;
-    result.outputs.forEach(
-        [&](const PortWrite& w) {
-          appendOutputJson(out, w, first);
-          first = false;
-        },
-        error);
-  }
-  return out + parts.tail;
-}
-
 bool writeFinalStateJson(std::FILE* file, const TPicoBlazeDebugger& d, const MemoryBank& memory,
                          const RunResult& result, bool outputCounts, std::string& error) {
   const JsonParts parts = finalStateJsonParts(d, memory, result, outputCounts);

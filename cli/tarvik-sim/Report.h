@@ -22,23 +22,21 @@ std::string stopText(const RunResult& result);
 std::string finalStateText(const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
                            const RunResult& result, bool outputCounts = false);
 
-/// One JSON object on one line, ending with a line end. Keys: stop, steps, pc,
-/// sp, stack, zero, carry, interrupt_enable, registers, instructions, outputs
-/// and, for Picoblaze 3 only, scratchpad. With `outputCounts`, output_counts
-/// ({"port":n,"writes":n} for every port written, in port order) stands in
-/// for outputs.
-std::string finalStateJson(const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
-                           const RunResult& result, bool outputCounts = false);
-
-/// The text of finalStateJson before the items of "outputs" and after them.
+/// The text of the JSON object (see writeFinalStateJson) before the items
+/// of "outputs" and after them.
 struct JsonParts {
   std::string head, tail;
 };
 JsonParts finalStateJsonParts(const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
                               const RunResult& result, bool outputCounts);
 
-/// finalStateJson written to `file` as the writes are read back, so that it
-/// is never held whole. False when the kept writes cannot be read back.
+/// One JSON object on one line, ending with a line end, written to `file` as
+/// the kept writes are read back, so that it is never held whole. Keys: stop,
+/// steps, pc, sp, stack, zero, carry, interrupt_enable, registers,
+/// instructions, outputs and, for Picoblaze 3 only, scratchpad. With
+/// `outputCounts`, output_counts ({"port":n,"writes":n} for every port
+/// written, in port order) stands in for outputs. False when the kept writes
+/// cannot be read back.
 bool writeFinalStateJson(std::FILE* file, const TPicoBlazeDebugger& simulator, const MemoryBank& memory,
                          const RunResult& result, bool outputCounts, std::string& error);
 
