@@ -104,6 +104,11 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
     return;
   }
 
+  if (d == drDsTerm) {
+    terminalDirective(line);
+    return;
+  }
+
   // DSIN, DSOUT, DSIO, DS: one port.
   TValue port = Evaluate(*this, s.Symbols);
   addressCheck(port);
@@ -165,6 +170,50 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
     default:
       return;
   }
+}
+
+// DSTERM rx, tx, status [, rxbit, txbit]: the terminal's three ports and
+// optionally the status bits "receive data present" and "transmit full".
+// The ports must be free; received data and status are both read, so they
+// need two ports, while the transmit port may share either. One terminal
+// per program.
+void TSynPicoBlaze::terminalDirective(TLine& line) {
+  TMemMap& map = State_.MemMap;
+  for (const TMemMapItem& e : map)
+    if (e.Terminal != 0) fail(kNotAllowed);
+  int ports[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) ExpectComma(*this);
+    TValue port = Evaluate(*this, State_.Symbols);
+    addressCheck(port);
+    if (port.value < 0 || port.value >= kPortCount) fail(kIOMap);
+    if (map[port.value].Kind != mkNone) fail(kMap);
+    ports[i] = port.value;
+  }
+  if (ports[0] == ports[2]) fail(kMap);
+  struct {
+    int rx, tx;
+  } bits{kDefaultRxReadyBit, kDefaultTxFullBit};
+  if (GetTokenKind() == tkComma) {
+    for (int i = 0; i < 2; ++i) {
+      ExpectComma(*this);
+      TValue bit = Evaluate(*this, State_.Symbols);
+      if (bit.kind == skRegister || bit.kind == skCondition || bit.value < 0 || bit.value > 7) fail(errorWord(ewValue));
+      (i == 0 ? bits.rx : bits.tx) = bit.value;
+    }
+    if (bits.rx == bits.tx) fail(errorWord(ewValue));
+  }
+  const uint8_t bitField = static_cast<uint8_t>(bits.rx | bits.tx << 4);
+  const uint8_t roles[3] = {kTerminalRx, kTerminalTx, kTerminalStatus};
+  for (int i = 0; i < 3; ++i) {
+    TMemMapItem& e = map[ports[i]];
+    e.Kind = mkInOut;
+    e.Visible = 0;
+    e.Terminal |= roles[i];
+    e.TerminalBits = bitField;
+    e.InName = e.OutName = std::string(line.Name);
+  }
+  line.Result = "$" + hex(ports[0], 2);
 }
 
 void TSynPicoBlaze::outputDirective(int d, TLine& line) {

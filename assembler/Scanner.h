@@ -118,7 +118,7 @@ class TSynHighLighterIDE {
  public:
   /// Room for the upper- and lower-case form of every mnemonic slot and
   /// directive, those of Picoblaze 6 included.
-  static constexpr int kKeywordCapacity = 2 * (41 + 21 + 5);
+  static constexpr int kKeywordCapacity = 2 * (41 + 22 + 5);
   static constexpr int kBucketCount = 256;
 
   TSynHighLighterIDE();

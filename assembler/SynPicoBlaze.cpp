@@ -249,7 +249,8 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
 namespace {
 
 bool isMapDirective(int d) {
-  return d == drBRom || d == drDsRom || d == drDsRam || d == drDsIn || d == drDsOut || d == drDsIo || d == drDs;
+  return d == drBRom || d == drDsRom || d == drDsRam || d == drDsIn || d == drDsOut || d == drDsIo || d == drDs ||
+         d == drDsTerm;
 }
 
 /// The ORG check of both passes: the address must lie inside program memory.
@@ -412,6 +413,7 @@ void TSynPicoBlaze::assembleDirective(int d, TLine& line) {
     case drDsIo:
     case drDs:
     case drBRom:
+    case drDsTerm:
       mapDirective(d, line);
       return;
     case drExec:

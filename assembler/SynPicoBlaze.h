@@ -183,6 +183,7 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void assembleDirective(int directive, TLine& line);
   void mapDirective(int directive, TLine& line);
   void outputDirective(int directive, TLine& line);
+  void terminalDirective(TLine& line);
   void coreDirective(int directive, TLine& line, bool define);
   void defaultJump(TLine& line);
 

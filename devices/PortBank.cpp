@@ -6,13 +6,16 @@ namespace tarvik {
 bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn) {
   FreePanels();
   int count = 0;
+  if (TerminalConfig config; terminalOfMap(map, config)) terminal_ = std::make_unique<TerminalDevice>(config);
   for (const TMemMapItem& e : map) {
+    if (e.Terminal != 0 && e.Kind == mkInOut) continue;
     if (e.Kind == mkInput || e.Kind == mkOutput || e.Kind == mkInOut || e.Kind == mkInAndOut) ++count;
   }
   maxCol_ = count > panelsPerColumn ? 1 : 0;
   column_ = row_ = 0;
   for (int a = 0; a < kPortCount; ++a) {
     const TMemMapItem& e = map[a];
+    if (e.Terminal != 0 && e.Kind == mkInOut) continue;
     switch (e.Kind) {
       case mkInput:
         makeInput(a, e);
@@ -70,6 +73,7 @@ bool PortBank::ResetPorts() {
     if (outputs_[a] && !outputs_[a]->FlushLog()) ok = false;
     if (inputs_[a] && !inputs_[a]->ReloadInputFile()) ok = false;
   }
+  if (terminal_) terminal_->Reset();
   return ok;
 }
 
@@ -92,6 +96,7 @@ bool PortBank::FreePanels() {
     inputs_[a].reset();
   }
   placements_.clear();
+  terminal_.reset();
   maxCol_ = 0;
   return ok;
 }

@@ -10,6 +10,7 @@
 
 #include "processor/MemMap.h"
 #include "devices/PortModel.h"
+#include "devices/Terminal.h"
 
 namespace tarvik {
 
@@ -54,6 +55,7 @@ class PortBank {
         return 0;
       case mkInOut:
         if (OutputPort* p = inOut(address)) return p->value();
+        if (terminalAt(address)) return terminal_->Read(address);
         return 0;
       default:
         return 0;
@@ -71,6 +73,7 @@ class PortBank {
       case mkInOut:
         ++*outputWritesCell(address);
         if (OutputPort* p = inOut(address)) p->SetValue(value);
+        else if (terminalAt(address)) terminal_->Write(address, value);
         break;
       default:
         break;
@@ -79,8 +82,11 @@ class PortBank {
 
   /// ReadPort and WritePort as far as they show nothing: false, with nothing
   /// changed, when the port would report an error (an input line that is
-  /// not an integer, a format that cannot be applied).
+  /// not an integer, a format that cannot be applied). The terminal's ports
+  /// are always left to ReadPort and WritePort: its pace counts the
+  /// processor's instructions, which are up to date only in the events.
   bool TryReadPort(int address, TMapKind kind, int& value) {
+    if (kind == mkInOut && terminalAt(address)) [[unlikely]] return false;
     if (kind == mkInput || kind == mkInAndOut) {
       if (InputPort* p = input(address)) return p->TryNextValue(value);
       value = 0;
@@ -92,6 +98,7 @@ class PortBank {
   bool TryWritePort(int address, int value, TMapKind kind) {
     const bool toOutput = kind == mkOutput || kind == mkInAndOut;
     if (!toOutput && kind != mkInOut) return true;
+    if (!toOutput && terminalAt(address)) return false;
     if (OutputPort* p = toOutput ? output(address) : inOut(address); p && !p->TrySetValue(value)) return false;
     ++*outputWritesCell(address);
     return true;
@@ -122,6 +129,11 @@ class PortBank {
   OutputPort* output(int address) const { return at(outputs_, address); }
   OutputPort* inOut(int address) const { return at(inOuts_, address); }
 
+  /// The terminal of the map (DSTERM), or null. Its ports have no panel and
+  /// no OutputPort: reads and writes there go to it.
+  TerminalDevice* terminal() const { return terminal_.get(); }
+  bool terminalAt(int address) const { return terminal_ && terminal_->isPort(address); }
+
   const std::vector<PortPlacement>& placements() const { return placements_; }
   /// 0: one column of panels; 1: two columns.
   int maxCol() const { return maxCol_; }
@@ -140,6 +152,7 @@ class PortBank {
   std::array<std::unique_ptr<OutputPort>, kPortCount> outputs_;
   std::array<std::unique_ptr<OutputPort>, kPortCount> inOuts_;
   std::vector<PortPlacement> placements_;
+  std::unique_ptr<TerminalDevice> terminal_;
   int maxCol_ = 0;
   std::array<uint64_t, kPortCount> outputWrites_{};
   int column_ = 0;

@@ -272,17 +272,17 @@ inline constexpr std::array<NamedValue, 2> OptionSymbols = {{{"ENABLE", 1}, {"DI
 /// core (program memory, scratch pad, the HWBUILD value, the interrupt
 /// vector) or fill its unused program words with a jump (DEFJUMP), and
 /// exist only there.
-inline constexpr int kDirectiveCount = 21;
-inline constexpr int kAllDirectiveCount = 26;
+inline constexpr int kDirectiveCount = 22;
+inline constexpr int kAllDirectiveCount = 27;
 inline constexpr std::array<std::string_view, kAllDirectiveCount> DirectiveNames = {
     "equ_", "org_", "dsrom_", "dsram_", "dsin_", "dsout_", "dsio_", "ds_", "brom_", "vhdl_",
-    "coe_", "inc_", "svf_", "hex_", "mem_", "words_", "verilog_", "exec_", "incl_", "macro_", "end",
+    "coe_", "inc_", "svf_", "hex_", "mem_", "words_", "verilog_", "dsterm_", "exec_", "incl_", "macro_", "end",
     "romsize_", "padsize_", "build_", "vector_", "defjump_"};
 
 /// Directive numbers, in table order.
 enum TDirective : uint8_t {
   drEqu, drOrg, drDsRom, drDsRam, drDsIn, drDsOut, drDsIo, drDs, drBRom, drVhdl,
-  drCoe, drInc, drSvf, drHex, drMem, drWords, drVerilog, drExec, drIncl, drMacro, drEnd,
+  drCoe, drInc, drSvf, drHex, drMem, drWords, drVerilog, drDsTerm, drExec, drIncl, drMacro, drEnd,
   drRomSize, drPadSize, drBuild, drVector, drDefJump,
 };
 static_assert(drDefJump + 1 == kAllDirectiveCount);

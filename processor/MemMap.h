@@ -36,12 +36,25 @@ struct TMemMapItem {
   std::string InFile;     // full path of the input-value file (DSIN)
   std::string OutFile;    // full path of the output log file (DSOUT, DSIO)
   std::string OutFormat;  // format of each logged value; empty means "$%.2x"
+  uint8_t Terminal = 0;      // the terminal's roles at this port (kTerminalRx, ...); kind mkInOut then
+  uint8_t TerminalBits = 0;  // status bits: "receive data present" low nibble, "transmit full" high
 
   bool operator==(const TMemMapItem&) const = default;
 };
 
 using TMemMap = std::array<TMemMapItem, kPortCount>;
 using TStore = std::array<TMemMapItem, kScratchPadCells>;
+
+/// The roles of a terminal port (DSTERM): where the program reads received
+/// bytes, writes bytes to send, and reads the status.
+inline constexpr uint8_t kTerminalRx = 1;
+inline constexpr uint8_t kTerminalTx = 2;
+inline constexpr uint8_t kTerminalStatus = 4;
+/// Status bits of the usual UART macros: bit 3 "receive data present",
+/// bit 2 "transmit full".
+inline constexpr int kDefaultRxReadyBit = 3;
+inline constexpr int kDefaultTxFullBit = 2;
+inline constexpr uint8_t kDefaultTerminalBits = kDefaultRxReadyBit | kDefaultTxFullBit << 4;
 
 /// RAM and ROM blocks: 16 consecutive ports starting at a multiple of 16.
 inline constexpr int kMemBlockSize = 16;

@@ -45,7 +45,7 @@ int directiveOf(std::string_view token) {
 }
 
 bool isMapDirective(int d) {
-  return d == drBRom || d == drDsRom || d == drDsRam || d == drDsIn || d == drDsOut || d == drDsIo || d == drDs;
+  return d == drBRom || d == drDsRom || d == drDsRam || d == drDsIn || d == drDsOut || d == drDsIo || d == drDs || d == drDsTerm;
 }
 
 // The mnemonic slot of a word in any case, or -1.
@@ -88,6 +88,7 @@ std::string mapKindText(int directive) {
     case drDsOut: return "output port";
     case drDsIo: return "input/output port";
     case drDs: return "port without panel";
+    case drDsTerm: return "terminal";
     case drDsRam: return "RAM block at";
     case drDsRom: return "ROM block at";
     case drBRom: return "block RAM at port";

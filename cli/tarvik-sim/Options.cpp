@@ -35,6 +35,25 @@ TPicoBlazeVariant parseVariant(std::string_view text) {
 
 }  // namespace
 
+bool resolveEscapes(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '\\': out += '\\'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
 std::string parseOptions(int argc, const char* const* argv, Options& options) {
   std::vector<uint64_t> breaks;
   bool endOfOptions = false;
@@ -164,6 +183,45 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       if (error.empty() && a > 0xFF) error = "option '--text': port " + std::string(text) + " is not 0-255 ($00-$FF)";
       if (error.empty()) options.textPorts.push_back(static_cast<int>(a));
     }
+    else if (name == "--terminal") {
+      std::string_view text;
+      error = value(text);
+      std::vector<std::string_view> parts;
+      if (error.empty()) {
+        for (size_t start = 0;;) {
+          const size_t comma = text.find(',', start);
+          parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+          if (comma == std::string_view::npos) break;
+          start = comma + 1;
+        }
+        if (parts.size() != 3 && parts.size() != 5)
+          error = "option '--terminal' needs RX,TX,STATUS or RX,TX,STATUS,RXBIT,TXBIT, not '" + std::string(text) + "'";
+      }
+      for (size_t k = 0; error.empty() && k < parts.size(); ++k) {
+        uint64_t n = 0;
+        error = checkedNumber(parts[k], n, false);
+        if (error.empty() && k < 3 && n > 0xFF)
+          error = "option '--terminal': port " + std::string(parts[k]) + " is not 0-255 ($00-$FF)";
+        if (error.empty() && k >= 3 && n > 7)
+          error = "option '--terminal': bit " + std::string(parts[k]) + " is not 0-7";
+        if (error.empty()) options.terminal[k] = static_cast<int>(n);
+      }
+      if (error.empty() && options.terminal[0] == options.terminal[2])
+        error = "option '--terminal': the receive and status ports must differ";
+      if (error.empty() && options.terminal[3] == options.terminal[4])
+        error = "option '--terminal': the two status bits must differ";
+      options.terminalGiven = error.empty();
+      options.terminalSpelling = "--terminal " + std::string(text);
+    }
+    else if (name == "--terminal-pace") error = number(options.terminalPace, false);
+    else if (name == "--expect") {
+      std::string_view text;
+      error = value(text);
+      std::string resolved;
+      if (error.empty() && (!resolveEscapes(text, resolved) || resolved.empty()))
+        error = "option '--expect' needs a text (escapes \\n \\r \\t \\\\), not '" + std::string(text) + "'";
+      if (error.empty()) options.expects.push_back(resolved);
+    }
     else if (name == "--max-steps") error = number(options.maxSteps, false);
     else if (name == "--irq-every") error = number(options.irqEvery, true);
     else if (name == "--break") {
@@ -255,6 +313,18 @@ std::string usageText() {
          "  --io PORT         combined port: reads what was written last\n"
          "  --open-ports      every port still undeclared reads 0 and shows its\n"
          "                    writes as OUT lines\n"
+         "\n"
+         "A terminal (DSTERM in the source, or this option) reads standard input as\n"
+         "the bytes it receives and prints the bytes the program sends:\n"
+         "  --terminal RX,TX,STATUS[,RXBIT,TXBIT]\n"
+         "                    receive data, transmit data and status ports; status\n"
+         "                    bit RXBIT (default 3) is \"receive data present\",\n"
+         "                    TXBIT (default 2) \"transmit full\"\n"
+         "  --terminal-pace N the transmitter is full for N instructions after each\n"
+         "                    byte; bytes sent meanwhile are lost\n"
+         "  --expect TEXT     stop with status 0 once the terminal has printed every\n"
+         "                    TEXT (may be repeated; in the order given; \\n \\r \\t \\\\);\n"
+         "                    status 4 when the run ends before\n"
          "  Numbers (N, ADDR, PORT) are decimal (16), hex (0x10, or '$10' quoted\n"
          "  against the shell) or binary (%10000); PORT is 0-255. FILE (the source too) and LOG may be '-':\n"
          "  standard input or output.\n"
@@ -264,8 +334,9 @@ std::string usageText() {
          "the run with each log holding what was logged so far.\n"
          "\n"
          "Exit status: 0 at the step limit or a breakpoint, 1 when the source does not\n"
-         "assemble, 2 on a usage or file error, 3 when a step fails, 128 plus the\n"
-         "signal's number (130, 143, 129) after a signal.\n";
+         "assemble, 2 on a usage or file error, 3 when a step fails, 4 when a text of\n"
+         "--expect did not appear, 128 plus the signal's number (130, 143, 129) after\n"
+         "a signal.\n";
 }
 
 }  // namespace tarvik::sim

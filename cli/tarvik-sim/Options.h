@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "processor/MemMap.h"
 #include "processor/Variant.h"
 #include "simulator/Debugger.h"
 
@@ -42,6 +44,11 @@ struct Options {
   std::vector<PortOption> ports;  // --in, --out, --io, in the order given
   std::vector<int> textPorts;     // --text: output ports printed as text
   bool openPorts = false;         // every port left undeclared reads 0 and shows its writes
+  bool terminalGiven = false;     // --terminal RX,TX,STATUS[,RXBIT,TXBIT]
+  int terminal[5] = {0, 0, 0, kDefaultRxReadyBit, kDefaultTxFullBit};
+  std::string terminalSpelling;
+  uint64_t terminalPace = 0;         // --terminal-pace: instructions per byte sent
+  std::vector<std::string> expects;  // --expect, escapes resolved
   bool help = false;
   bool version = false;
 };
@@ -51,6 +58,10 @@ struct Options {
 /// reason for a usage error. Addresses are checked against the variant's
 /// program memory once all options are read.
 std::string parseOptions(int argc, const char* const* argv, Options& options);
+
+/// TEXT of --expect with \\n, \\r, \\t and \\\\ resolved; false for another
+/// escape.
+bool resolveEscapes(std::string_view text, std::string& out);
 
 /// The text printed by --help.
 std::string usageText();

@@ -60,6 +60,7 @@ std::string stopText(const RunResult& result) {
       return start == std::string::npos ? std::string() : result.failText.substr(start);
     }
     case StopReason::stopped: return "stopped";
+    case StopReason::expected: return "expected";
   }
   return {};
 }

@@ -159,6 +159,8 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   d.OnRead = [&](int address, TMapKind kind) { return routeRead(ports, memory, d, address, kind); };
   d.OnWrite = [&](int address, int value, TMapKind kind) {
     routeWrite(ports, memory, address, value, kind);
+    // The terminal prints what it sends itself.
+    if (kind == mkInOut && ports.terminalAt(address)) return;
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
       if (keep) result.outputs.add(address, value);
       if (print) {
@@ -194,6 +196,10 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   };
 
   const auto stopAsked = [&] {
+    if (settings.expectedSeen && settings.expectedSeen()) {
+      result.stop = StopReason::expected;
+      return true;
+    }
     if (!settings.mustStop || !settings.mustStop()) return false;
     result.stop = StopReason::stopped;
     return true;

@@ -51,9 +51,12 @@ struct RunSettings {
   /// Asked between batches of steps (every few million) and after every
   /// traced step: true ends the run (a signal, a log that failed).
   std::function<bool()> mustStop;
+  /// Asked where mustStop is: true ends the run as "expected" (the texts of
+  /// --expect have appeared).
+  std::function<bool()> expectedSeen;
 };
 
-enum class StopReason { steps, breakpoint, failed, stopped };
+enum class StopReason { steps, breakpoint, failed, stopped, expected };
 
 struct RunResult {
   StopReason stop = StopReason::steps;

@@ -17,6 +17,7 @@
 #include "Output.h"
 #include "Report.h"
 #include "Runner.h"
+#include "TerminalIo.h"
 #include "assembler/Assembly.h"
 #include "assembler/SynPicoBlaze.h"
 #include "base/TextFile.h"
@@ -27,6 +28,7 @@
 #include "devices/MemoryModel.h"
 #include "devices/OutputFormat.h"
 #include "devices/PortBank.h"
+#include "devices/Terminal.h"
 
 namespace tarvik::sim {
 namespace {
@@ -35,6 +37,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitAssembly = 1;
 constexpr int kExitUsageOrFile = 2;
 constexpr int kExitStepFailed = 3;
+constexpr int kExitNotSeen = 4;
 
 void message(const std::string& text) {
   std::fprintf(stderr, "tarvik-sim: %s\n", text.c_str());
@@ -101,10 +104,35 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
   }
 }
 
+// --terminal where the source declares none: its ports join the map when
+// they are free. The source's own terminal wins over another one. The
+// reason when the option cannot be used, or "".
+std::string addCommandLineTerminal(TPicoBlazeDebugger& simulator, const Options& options) {
+  if (!options.terminalGiven) return {};
+  const TerminalConfig wanted{options.terminal[0], options.terminal[1], options.terminal[2], options.terminal[3],
+                              options.terminal[4]};
+  if (TerminalConfig declared; terminalOfMap(simulator.Map, declared)) {
+    if (declared.rx != wanted.rx || declared.tx != wanted.tx || declared.status != wanted.status ||
+        declared.rxReadyBit != wanted.rxReadyBit || declared.txFullBit != wanted.txFullBit)
+      message("the source declares a terminal; '" + options.terminalSpelling + "' is not used");
+    return {};
+  }
+  for (int a : {wanted.rx, wanted.tx, wanted.status}) {
+    if (simulator.Map[static_cast<size_t>(a)].Kind != mkNone)
+      return "port " + portText(a) + " is declared by the source; '" + options.terminalSpelling + "' cannot use it";
+  }
+  TMemMap map = simulator.Map;
+  addTerminalToMap(map, wanted);
+  for (int a : {wanted.rx, wanted.tx, wanted.status}) simulator.SetMapItem(a, map[static_cast<size_t>(a)]);
+  return {};
+}
+
 // A log that would replace the source or an input file, or standard input
 // read twice: the reason, or "".
 std::string conflictingFiles(const TPicoBlazeDebugger& simulator, const std::string& source) {
   std::vector<std::string> inputs{source};
+  // A terminal reads standard input.
+  if (TerminalConfig config; terminalOfMap(simulator.Map, config)) inputs.push_back("-");
   std::vector<std::string> outputs;
   TMemMapItem item;
   for (int a = 0; a < kPortCount; ++a) {
@@ -238,6 +266,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
     return kExitUsageOrFile;
   }
+  if (std::string refused = addCommandLineTerminal(*simulator, options); !refused.empty()) {
+    message(refused);
+    return kExitUsageOrFile;
+  }
   addCommandLinePorts(*simulator, options);
   if (std::string conflict = conflictingFiles(*simulator, options.file); !conflict.empty()) {
     message(conflict);
@@ -271,6 +303,26 @@ int run(int argc, char** argv) {
   ports.BuildPanels(simulator->Map);
   memory.BuildPanels(simulator->Map, simulator->ScratchPadUsed(), simulator->Store, MemoryBank::kDefaultPanelsPerRow,
                      simulator->ScratchPadCells());
+
+  std::unique_ptr<TerminalIo> terminal;
+  bool expectedSeen = false;
+  if (TerminalDevice* device = ports.terminal()) {
+    terminal = std::make_unique<TerminalIo>(*device, 0, options.expects);
+    device->SetPace(options.terminalPace, &simulator->InstructionCount);
+    terminal->print = [&runLines](char c) {
+      if (runLines) runLines->text(c);
+    };
+    terminal->beforeWait = flushRunLines;
+    terminal->giveUp = [] { return stopSignal != 0; };
+    terminal->onAllSeen = [&] {
+      expectedSeen = true;
+      simulator->Pause();
+    };
+  } else if (!options.expects.empty()) {
+    message("option '--expect' needs a terminal (DSTERM in the source, or --terminal)");
+    std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
+    return kExitUsageOrFile;
+  }
 
   // A format that cannot be applied would drop every value of its log.
   bool badFormat = false;
@@ -331,6 +383,7 @@ int run(int argc, char** argv) {
   settingsOfRun.keepOutputs = options.json && !options.outputCounts;
   for (int a : options.textPorts) settingsOfRun.textPorts[static_cast<size_t>(a)] = true;
   settingsOfRun.mustStop = [&logFailed] { return logFailed || stopSignal != 0; };
+  if (terminal && !options.expects.empty()) settingsOfRun.expectedSeen = [&expectedSeen] { return expectedSeen; };
   // Interrupted, the run still writes what each log holds so far.
   catchStopSignals();
 
@@ -370,7 +423,14 @@ int run(int argc, char** argv) {
   std::fflush(stdout);
   cli::noteStdoutWrite();
   if (!logsWritten || !stateWritten || badInputLine) return kExitUsageOrFile;
-  return result.stop == StopReason::failed ? kExitStepFailed : kExitOk;
+  if (result.stop == StopReason::failed) return kExitStepFailed;
+  if (terminal && !terminal->allSeen()) {
+    std::string shown;
+    for (char c : terminal->missing()) shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : std::string(1, c);
+    message("the terminal did not show \"" + shown + "\" in " + std::to_string(result.steps) + " steps");
+    return kExitNotSeen;
+  }
+  return kExitOk;
 }
 
 }  // namespace

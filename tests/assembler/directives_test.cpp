@@ -150,6 +150,41 @@ TEST(MapDirectives, RamAndRomBlocksTakeSixteenCells) {
 }
 
 
+TMemMapItem terminalPort(uint8_t roles, std::string name = "", uint8_t bits = kDefaultTerminalBits) {
+  TMemMapItem m = item(mkInOut, 0, name, name);
+  m.Terminal = roles;
+  m.TerminalBits = bits;
+  return m;
+}
+
+TEST(MapDirectives, TerminalTakesThreeFreePortsOnce) {
+  const uint8_t rxTx = kTerminalRx | kTerminalTx;
+  const MapCase cases[] = {
+      {"three ports", P3, {"uart DSTERM $01, $02, $03"}, {"$01"},
+       {{1, terminalPort(kTerminalRx, "uart")}, {2, terminalPort(kTerminalTx, "uart")},
+        {3, terminalPort(kTerminalStatus, "uart")}}},
+      {"data in and out share a port", P6, {"DSTERM 1, 1, 2"}, {"$01"},
+       {{1, terminalPort(rxTx)}, {2, terminalPort(kTerminalStatus)}}},
+      {"transmit beside the status", P3, {"DSTERM 4, 5, 5"}, {"$04"},
+       {{4, terminalPort(kTerminalRx)}, {5, terminalPort(kTerminalTx | kTerminalStatus)}}},
+      {"status bits of its own", P3, {"DSTERM 1, 1, 2, 0, 7"}, {"$01"},
+       {{1, terminalPort(rxTx, "", 0x70)}, {2, terminalPort(kTerminalStatus, "", 0x70)}}},
+      {"receive and status on one port", P3, {"DSTERM 1, 2, 1"}, {"?Map"}, {}},
+      {"a port declared before", P3, {"DSIN 2", "DSTERM 1, 2, 3", "DSTERM 5, 6, 7"}, {"$02", "?Map", "$05"},
+       {{2, item(mkInput, 1)}, {5, terminalPort(kTerminalRx)}, {6, terminalPort(kTerminalTx)},
+        {7, terminalPort(kTerminalStatus)}}},
+      {"ports of the terminal taken afterwards", P3, {"DSTERM 1, 1, 2", "DSOUT 1", "DSIN 2", "DSIO 2"},
+       {"$01", "?Map", "?Map", "?Map"}, {{1, terminalPort(rxTx)}, {2, terminalPort(kTerminalStatus)}}},
+      {"a second terminal", P3, {"DSTERM 1, 1, 2", "DSTERM 8, 8, 9"}, {"$01", "?Not allowe"},
+       {{1, terminalPort(rxTx)}, {2, terminalPort(kTerminalStatus)}}},
+      {"ports outside, or registers", P3, {"DSTERM 1, 256, 2", "DSTERM -1, 1, 2", "DSTERM 1, s1, 2"},
+       {"?IO Map", "?IO Map", "?Address"}, {}},
+      {"bad status bits", P3, {"DSTERM 1, 1, 2, 3", "DSTERM 1, 1, 2, 8, 2", "DSTERM 1, 1, 2, 4, 4", "DSTERM 1, 1, 2, Z, 1"},
+       {"?Comma", "?Value", "?Value", "?Value"}, {}},
+  };
+  for (const MapCase& c : cases) checkMap(c);
+}
+
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool noEntryRefersToABlockRam(const TMemMap& map) {

@@ -929,3 +929,146 @@ TEST_F(TarvikSim, Picoblaze6ShowsBothBanksAndTakesTheBuildValue) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// --- the terminal -------------------------------------------------------------
+
+// Echoes each byte received in upper case (letters only), waiting for the
+// status bits of the usual UART macros.
+constexpr const char* kUpperEcho =
+    "uart   DSTERM $01, $01, $02\n"
+    "wait:  IN s1, $02\n"
+    "       TEST s1, $08\n"
+    "       JUMP Z, wait\n"
+    "       IN s0, uart\n"
+    "       COMP s0, 'a'\n"
+    "       JUMP C, full\n"
+    "       SUB s0, $20\n"
+    "full:  IN s1, $02\n"
+    "       TEST s1, $04\n"
+    "       JUMP NZ, full\n"
+    "       OUT s0, uart\n"
+    "       JUMP wait\n";
+
+class TarvikSimTerminal : public TarvikSim {
+ protected:
+  // Runs prog.psm (written from `source`) with `input` as standard input.
+  SimRun typed(const std::string& source, const std::string& input, std::vector<std::string> args) const {
+    dir.write("prog.psm", source);
+    dir.write("keys.txt", input);
+    args.push_back("prog.psm");
+    return {testing::runTool(TARVIK_SIM_EXE, std::move(args), dir.path(), dir.file("settings.ini"),
+                             dir.file("keys.txt"))};
+  }
+};
+
+TEST_F(TarvikSimTerminal, StandardInputIsReceivedAndTheSentBytesArePrinted) {
+  SimRun r = typed(kUpperEcho, "help\r\n", {"--quiet", "--max-steps", "2000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The bytes as sent, then the final state from a line of its own.
+  EXPECT_TRUE(r.out.starts_with("HELP\r\nstop: steps\n")) << r.out;
+  EXPECT_EQ(r.field("outputs"), "6");
+  EXPECT_FALSE(contains(r.out, "OUT $01")) << "the terminal's writes are no OUT lines";
+
+  // Declared on the command line for a source without DSTERM: the same.
+  const std::string plain = std::regex_replace(kUpperEcho, std::regex("uart   DSTERM \\$01, \\$01, \\$02\n"), "uart EQU 1\n");
+  r = typed(plain, "ok\n", {"--quiet", "--max-steps", "2000", "--terminal", "1,1,2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("OK\nstop: steps\n")) << r.out;
+
+  // Status bits elsewhere: a program waiting on bits 3 and 2 sees bit 0 and
+  // 1 only, so it never reads.
+  r = typed(plain, "ok\n", {"--quiet", "--max-steps", "2000", "--terminal", "1,1,2,0,1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("stop: steps\n")) << r.out;
+}
+
+TEST_F(TarvikSimTerminal, ExpectStopsOnceEveryTextHasAppearedInOrder) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> expects;
+    int status;
+    const char* stop;
+    const char* err;  // the end of stderr
+  } rows[] = {
+      {"each text in order", {"--expect", "AB", "--expect", "C\\r"}, 0, "expected", ""},
+      {"a text split over two lines", {"--expect", "C\\r\\nD"}, 0, "expected", ""},
+      {"out of order", {"--expect", "C", "--expect", "AB"}, 4, "steps",
+       "tarvik-sim: the terminal did not show \"AB\" in 3000 steps\n"},
+      {"never sent", {"--expect", "ABC", "--expect", "X\\t"}, 4, "steps",
+       "tarvik-sim: the terminal did not show \"X\\t\" in 3000 steps\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> args = {"--quiet", "--max-steps", "3000"};
+    args.insert(args.end(), row.expects.begin(), row.expects.end());
+    SimRun r = typed(kUpperEcho, "abc\r\nd", args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.field("stop"), row.stop);
+    EXPECT_TRUE(r.err.ends_with(row.err)) << r.err;
+  }
+  // Stopped as soon as the last text shows: at the OUT that completed it.
+  SimRun r = typed(kUpperEcho, "abc", {"--quiet", "--expect", "B"});
+  EXPECT_TRUE(r.out.starts_with("AB\nstop: expected\n")) << r.out;
+  EXPECT_EQ(r.field("pc"), "$00B");
+}
+
+TEST_F(TarvikSimTerminal, PaceLosesWhatAFirmwareSendsWhileTheTransmitterIsFull) {
+  // Sends "0123456789", a byte every four instructions, without looking at
+  // the status.
+  const std::string blind =
+      "uart DSTERM 1, 1, 2\n"
+      "     LOAD s0, '0'\n"
+      "send: OUT s0, uart\n"
+      "     ADD s0, 1\n"
+      "     COMP s0, ':'\n"
+      "     JUMP NZ, send\n"
+      "done: JUMP done\n";
+  struct Row {
+    const char* pace;
+    const char* shown;
+  } rows[] = {{"0", "0123456789"}, {"1", "0123456789"}, {"4", "0123456789"}, {"5", "02468"}, {"9", "0369"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pace);
+    SimRun r = typed(blind, "", {"--quiet", "--max-steps", "100", "--terminal-pace", row.pace});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(std::string(row.shown) + "\nstop: steps\n")) << r.out;
+  }
+}
+
+TEST_F(TarvikSimTerminal, BadTerminalOptions) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // all of stderr
+  } rows[] = {
+      {{"--terminal", "1,2"}, 2, "tarvik-sim: option '--terminal' needs RX,TX,STATUS or RX,TX,STATUS,RXBIT,TXBIT, not '1,2'\nTry 'tarvik-sim --help'.\n"},
+      {{"--terminal", "1,1,256"}, 2, "tarvik-sim: option '--terminal': port 256 is not 0-255 ($00-$FF)\nTry 'tarvik-sim --help'.\n"},
+      {{"--terminal", "1,1,2,8,0"}, 2, "tarvik-sim: option '--terminal': bit 8 is not 0-7\nTry 'tarvik-sim --help'.\n"},
+      {{"--terminal", "1,1,2,3,3"}, 2, "tarvik-sim: option '--terminal': the two status bits must differ\nTry 'tarvik-sim --help'.\n"},
+      {{"--terminal", "2,1,2"}, 2, "tarvik-sim: option '--terminal': the receive and status ports must differ\nTry 'tarvik-sim --help'.\n"},
+      {{"--expect", "a\\q"}, 2, "tarvik-sim: option '--expect' needs a text (escapes \\n \\r \\t \\\\), not 'a\\q'\nTry 'tarvik-sim --help'.\n"},
+      {{"--expect", "ok"}, 2, "tarvik-sim: option '--expect' needs a terminal (DSTERM in the source, or --terminal)\nTry 'tarvik-sim --help'.\n"},
+      {{"--terminal", "$10,$10,$11"}, 2, "tarvik-sim: port $10 is declared by the source; '--terminal $10,$10,$11' cannot use it\n"},
+      {{"--terminal", "1,1,2", "--in", "3=-"}, 2, "tarvik-sim: standard input ('-') can be read only once\n"},
+  };
+  const std::string withLeds = "leds DSOUT $10\n" + std::string(kCounter).substr(std::string(kCounter).find('\n') + 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::vector<std::string> args = {"--quiet"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SimRun r = typed(withLeds, "", args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+  }
+  // The source's own terminal wins over another one on the command line.
+  SimRun r = typed(kUpperEcho, "x", {"--quiet", "--max-steps", "500", "--terminal", "5,6,7"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "tarvik-sim: the source declares a terminal; '--terminal 5,6,7' is not used\n");
+  EXPECT_TRUE(r.out.starts_with("X\n")) << r.out;
+}
+
+}  // namespace
+}  // namespace tarvik

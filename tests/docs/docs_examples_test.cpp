@@ -60,9 +60,12 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-/// True when `expected` lines appear in `output` in that order.
+/// True when `expected` lines appear in `output` in that order. A line a
+/// terminal sent ends in CR LF; the CR is no part of it.
 bool inOrder(const std::string& output, const std::vector<std::string>& expected, std::string& missing) {
-  const std::vector<std::string> lines = splitAtNewlines(output);
+  std::vector<std::string> lines = splitAtNewlines(output);
+  for (std::string& l : lines)
+    if (l.ends_with('\r')) l.pop_back();
   size_t at = 0;
   for (const std::string& e : expected) {
     while (at < lines.size() && lines[at] != e) ++at;
@@ -77,6 +80,7 @@ bool inOrder(const std::string& output, const std::vector<std::string>& expected
 
 struct Program {
   std::string where, source, variant, run;
+  std::string input;  // the file standard input reads, or none
   std::vector<std::string> expected;
   std::vector<std::pair<std::string, std::string>> files;  // written beside it first
 };
@@ -99,7 +103,8 @@ void assembleAndRun(const Program& p) {
   std::vector<std::string> args = {"--variant", p.variant};
   for (const std::string& w : words(p.run)) args.push_back(w);
   args.push_back("example.psm");
-  testing::ToolRun simRun = runTool(TARVIK_SIM_EXE, args, dir.path(), settings);
+  const std::string input = p.input.empty() ? std::string("/dev/null") : (dir.path() / p.input).string();
+  testing::ToolRun simRun = runTool(TARVIK_SIM_EXE, args, dir.path(), settings, input);
   EXPECT_EQ(simRun.status, 0) << simRun.err;
   ASSERT_FALSE(p.expected.empty()) << "a run line needs expected lines";
   std::string missing;
@@ -300,12 +305,13 @@ TEST(DocsExamplesTest, EveryLinkOfTheGuideLeadsToAFile) {
 }
 
 /// Header lines of an example: "; variant: 3", "; run: --max-steps 40",
-/// "; expect: OUT $01 $48", "; file NAME: LINE" (a line of an input file).
+/// "; expect: OUT $01 $48", "; file NAME: LINE" (a line of an input file),
+/// "; stdin: NAME" (the file standard input reads, for a terminal).
 TEST(DocsExamplesTest, EveryExampleRunsAsItsHeaderSays) {
   int examples = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(TARVIK_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() != ".psm") continue;
-    Program p{entry.path().filename().string(), slurp(entry.path()), "", "", {}, {}};
+    Program p{entry.path().filename().string(), slurp(entry.path()), "", "", "", {}, {}};
     std::map<std::string, std::string> files;
     for (const std::string& line : splitAtNewlines(p.source)) {
       std::smatch m;
@@ -313,6 +319,7 @@ TEST(DocsExamplesTest, EveryExampleRunsAsItsHeaderSays) {
       else if (std::regex_match(line, m, std::regex("; run: (.*)"))) p.run = m[1];
       else if (std::regex_match(line, m, std::regex("; expect: (.*)"))) p.expected.push_back(m[1]);
       else if (std::regex_match(line, m, std::regex("; file (\\S+): (.*)"))) files[m[1]] += m[2].str() + "\n";
+      else if (std::regex_match(line, m, std::regex("; stdin: (\\S+)\\s*"))) p.input = m[1];
     }
     if (p.variant.empty()) continue;  // the older examples name their variant in the README
     p.files.assign(files.begin(), files.end());

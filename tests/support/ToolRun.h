@@ -1,5 +1,5 @@
 // Runs one of the command-line tools as a child process: stdin from
-// /dev/null, stdout and stderr captured, in a given folder and with a settings
+// /dev/null (or a file of the test's), stdout and stderr captured, in a given folder and with a settings
 // file of the test's own so that the user's settings are never read or written.
 #pragma once
 
@@ -28,11 +28,12 @@ struct ToolRun {
 };
 
 /// Runs `exe` with `args` in `workingDir` with TARVIK_SETTINGS set to
-/// `settingsFile` (replacing any inherited value). The output goes through the
+/// `settingsFile` (replacing any inherited value), standard input read from
+/// `stdinFile`. The output goes through the
 /// files .stdout and .stderr in `workingDir`, which are removed afterwards. A
 /// tool that cannot start or that dies by a signal is a test failure.
 inline ToolRun runTool(const std::string& exe, std::vector<std::string> args, const fs::path& workingDir,
-                       const std::string& settingsFile) {
+                       const std::string& settingsFile, const std::string& stdinFile = "/dev/null") {
   args.insert(args.begin(), exe);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -52,7 +53,7 @@ inline ToolRun runTool(const std::string& exe, std::vector<std::string> args, co
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinFile.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
