@@ -148,7 +148,9 @@ void TEditorInsight::FindReferences(const QString& name)
     Log(QStringLiteral("References to '%1': %2").arg(name).arg(places.size()));
     for (const SourcePlace& p : places) {
         if (p.file < 0) {
-            Log(QStringLiteral("line %1: %2").arg(p.line + 1).arg(trimmedLine(index.lines, p.line)));
+            // Indented, so the log does not paint them as the error lines
+            // an assembly reports; a double-click still goes there.
+            Log(QStringLiteral("  line %1: %2").arg(p.line + 1).arg(trimmedLine(index.lines, p.line)));
         } else {
             const size_t f = size_t(p.file);
             Log(QStringLiteral("Include file:'%1', line %2: %3")

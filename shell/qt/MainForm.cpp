@@ -823,8 +823,10 @@ void TWorkbookMainForm::ExportHtmlFile(const QString& fileName)
         ActiveDocument->ExportHtml(expand(fileName));
 }
 
-void TWorkbookMainForm::NavigateToLogLine(const QString& line)
+void TWorkbookMainForm::NavigateToLogLine(const QString& logLine)
 {
+    // A reference that Find References listed is indented by two blanks.
+    const QString line = logLine.startsWith(QLatin1String("  line ")) ? logLine.mid(2) : logLine;
     if (!line.startsWith(QLatin1String("line ")))
         return;
     int number = 0;

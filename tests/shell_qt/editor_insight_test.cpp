@@ -218,8 +218,11 @@ TEST_F(EditorInsightTest, FindReferencesListsLinesTheLogNavigatesTo)
     const QStringList lines = logLines();
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.mid(lines.size() - 4),
-              (QStringList{"References to 'count': 3", "line 1: count EQU 3", "line 2: LOAD s0, count",
-                           "line 4: ADD s0, count"}));
+              (QStringList{"References to 'count': 3", "  line 1: count EQU 3", "  line 2: LOAD s0, count",
+                           "  line 4: ADD s0, count"}));
+    // Not painted as an error line of an assembly is.
+    EXPECT_EQ(TLogView::LineClass(lines.last()), 0);
+    EXPECT_EQ(TLogView::LineClass("line 4: ?Syntax"), 1);
     // A double-click on a reference goes there.
     TLogView* log = window->SynEditLog;
     const long at = log->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)(log->LineCount() - 2));
@@ -264,8 +267,8 @@ TEST_F(EditorInsightTest, TheEditMenuHoldsBothCommands)
     choose("Find Refere&nces");
     const QStringList lines = logLines();
     ASSERT_GE(lines.size(), 4);
-    EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{"References to 'count': 3", "line 1: count EQU 3",
-                                                        "line 2: LOAD s0, count", "line 3: ADD s0, count"}));
+    EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{"References to 'count': 3", "  line 1: count EQU 3",
+                                                        "  line 2: LOAD s0, count", "  line 3: ADD s0, count"}));
 }
 
 TEST_F(EditorInsightTest, CompletionOffersALabelDefinedLaterInTheFile)
