@@ -1,4 +1,5 @@
 #include "shell/qt/Editor.h"
+#include "shell/qt/TextCodec.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,16 +52,7 @@ std::shared_ptr<ISimulationControl> ActiveSimulation;
 
 namespace {
 
-// Bytes of a file as text: UTF-8 when they are valid UTF-8, else Latin-1,
-// so that every byte comes back unchanged on save.
-QString decode(const std::string& bytes, bool& latin1)
-{
-    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    latin1 = text.toUtf8() != QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    if (latin1)
-        text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    return text;
-}
+QString decode(const std::string& bytes, bool& latin1) { return tarvik::decodeText(bytes, latin1); }
 
 // Scintilla's text calls stop at a NUL byte; these take the length, so a
 // file with NUL bytes loads and saves whole.
@@ -516,14 +508,7 @@ std::vector<std::string> TEditor::Lines() const
     QByteArray raw(qsizetype(length) + 1, '\0');
     editor.SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1), raw.data());
     raw.truncate(qsizetype(length));
-    const QString text = QString::fromUtf8(raw);
-    bool wide = false;
-    for (QChar c : text)
-        if (c.unicode() > 0xFF) {
-            wide = true;
-            break;
-        }
-    const QByteArray bytes = Latin1 && !wide ? text.toLatin1() : text.toUtf8();
+    const QByteArray bytes = tarvik::encodeText(QString::fromUtf8(raw), Latin1);
     return splitLines(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
