@@ -2,17 +2,14 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <ostream>
 
 #include "ipwizard/engine/Generator.h"
 
 namespace ipwizard {
 
-bool wantsBatch(const std::vector<std::string>& args) {
-  for (const std::string& arg : args)
-    if (arg == "--batch" || arg == "--help" || arg == "-h") return true;
-  return false;
-}
+bool wantsBatch(const std::vector<std::string>& args) { return !args.empty(); }
 
 std::string batchUsage() {
   return "Usage: ipwizard --batch [--uart BAUD --uart-data XX --uart-status XX]\n"
@@ -64,11 +61,23 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       {"--rom", {&Request::romPort, &Request::rom}},
   };
   bool batch = false, force = false, uartFields = false, lcdFields = false;
+  std::set<std::string> seen;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       out << batchUsage();
       return 0;
+    }
+    if (arg == "--version") {
+      out << "ipwizard " << TARVIK_VERSION << "\n";
+      return 0;
+    }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) == 0 && !seen.insert(arg).second) {
+      err << "ipwizard: " << arg << " is given twice\n";
+      return 1;
     }
     if (arg == "--batch") {
       batch = true;
@@ -79,7 +88,8 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
     } else if (arg == "--force") {
       force = true;
     } else if (auto it = valued.find(arg); it != valued.end()) {
-      if (i + 1 >= args.size()) {
+      // The next option is not a value: "--uart --uart-data 10" lacks the baud rate.
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
         err << "ipwizard: " << arg << " needs a value\n" << batchUsage();
         return 1;
       }
@@ -93,7 +103,7 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
     }
   }
   if (!batch) {
-    err << batchUsage();
+    err << "ipwizard: options are used only with --batch (without options the window opens)\n" << batchUsage();
     return 1;
   }
   if (uartFields && !request.uart) {
@@ -104,7 +114,12 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
     err << "ipwizard: --lcd-data and --lcd-control need --lcd\n";
     return 1;
   }
-  const Outcome outcome = generate(findSystemDir(current, programDir), current / "projekt", request, force);
+  const fs::path systemDir = findSystemDir(current, programDir);
+  if (auto missing = checkRequest(request) ? std::nullopt : missingSystemDir(current, programDir)) {
+    err << *missing << "\n";
+    return 1;
+  }
+  const Outcome outcome = generate(systemDir, current / "projekt", request, force);
   (outcome.ok ? out : err) << outcome.message << "\n";
   return outcome.ok ? 0 : 1;
 }

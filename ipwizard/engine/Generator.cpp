@@ -308,6 +308,14 @@ fs::path findSystemDir(const fs::path& current, const fs::path& programDir) {
   return current / "system";
 }
 
+std::optional<std::string> missingSystemDir(const fs::path& current, const fs::path& programDir) {
+  std::error_code ec;
+  if (fs::is_directory(findSystemDir(current, programDir), ec)) return std::nullopt;
+  std::string message = "Template folder not found: " + (current / "system").string();
+  if (!programDir.empty() && programDir != current) message += " (nor " + (programDir / "system").string() + ")";
+  return message;
+}
+
 namespace {
 
 // Writes `bytes` at `offset` of an existing file without truncating it;

@@ -93,4 +93,8 @@ Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Re
 /// current folder when there is one, else the one beside the program.
 fs::path findSystemDir(const fs::path& current, const fs::path& programDir);
 
+/// When neither folder findSystemDir() looks in holds system/, the message
+/// naming both; nothing otherwise.
+std::optional<std::string> missingSystemDir(const fs::path& current, const fs::path& programDir);
+
 }  // namespace ipwizard

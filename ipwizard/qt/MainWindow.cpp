@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -165,6 +166,10 @@ Request MainWindow::request() const {
 
 void MainWindow::generateProject() {
   const std::filesystem::path systemDir = findSystemDir(current_, programDir_), projectDir = current_ / "projekt";
+  if (auto missing = checkRequest(request()) ? std::nullopt : missingSystemDir(current_, programDir_)) {
+    Prompter::current().message(this, programTitle(), QString::fromStdString(*missing), Prompter::Icon::Error);
+    return;
+  }
   Outcome outcome = generate(systemDir, projectDir, request());
   if (outcome.programEdited) {
     const QString question = QString::fromStdString(outcome.message) +
@@ -206,18 +211,35 @@ void fillTextDialog(QDialog* dialog, const QString& title, QLabel* text) {
 
 }  // namespace
 
+QString helpText(const QLocale& locale) {
+  if (locale.language() == QLocale::Czech)
+    return QStringLiteral(
+        "<p>Nejdřív zaškrtněte periferie, které v návrhu chcete. Vedle nich se objeví pole pro jejich "
+        "adresy.</p>"
+        "<p>U UARTu vyberte jednu z nabízených přenosových rychlostí.</p>"
+        "<p>Vyplňte všechna zobrazená pole a stiskněte „Generate“. Ve složce „projekt“ pak najdete všechny "
+        "zdrojové soubory úplného VHDL návrhu, připraveného k implementaci.</p>"
+        "<p>Adresy pište šestnáctkově jako dvě číslice „xx“, každou od 0 do f; rozsah adres je 00 až ff. "
+        "Žádná adresa se nesmí opakovat.</p>"
+        "<p>Návrh, který tato pravidla poruší, nemůže fungovat; program proto pole před zápisem "
+        "zkontroluje a chybu ohlásí.</p>"
+        "<p>UART je páteří generovaného návrhu: bez něj ostatní periferie předvést nelze.</p>");
+  return QStringLiteral(
+      "<p>First tick the peripherals you want in the design. Fields for their addresses then appear "
+      "beside them.</p>"
+      "<p>For the UART, choose one of the offered baud rates.</p>"
+      "<p>Fill in all the fields shown and press “Generate”. The folder “projekt” then "
+      "holds all the sources of a complete VHDL design, ready for implementation.</p>"
+      "<p>Write addresses in hexadecimal as two digits “xx”, each from 0 to f; the address "
+      "range is 00 to ff. No address may repeat.</p>"
+      "<p>A design that breaks these rules cannot work; the program therefore checks the fields before "
+      "anything is written and reports the fault.</p>"
+      "<p>The UART is the backbone of the generated design: without it the other peripherals cannot be "
+      "demonstrated.</p>");
+}
+
 HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent) {
-  auto* text = new QLabel(QStringLiteral(
-      "<p>Nejdřív zaškrtněte periferie, které v návrhu chcete. Vedle nich se objeví pole pro jejich "
-      "adresy.</p>"
-      "<p>U UARTu vyberte jednu z nabízených přenosových rychlostí.</p>"
-      "<p>Vyplňte všechna zobrazená pole a stiskněte „Generate“. Ve složce „projekt“ pak najdete všechny "
-      "zdrojové soubory úplného VHDL návrhu, připraveného k implementaci.</p>"
-      "<p>Adresy pište šestnáctkově jako dvě číslice „xx“, každou od 0 do f; rozsah adres je 00 až ff. "
-      "Žádná adresa se nesmí opakovat.</p>"
-      "<p>Návrh, který tato pravidla poruší, nemůže fungovat; program proto pole před zápisem "
-      "zkontroluje a chybu ohlásí.</p>"
-      "<p>UART je páteří generovaného návrhu: bez něj ostatní periferie předvést nelze.</p>"));
+  auto* text = new QLabel(helpText(QLocale()));
   fillTextDialog(this, QStringLiteral("Nápověda"), text);
   resize(460, 360);
 }

@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QLocale;
 class QPushButton;
 
 namespace ipwizard {
@@ -46,7 +47,10 @@ class MainWindow : public QMainWindow {
   QComboBox* baud_ = nullptr;
 };
 
-/// "Nápověda": the rules of filling in the window.
+/// The rules of filling in the window, in English; in Czech for a Czech locale.
+QString helpText(const QLocale& locale);
+
+/// "Nápověda": the rules of filling in the window (helpText() of the default locale).
 class HelpDialog : public QDialog {
   Q_OBJECT
  public:

@@ -2,6 +2,8 @@
 // writes in the current folder, its messages and exit status.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "ipwizard/engine/Batch.h"
 #include "ipwizard_support.h"
 
@@ -13,10 +15,13 @@ struct ProgramRun {
   std::string out, err;
 };
 
-ProgramRun runProgram(const fs::path& dir, const std::string& args) {
+// Without a display: a run that opened a window would abort instead.
+const char* const kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ";
+
+ProgramRun runProgram(const fs::path& dir, const std::string& args, const std::string& env = {}) {
   std::string ignored;
   ProgramRun run;
-  run.status = runIn(dir, std::string("( '") + IPWIZARD_EXE + "' " + args + " > out.txt 2> err.txt )", ignored);
+  run.status = runIn(dir, "( " + env + "'" + IPWIZARD_EXE + "' " + args + " > out.txt 2> err.txt )", ignored);
   run.out = slurp(dir / "out.txt");
   run.err = slurp(dir / "err.txt");
   fs::remove(dir / "out.txt");
@@ -83,11 +88,21 @@ TEST(Batch, BadInputIsReportedAndNothingWritten) {
       {"--batch --interrupt", "ipwizard: --interrupt needs a value\n" + batchUsage()},
       {"--batch --uart9600", "ipwizard: unknown option --uart9600\n" + batchUsage()},
       {"--batch extra", "ipwizard: unknown option extra\n" + batchUsage()},
+      // The next option is no value.
+      {"--batch --uart --uart-data 10 --uart-status 11", "ipwizard: --uart needs a value\n" + batchUsage()},
+      {"--batch --rom --lcd", "ipwizard: --rom needs a value\n" + batchUsage()},
+      // An option once: the last one does not silently win.
+      {"--batch --rom 40 --rom 41", "ipwizard: --rom is given twice\n"},
+      {"--batch --lcd --lcd --lcd-data 20 --lcd-control 21", "ipwizard: --lcd is given twice\n"},
+      {"--batch --batch --rom 40", "ipwizard: --batch is given twice\n"},
+      // Options without --batch would otherwise open an empty window.
+      {"--rom 40", "ipwizard: options are used only with --batch (without options the window opens)\n" + batchUsage()},
+      {"--force", "ipwizard: options are used only with --batch (without options the window opens)\n" + batchUsage()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args);
     ProjectDir dir("ipw_batchbad");
-    const ProgramRun run = runProgram(dir.root(), row.args);
+    const ProgramRun run = runProgram(dir.root(), row.args, kNoDisplay);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, row.err);
     EXPECT_EQ(run.out, "");
@@ -107,9 +122,27 @@ TEST(Batch, HelpNeedsNoTemplates) {
 // --version needs no display: the window system is never touched.
 TEST(Batch, VersionWithoutADisplay) {
   ScratchDir empty("ipw_version");
-  const ProgramRun run = runProgram(empty.path(), "--version");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, std::string("ipwizard ") + TARVIK_VERSION + "\n");
+  for (const char* args : {"--version", "--batch --version"}) {
+    SCOPED_TRACE(args);
+    const ProgramRun run = runProgram(empty.path(), args, kNoDisplay);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("ipwizard ") + TARVIK_VERSION + "\n");
+  }
+}
+
+// Neither the current folder nor the program's holds system/: both are named.
+TEST(Batch, TheFolderMessageNamesBothPlacesSearched) {
+  ScratchDir home("ipw_nowhere"), beside("ipw_beside");
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch({"--batch", "--rom", "40"}, home.path(), beside.path(), out, err), 1);
+  EXPECT_EQ(err.str(), "Template folder not found: " + (home.path() / "system").string() + " (nor " +
+                           (beside.path() / "system").string() + ")\n");
+  EXPECT_EQ(out.str(), "");
+  // A bad field is still told first.
+  std::ostringstream out2, err2;
+  EXPECT_EQ(runBatch({"--batch", "--rom", "4"}, home.path(), beside.path(), out2, err2), 1);
+  EXPECT_EQ(err2.str(), "ROM \"Port ID\": \"4\" is not an address of two hexadecimal digits (00 to ff).\n");
+  EXPECT_FALSE(fs::exists(home.path() / "projekt"));
 }
 
 // Started where there is no system/ folder (from a menu, in the home

@@ -188,9 +188,18 @@ TEST_F(WindowTest, HelpMenuOpensTheHelpAndAboutWindows) {
   ASSERT_EQ(prompter.calls.size(), 2u);
   EXPECT_EQ(prompter.calls[0].title, "Nápověda");
   EXPECT_EQ(prompter.calls[1].title, "O programu");
-  EXPECT_TRUE(helpText.contains("00 až ff")) << helpText.toStdString();
-  EXPECT_TRUE(helpText.contains("„Generate“"));
-  EXPECT_TRUE(helpText.contains("„projekt“"));
+  EXPECT_EQ(helpText, ipwizard::helpText(QLocale()));
+  EXPECT_TRUE(helpText.contains("00 to ff")) << helpText.toStdString();
+  EXPECT_TRUE(helpText.contains("“Generate”"));
+  EXPECT_TRUE(helpText.contains("“projekt”"));
+  EXPECT_TRUE(helpText.contains("No address may repeat"));
+  EXPECT_TRUE(helpText.contains("backbone"));
+  // The Czech translation tells the same rules.
+  const QString czech = ipwizard::helpText(QLocale(QLocale::Czech));
+  EXPECT_TRUE(czech.contains("00 až ff")) << czech.toStdString();
+  EXPECT_TRUE(czech.contains("„Generate“"));
+  EXPECT_TRUE(czech.contains("„projekt“"));
+  EXPECT_EQ(czech.count("<p>"), helpText.count("<p>"));
   EXPECT_EQ(aboutText.split('\n').size(), 3);
   EXPECT_TRUE(aboutText.split('\n')[0].endsWith(" v 1.0"));
 }
