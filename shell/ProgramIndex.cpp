@@ -275,6 +275,12 @@ ProgramIndexer::ProgramIndexer()
 ProgramIndexer::~ProgramIndexer() = default;
 
 void ProgramIndexer::start(std::vector<std::string> lines, TPicoBlazeVariant variant) {
+  assembler_->SetForwardLabels({});
+  forwardRounds_ = 0;
+  restart(std::move(lines), variant);
+}
+
+void ProgramIndexer::restart(std::vector<std::string> lines, TPicoBlazeVariant variant) {
   index_ = ProgramIndex{};
   index_.variant = variant;
   index_.lines = std::move(lines);
@@ -368,6 +374,22 @@ bool ProgramIndexer::step(int lineBudget) {
   while (budget > 0 && running()) {
     switch (stage_) {
       case Stage::Symbols:
+        if (next_ >= count && (assembler_->State().UnresolvedOrigin || forwardRounds_ > 0) && forwardRounds_ < 4) {
+          // An ORG named a label defined further down: the symbols again,
+          // with the labels found, until they stay put (as the driver does).
+          SymbolTable labels;
+          for (const SymbolTable::Entry& e : assembler_->Symbols().entries())
+            if (UnpackKind(e.Word) == skLabel) labels.tryAdd(e.Name, e.Word);
+          bool same = labels.size() == assembler_->ForwardLabels().size();
+          for (const SymbolTable::Entry& e : labels.entries())
+            same = same && assembler_->ForwardLabels().find(e.Name) == std::optional<uint32_t>(e.Word);
+          if (!same || assembler_->State().UnresolvedOrigin) {
+            ++forwardRounds_;
+            assembler_->SetForwardLabels(std::move(labels));
+            restart(std::move(index_.lines), index_.variant);
+            break;
+          }
+        }
         if (next_ >= count) {
           stage_ = Stage::Includes;
           next_ = 0;

@@ -142,6 +142,7 @@ class ProgramIndexer {
  private:
   enum class Stage { Idle, Symbols, Includes, Opcodes, Done };
   void begin();
+  void restart(std::vector<std::string> lines, TPicoBlazeVariant variant);
   void scanLine(int file, int line, std::string_view text);
   void scanIncludeFile(size_t n);
   void finish();
@@ -155,6 +156,7 @@ class ProgramIndexer {
   size_t next_ = 0;                  // next line (Symbols, Opcodes) or include file
   std::vector<int> includeLine_;     // document line that first named each include file
   std::vector<std::string> passText_;  // pass-1 text per document line
+  int forwardRounds_ = 0;              // extra symbol rounds for an ORG naming a later label
 };
 
 }  // namespace tarvik

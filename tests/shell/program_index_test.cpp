@@ -61,7 +61,10 @@ TEST(ProgramIndexDiagnostics, LineErrorsOfBothPhasesOncePerDistinctText) {
       {"two programs words at one address", TPicoBlazeVariant::pbt3, "  LOAD s0, 1\n  ORG 0\n  LOAD s1, 2\n",
        {"3:In Use"}},
       {"errors in source order", TPicoBlazeVariant::pbt3, "  LOAD s0,\n ok: RET\n  JUMP ok ok\n",
-       {"1:Syntax", "3:Syntax"}},
+       {"1:Syntax", "3:Syntax"}},      // As the assembler driver: ORG may name a label further down.
+      {"org naming a later label", TPicoBlazeVariant::pbt3,
+       "  ORG after\n  LOAD s0, 5\n  ORG $080\n  LOAD s1, 6\nafter:\n", {}},
+      {"org naming a name defined nowhere", TPicoBlazeVariant::pbt3, "  ORG nowhere\n", {"1:Undefined"}},
   };
   for (const DiagnosticCase& c : cases) {
     SCOPED_TRACE(c.name);
