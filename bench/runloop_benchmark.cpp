@@ -184,6 +184,22 @@ void BM_RunLoopAluBranch(benchmark::State& state) {
   runProgram(state, aluBranchLoop(v), v);
 }
 
+// The ALU/branch loop with Coverage set (arg 1: the variant); vs_alu is
+// its rate over that of the plain loop.
+void BM_RunLoopAluBranchCovered(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  const Program program = aluBranchLoop(v);
+  auto d = load(program, v);
+  d->Coverage = std::make_shared<TCoverage>();
+  int64_t instructions = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) instructions += runOnce(*d);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (d->Coverage->total() == 0) state.SkipWithError("nothing was counted");
+  finish(state, *d, program, instructions, v);
+  state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
+}
+
 void BM_RunLoopCallReturn(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
   runProgram(state, callReturnLoop(v), v);
@@ -293,6 +309,7 @@ void BM_RunLoopBlockRam(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopAluBranchCovered)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);

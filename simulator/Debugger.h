@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "processor/Log.h"
+#include "simulator/Coverage.h"
 #include "processor/MemMap.h"
 #include "processor/Variant.h"
 
@@ -372,6 +373,10 @@ class TPicoBlazeDebugger : public TDebugger {
   /// after the call.
   std::function<void(int address, TRunWarning warning)> OnWarning;
   bool StopOnWarning = false;
+  /// Counts of the run (simulator/Coverage.h) while set: the run then goes
+  /// through a loop of its own that notes every instruction, and the
+  /// default run loop stays as it is.
+  std::shared_ptr<TCoverage> Coverage;
   /// Bit i: Stack[i] holds what an interrupt pushed (for the warnings).
   uint32_t InterruptSlots = 0;
   /// The chip's rules: entries on the circular stack, at most its size.
@@ -404,6 +409,10 @@ class TPicoBlazeDebugger : public TDebugger {
   int decodedStepAs();
   template <class Traits>
   void refreshDecoded(int address);
+  template <class Traits>
+  bool stepCoveredAs();
+  template <class Traits>
+  int runCoveredAs(int budget);
 
   /// Brings the Active handlers up to date with the breakpoints and
   /// RunToAddress, so that the run loop stops to look at those addresses.
@@ -462,6 +471,9 @@ class TPicoBlazeIDebugger : public TPicoBlazeDebugger {
   // The chip's rules (ChipRules.cpp).
   bool stepChip();
   int runChip(int budget);
+  // The counting run of either rules (CoverageRules.cpp).
+  bool stepCovered();
+  int runCovered(int budget);
 };
 
 class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
@@ -479,6 +491,9 @@ class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
   // The chip's rules (ChipRules.cpp).
   bool stepChip();
   int runChip(int budget);
+  // The counting run of either rules (CoverageRules.cpp).
+  bool stepCovered();
+  int runCovered(int budget);
 };
 
 class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
@@ -498,6 +513,9 @@ class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
   // The chip's rules (ChipRules.cpp).
   bool stepChip();
   int runChip(int budget);
+  // The counting run of either rules (CoverageRules.cpp).
+  bool stepCovered();
+  int runCovered(int budget);
 };
 
 class TPicoBlazeCDebugger : public TPicoBlazeDebugger {
@@ -509,6 +527,10 @@ class TPicoBlazeCDebugger : public TPicoBlazeDebugger {
 
  protected:
   int RunSteps(int budget) override;
+
+ private:
+  bool stepCovered();
+  int runCovered(int budget);
 };
 
 /// How a Picoblaze 6 core is built: its program memory, its scratch pad, the
@@ -549,6 +571,8 @@ class TPicoBlaze6Debugger : public TPicoBlazeDebugger {
   int RunSteps(int budget) override;
 
  private:
+  bool stepCovered();
+  int runCovered(int budget);
   TCoreOptions options_;
 };
 

@@ -10,8 +10,12 @@ TPicoBlazeVariant TPicoBlaze3Debugger::Variant() const { return step::PicoBlaze3
 bool TPicoBlaze3Debugger::ScratchPadUsed() const { return scratchPadFlag_; }
 void TPicoBlaze3Debugger::SetScratchPadUsed(bool value) { scratchPadFlag_ = value; }
 bool TPicoBlaze3Debugger::HasChipBehaviour() const { return true; }
-bool TPicoBlaze3Debugger::Step() { return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlaze3Traits>(); }
+bool TPicoBlaze3Debugger::Step() {
+  if (Coverage) [[unlikely]] return stepCovered();
+  return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlaze3Traits>();
+}
 int TPicoBlaze3Debugger::RunSteps(int budget) {
+  if (Coverage) [[unlikely]] return runCovered(budget);
   return ChipBehaviour() ? runChip(budget) : runStepsAs<step::PicoBlaze3Traits>(budget);
 }
 

@@ -138,6 +138,7 @@ bool TPicoBlaze6Debugger::SetCoreOptions(const TCoreOptions& options) {
 }
 
 bool TPicoBlaze6Debugger::Step() {
+  if (Coverage) [[unlikely]] return stepCovered();
   switch (options_.RomSize) {
     case 1024: return stepAs<Traits1K>();
     case 2048: return stepAs<Traits2K>();
@@ -146,10 +147,28 @@ bool TPicoBlaze6Debugger::Step() {
 }
 
 int TPicoBlaze6Debugger::RunSteps(int budget) {
+  if (Coverage) [[unlikely]] return runCovered(budget);
   switch (options_.RomSize) {
     case 1024: return runStepsAs<Traits1K>(budget);
     case 2048: return runStepsAs<Traits2K>(budget);
     default: return runStepsAs<Traits4K>(budget);
+  }
+}
+
+// The counting run (Coverage), out of line and after the default loop.
+bool TPicoBlaze6Debugger::stepCovered() {
+  switch (options_.RomSize) {
+    case 1024: return stepCoveredAs<Traits1K>();
+    case 2048: return stepCoveredAs<Traits2K>();
+    default: return stepCoveredAs<Traits4K>();
+  }
+}
+
+int TPicoBlaze6Debugger::runCovered(int budget) {
+  switch (options_.RomSize) {
+    case 1024: return runCoveredAs<Traits1K>(budget);
+    case 2048: return runCoveredAs<Traits2K>(budget);
+    default: return runCoveredAs<Traits4K>(budget);
   }
 }
 

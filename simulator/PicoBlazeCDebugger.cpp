@@ -60,7 +60,16 @@ struct PicoBlazeCTraits : step::VariantTraits<TPicoBlazeVariant::pbtC> {
 TPicoBlazeCDebugger::TPicoBlazeCDebugger() : TPicoBlazeDebugger(PicoBlazeCTraits::kRomSize) {}
 int TPicoBlazeCDebugger::ROMSize() const { return PicoBlazeCTraits::kRomSize; }
 TPicoBlazeVariant TPicoBlazeCDebugger::Variant() const { return PicoBlazeCTraits::kVariant; }
-bool TPicoBlazeCDebugger::Step() { return stepAs<PicoBlazeCTraits>(); }
-int TPicoBlazeCDebugger::RunSteps(int budget) { return runStepsAs<PicoBlazeCTraits>(budget); }
+bool TPicoBlazeCDebugger::Step() {
+  if (Coverage) [[unlikely]] return stepCovered();
+  return stepAs<PicoBlazeCTraits>();
+}
+int TPicoBlazeCDebugger::RunSteps(int budget) {
+  if (Coverage) [[unlikely]] return runCovered(budget);
+  return runStepsAs<PicoBlazeCTraits>(budget);
+}
+// The counting run (Coverage), out of line and after the default loop.
+bool TPicoBlazeCDebugger::stepCovered() { return stepCoveredAs<PicoBlazeCTraits>(); }
+int TPicoBlazeCDebugger::runCovered(int budget) { return runCoveredAs<PicoBlazeCTraits>(budget); }
 
 }  // namespace tarvik

@@ -7,8 +7,12 @@ TPicoBlazeIDebugger::TPicoBlazeIDebugger() : TPicoBlazeDebugger(step::PicoBlazeI
 int TPicoBlazeIDebugger::ROMSize() const { return step::PicoBlazeITraits::kRomSize; }
 TPicoBlazeVariant TPicoBlazeIDebugger::Variant() const { return step::PicoBlazeITraits::kVariant; }
 bool TPicoBlazeIDebugger::HasChipBehaviour() const { return true; }
-bool TPicoBlazeIDebugger::Step() { return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlazeITraits>(); }
+bool TPicoBlazeIDebugger::Step() {
+  if (Coverage) [[unlikely]] return stepCovered();
+  return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlazeITraits>();
+}
 int TPicoBlazeIDebugger::RunSteps(int budget) {
+  if (Coverage) [[unlikely]] return runCovered(budget);
   return ChipBehaviour() ? runChip(budget) : runStepsAs<step::PicoBlazeITraits>(budget);
 }
 

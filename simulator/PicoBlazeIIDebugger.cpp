@@ -7,8 +7,12 @@ TPicoBlazeIIDebugger::TPicoBlazeIIDebugger() : TPicoBlazeDebugger(step::PicoBlaz
 int TPicoBlazeIIDebugger::ROMSize() const { return step::PicoBlazeIITraits::kRomSize; }
 TPicoBlazeVariant TPicoBlazeIIDebugger::Variant() const { return step::PicoBlazeIITraits::kVariant; }
 bool TPicoBlazeIIDebugger::HasChipBehaviour() const { return true; }
-bool TPicoBlazeIIDebugger::Step() { return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlazeIITraits>(); }
+bool TPicoBlazeIIDebugger::Step() {
+  if (Coverage) [[unlikely]] return stepCovered();
+  return ChipBehaviour() ? stepChip() : stepAs<step::PicoBlazeIITraits>();
+}
 int TPicoBlazeIIDebugger::RunSteps(int budget) {
+  if (Coverage) [[unlikely]] return runCovered(budget);
   return ChipBehaviour() ? runChip(budget) : runStepsAs<step::PicoBlazeIITraits>(budget);
 }
 

@@ -1222,4 +1222,55 @@ stored:
 #undef TARVIK_STEP_DISPATCH
 }
 
+
+/// One step that notes what it ran in Coverage: the address of an
+/// instruction that completed and, for a conditional JUMP, CALL or RETURN,
+/// whether its condition held on the flags it found. A step that takes an
+/// interrupt, or fails, completes no instruction and notes nothing.
+template <class Traits>
+bool TPicoBlazeDebugger::stepCoveredAs() {
+  const int32_t at = PC;
+  const uint8_t flags = Flags;
+  const int64_t before = InstructionCount;
+  const bool ok = stepAs<Traits>();
+  TCoverage* coverage = Coverage.get();
+  if (!coverage || InstructionCount == before || static_cast<uint32_t>(at) >= static_cast<uint32_t>(Traits::kRomSize))
+    return ok;
+  coverage->fit(Traits::kRomSize);
+  const auto a = static_cast<size_t>(at);
+  ++coverage->Runs[a];
+  step::Decoder<Traits> decoder;
+  int32_t unused = 0;
+  Traits::execute(decoder, static_cast<uint32_t>(ROM[a].Opcode), unused);
+  const int op = decoder.word.Op;
+  int condition = -1;  // index in TARVIK_CONDITIONS
+  for (int base : {static_cast<int>(step::opJump), static_cast<int>(step::opCall), static_cast<int>(step::opReturn)})
+    if (op > base && op < base + 5) condition = op - base;
+  if (condition < 0) return ok;
+  const bool zero = flags & kFlagZero;
+  const bool carry = flags & kFlagCarry;
+  // Z, NZ, C, NC
+  const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
+  coverage->Conditional[a] = 1;
+  ++(holds ? coverage->Taken : coverage->NotTaken)[a];
+  return ok;
+}
+
+/// The run loop's batch while Coverage is set: the loop of TDebugger with
+/// the counting step. Kept out of line and apart from runStepsAs, which
+/// stays the loop of every run that counts nothing.
+template <class Traits>
+[[gnu::noinline]] int TPicoBlazeDebugger::runCoveredAs(int budget) {
+  int done = 0;
+  while (done < budget && State == dsRunning) {
+    ++done;
+    if (!stepCoveredAs<Traits>()) {
+      SetState(dsHalted);
+    } else if (State == dsRunning && MustStop()) {
+      SetState(dsPaused);
+    }
+  }
+  return done;
+}
+
 }  // namespace tarvik
