@@ -27,6 +27,7 @@
 #include "views/qt/FrameStatus.h"
 #include "views/qt/IOPanels.h"
 #include "views/qt/RAMPanels.h"
+#include "views/qt/TerminalPanel.h"
 
 using namespace tarvik;
 
@@ -54,8 +55,11 @@ TSimulation::TSimulation(IWorkbench& workbench)
     area.Layout->insertWidget(at < 0 ? 1 : at, row, 1);
     FrameStatus = new TFrameStatus(row);
     FrameIOPanels = new TFrameIOPanels(row);
+    TerminalPanel = new TTerminalPanel(row);
+    FrameIOPanels->setTerminalPanel(TerminalPanel);
     rowLayout->addWidget(FrameStatus);
     rowLayout->addWidget(area.Pages, 1);
+    rowLayout->addWidget(TerminalPanel);
     rowLayout->addWidget(FrameIOPanels);
     // The print preview takes the pages' place: the row goes with them.
     area.Pages->installEventFilter(this);
@@ -65,6 +69,7 @@ TSimulation::TSimulation(IWorkbench& workbench)
     area.Dock->layout()->addWidget(FrameRAMPanels);
     FrameStatus->hide();
     FrameIOPanels->hide();
+    TerminalPanel->hide();
     FrameRAMPanels->hide();
     ChipPanel = new QLabel(tr("Chip rules"), &workbench.Window());
     ChipPanel->setObjectName(QStringLiteral("PanelChipRules"));
@@ -72,6 +77,7 @@ TSimulation::TSimulation(IWorkbench& workbench)
     workbench.AddStatusPanel(ChipPanel);
     ChipPanel->hide();
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
+    TerminalPanel->setLog([this](const std::string& line) { log(line); });
     FrameIOPanels->setStopRun([this] {
         if (attached_)
             attached_->Pause();
@@ -226,6 +232,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         ChipPanel->hide();
         FrameStatus->hide();
         FrameIOPanels->hide();
+        TerminalPanel->hide();
         FrameRAMPanels->hide();
         // A port that is showing a message must outlive it.
         if (accessDepth_ > 0)
@@ -240,6 +247,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
             FrameStatus->SetRegisterName(i, QString::fromStdString(SynPicoBlaze().GetRegisterAlias(i)));
         pendingFree_ = false;
         FrameIOPanels->setVisible(FrameIOPanels->BuildPanels(simulator));
+        TerminalPanel->setVisible(FrameIOPanels->hasTerminal());
         FrameRAMPanels->setVisible(FrameRAMPanels->BuildPanels(simulator));
         commands_.Frequency = readFrequencyMHz(commands_.Store());
         // The rules are chosen per run, from the setting as it is now.
@@ -274,6 +282,7 @@ void TSimulation::DebuggerIdle(TDebugger& sender)
     // every access.
     FrameStatus->UpdateActions();
     FrameIOPanels->refresh();
+    TerminalPanel->refresh();
     FrameRAMPanels->refresh();
     if (sender.IsRunning()) {
         FrameStatus->ShowRegisters();
@@ -295,6 +304,7 @@ void TSimulation::DebuggerRunStop(TDebugger&)
         FrameStatus->ShowRegisters();
     FrameStatus->UpdateActions();
     FrameIOPanels->refresh();
+    TerminalPanel->refresh();
     FrameRAMPanels->refresh();
     refreshMainActions();
 }

@@ -28,6 +28,7 @@ class TDebugSupportPlugin;
 class TFrameIOPanels;
 class TFrameRAMPanels;
 class TFrameStatus;
+class TTerminalPanel;
 class TPicoBlazeDebugger;
 class TSynPicoBlaze;
 struct AssembleOptions;
@@ -48,6 +49,8 @@ public:
     tarvik::TFrameStatus* FrameStatus;
     tarvik::TFrameRAMPanels* FrameRAMPanels;
     tarvik::TFrameIOPanels* FrameIOPanels;
+    // The terminal of a program that declares one (DSTERM).
+    tarvik::TTerminalPanel* TerminalPanel;
     // The status bar's "Chip rules" while a simulation runs by them.
     QLabel* ChipPanel;
 

@@ -1,4 +1,5 @@
 #include "views/qt/IOPanels.h"
+#include "views/qt/TerminalPanel.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -178,7 +179,10 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
 {
     FreePanels();
     ports_.setReports({showError, log_, stopRun_});
-    if (!ports_.BuildPanels(simulator.Map, MaxIOPanels))
+    const bool built = ports_.BuildPanels(simulator.Map, MaxIOPanels);
+    if (terminalPanel_)
+        terminalPanel_->setTerminal(ports_.terminal());
+    if (!built)
         return false;
     int columns = 0, rows = 0;
     for (const PortPlacement& p : ports_.placements()) {
@@ -226,6 +230,8 @@ void TFrameIOPanels::ResetPorts()
 
 void TFrameIOPanels::FreePanels()
 {
+    if (terminalPanel_)
+        terminalPanel_->setTerminal(nullptr);
     for (int a = 0; a < kPortCount; ++a) {
         delete inOuts_[a];
         inOuts_[a] = nullptr;

@@ -2,12 +2,14 @@
 // The I/O panels: switches for input ports, LEDs for output and in/out ports,
 // over the port bank that IN and OUT instructions use.
 #include <QGroupBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <array>
 #include <functional>
 
 #include "processor/Log.h"
 #include "devices/PortBank.h"
+#include "views/qt/TerminalPanel.h"
 
 class QCheckBox;
 class QLabel;
@@ -73,6 +75,11 @@ public:
     // failure line): the run must stop.
     void setStopRun(std::function<void()> stop) { stopRun_ = std::move(stop); }
 
+    // The panel that shows the map's terminal (DSTERM) while the ports are
+    // built; it is detached before they are freed.
+    void setTerminalPanel(TTerminalPanel* panel) { terminalPanel_ = panel; }
+    bool hasTerminal() const { return ports_.terminal() != nullptr; }
+
     // One panel per mapped port, in rows of MaxCol + 1 with two columns when
     // more than MaxIOPanels ports are mapped. True when one was built.
     bool BuildPanels(TPicoBlazeDebugger& simulator);
@@ -101,6 +108,7 @@ private:
     LogFn log_;
     std::function<void()> stopRun_;
     PortBank ports_;
+    QPointer<TTerminalPanel> terminalPanel_;
     QWidget* container_;
     std::array<TFrameInput*, kPortCount> inputs_{};
     std::array<TFrameOutput*, kPortCount> outputs_{};

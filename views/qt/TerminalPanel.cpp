@@ -1,0 +1,226 @@
+#include "views/qt/TerminalPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "base/TextFile.h"
+#include "base/qt/Prompter.h"
+#include "devices/Terminal.h"
+#include "views/qt/PanelSupport.h"
+
+namespace tarvik {
+
+TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), parent)
+{
+    setObjectName(QStringLiteral("PanelTerminal"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+
+    Screen = new QPlainTextEdit(this);
+    Screen->setObjectName(QStringLiteral("TerminalScreen"));
+    Screen->setReadOnly(true);
+    Screen->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Screen->setMaximumBlockCount(10000);
+    Screen->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Screen->setToolTip(tr("What the program sends; keys typed here go to the program at once"));
+    Screen->installEventFilter(this);
+    Screen->setMinimumSize(320, 140);
+    layout->addWidget(Screen, 1);
+
+    auto* inputRow = new QHBoxLayout;
+    InputLine = new QLineEdit(this);
+    InputLine->setObjectName(QStringLiteral("TerminalInput"));
+    InputLine->setPlaceholderText(tr("Type a line, Enter sends it"));
+    connect(InputLine, &QLineEdit::returnPressed, this, [this] { sendInputLine(); });
+    inputRow->addWidget(InputLine, 1);
+    QueuedLabel = new QLabel(this);
+    QueuedLabel->setObjectName(QStringLiteral("TerminalQueued"));
+    QueuedLabel->setToolTip(tr("Characters the program has not read yet"));
+    inputRow->addWidget(QueuedLabel);
+    layout->addLayout(inputRow);
+
+    auto* optionRow = new QHBoxLayout;
+    LocalEcho = new QCheckBox(tr("Local echo"), this);
+    LocalEcho->setObjectName(QStringLiteral("TerminalLocalEcho"));
+    LocalEcho->setToolTip(tr("Show what is typed as well as what the program sends"));
+    optionRow->addWidget(LocalEcho);
+    optionRow->addWidget(new QLabel(tr("Enter sends"), this));
+    EnterSends = new QComboBox(this);
+    EnterSends->setObjectName(QStringLiteral("TerminalEnterSends"));
+    EnterSends->addItems({tr("CR"), tr("LF"), tr("CR LF")});
+    optionRow->addWidget(EnterSends);
+    optionRow->addStretch(1);
+    ClearButton = new QPushButton(tr("Clear"), this);
+    ClearButton->setObjectName(QStringLiteral("TerminalClear"));
+    connect(ClearButton, &QPushButton::clicked, this, [this] {
+        Screen->clear();
+        afterCR_ = false;
+    });
+    optionRow->addWidget(ClearButton);
+    SaveButton = new QPushButton(tr("Save..."), this);
+    SaveButton->setObjectName(QStringLiteral("TerminalSave"));
+    SaveButton->setToolTip(tr("Save the transcript as a text file"));
+    connect(SaveButton, &QPushButton::clicked, this, [this] { saveTranscript(); });
+    optionRow->addWidget(SaveButton);
+    layout->addLayout(optionRow);
+
+    whenIdle(this, [this] {
+        if (isVisible())
+            refresh();
+    });
+    refresh();
+}
+
+TTerminalPanel::~TTerminalPanel() { setTerminal(nullptr); }
+
+void TTerminalPanel::setTerminal(TerminalDevice* device)
+{
+    if (device_) {
+        device_->onTransmit = nullptr;
+        refresh();
+    }
+    device_ = device;
+    if (device_)
+        device_->onTransmit = [this](uint8_t byte) { pending_ += static_cast<char>(byte); };
+    queuedShown_ = static_cast<size_t>(-1);
+    refresh();
+}
+
+void TTerminalPanel::refresh()
+{
+    if (!pending_.empty()) {
+        std::string bytes;
+        bytes.swap(pending_);
+        show(bytes);
+    }
+    const size_t queued = device_ ? device_->queued() : 0;
+    if (queued != queuedShown_) {
+        queuedShown_ = queued;
+        QueuedLabel->setText(tr("%n queued", nullptr, static_cast<int>(queued)));
+    }
+    InputLine->setEnabled(device_ != nullptr);
+}
+
+std::string TTerminalPanel::lineEnd() const
+{
+    switch (EnterSends->currentIndex()) {
+    case sendLF: return "\n";
+    case sendCRLF: return "\r\n";
+    default: return "\r";
+    }
+}
+
+void TTerminalPanel::queueBytes(const std::string& bytes)
+{
+    if (!device_ || bytes.empty())
+        return;
+    device_->Queue(bytes);
+    if (LocalEcho->isChecked()) {
+        refresh();  // what the program sent before comes first
+        show(bytes);
+    }
+    refresh();
+}
+
+void TTerminalPanel::sendInputLine()
+{
+    const QByteArray text = InputLine->text().toLatin1();
+    InputLine->clear();
+    queueBytes(std::string(text.constData(), static_cast<size_t>(text.size())) + lineEnd());
+}
+
+bool TTerminalPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Screen && event->type() == QEvent::KeyPress && device_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: queueBytes(lineEnd()); return true;
+        case Qt::Key_Backspace: queueBytes("\b"); return true;
+        case Qt::Key_Escape: queueBytes("\x1B"); return true;
+        case Qt::Key_Tab: queueBytes("\t"); return true;
+        default: break;
+        }
+        const QByteArray text = key->text().toLatin1();
+        if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            queueBytes(std::string(text.constData(), static_cast<size_t>(text.size())));
+            return true;
+        }
+        if ((key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+            queueBytes(std::string(1, static_cast<char>(key->key() - Qt::Key_A + 1)));
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void TTerminalPanel::show(const std::string& bytes)
+{
+    QScrollBar* bar = Screen->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(Screen->document());
+    cursor.movePosition(QTextCursor::End);
+    QString run;
+    auto flush = [&] {
+        if (!run.isEmpty())
+            cursor.insertText(run);
+        run.clear();
+    };
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool lf = b == '\n';
+        if (lf && afterCR_) {  // the LF of a CR LF
+            afterCR_ = false;
+            continue;
+        }
+        afterCR_ = b == '\r';
+        if (lf || b == '\r') {
+            flush();
+            cursor.insertBlock();
+        } else if (b == '\b') {
+            if (!run.isEmpty()) {
+                run.chop(1);
+            } else if (cursor.positionInBlock() > 0) {
+                cursor.deletePreviousChar();
+            }
+        } else if (b == '\t' || (b >= 0x20 && b != 0x7F)) {
+            run += QChar(b);  // Latin-1
+        }
+    }
+    flush();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+QString TTerminalPanel::transcript() const { return Screen->toPlainText(); }
+
+void TTerminalPanel::saveTranscript()
+{
+    const QString path = Prompter::current().saveFileName(this, tr("Save transcript"), QString(),
+                                                          tr("Text files (*.txt);;All files (*)"), nullptr);
+    if (path.isEmpty())
+        return;
+    std::vector<std::string> lines;
+    for (const QString& line : transcript().split(QLatin1Char('\n'))) {
+        const QByteArray bytes = line.toLatin1();
+        lines.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    if (std::string error = writeLinesAtomic(path.toStdString(), lines); !error.empty() && log_)
+        log_("Failure: " + error);
+}
+
+} // namespace tarvik

@@ -1,0 +1,70 @@
+#pragma once
+// The terminal panel: what the program sends over its terminal (DSTERM) as
+// text, and the keys the user types queued for it to receive.
+#include <QGroupBox>
+#include <string>
+
+#include "processor/Log.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tarvik {
+
+class TerminalDevice;
+
+class TTerminalPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    // What Enter (in the input line or typed on the screen) sends.
+    enum LineEnd { sendCR, sendLF, sendCRLF };
+
+    explicit TTerminalPanel(QWidget* parent = nullptr);
+    ~TTerminalPanel() override;
+
+    // Shows this terminal; null detaches. The device must outlive the
+    // attachment; what the panel showed stays until Clear.
+    void setTerminal(TerminalDevice* device);
+    TerminalDevice* terminal() const { return device_; }
+    // Where "Failure: " lines of the transcript go.
+    void setLog(LogFn log) { log_ = std::move(log); }
+
+    // Shows what was sent since the last refresh, and the queue's length.
+    void refresh();
+    // Queues bytes for the program, echoed when local echo is on.
+    void queueBytes(const std::string& bytes);
+    // The text shown, lines ended by "\n".
+    QString transcript() const;
+    // Asks for a file and writes the transcript there, lines ended by CR LF.
+    void saveTranscript();
+
+    QPlainTextEdit* Screen;
+    QLineEdit* InputLine;
+    QCheckBox* LocalEcho;
+    QComboBox* EnterSends;
+    QPushButton* ClearButton;
+    QPushButton* SaveButton;
+    QLabel* QueuedLabel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::string lineEnd() const;
+    void sendInputLine();
+    // Appends bytes to the screen: CR, LF and CR LF each end a line, BS
+    // takes back a character, other control bytes show nothing.
+    void show(const std::string& bytes);
+
+    TerminalDevice* device_ = nullptr;
+    LogFn log_;
+    std::string pending_;  // sent by the program, not yet shown
+    bool afterCR_ = false;
+    size_t queuedShown_ = static_cast<size_t>(-1);
+};
+
+} // namespace tarvik
