@@ -183,6 +183,7 @@ TEST_F(RunTest, TheInstructionPanelHoldsTheLargestCount)
     EXPECT_GE(label->width(), 120);
     // The panels after it keep their order and do not overlap it.
     EXPECT_GE(window->Panels[4]->x(), label->geometry().right());
+    EXPECT_TRUE(window->statusBar()->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_instruction_count.png")));
 }
 
 TEST_F(RunTest, ToCursorBreakpointsAndReset)
