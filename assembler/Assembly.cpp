@@ -115,16 +115,34 @@ void writeOutputs(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, 
   }
   const std::vector<uint32_t> words = readProgram(debugger);
   const TPicoBlazeVariant variant = debugger.Variant();
-  if (!assembler.COE().FileName.empty()) writeCoeFile(assembler.COE().FileName, assembler.COE().Width, words, log);
-  if (!assembler.MemFile().empty()) writeMemFile(assembler.MemFile(), variant, words, log);
+  // An output that is one of the files the assembly read (the source, an
+  // include file, a template) would replace it: it is refused.
+  std::vector<std::string> inputs(assembler.IncludePaths());
+  if (!options.sourceFile.empty()) inputs.push_back(options.sourceFile);
+  for (const TVHDLFile* t : {&assembler.VHDL(), &assembler.Verilog(), &options.verilog})
+    if (!t->Template.empty()) inputs.push_back(t->Template);
+  auto allowed = [&](const std::string& path) {
+    for (const std::string& input : inputs) {
+      if (!sameFile(path, input)) continue;
+      logLine(log, "Failure: Cannot create file \"" + path + "\". It is a file the assembly reads");
+      return false;
+    }
+    return true;
+  };
+  if (!assembler.COE().FileName.empty() && allowed(assembler.COE().FileName))
+    writeCoeFile(assembler.COE().FileName, assembler.COE().Width, words, log);
+  if (!assembler.MemFile().empty() && allowed(assembler.MemFile())) writeMemFile(assembler.MemFile(), variant, words, log);
   const TVHDLFile& vhdl = assembler.VHDL();
-  if (!vhdl.Template.empty()) writeVhdlFile(vhdl.Template, vhdl.OutputFile, vhdl.Entity, variant, words, log);
-  if (!assembler.HexFile().empty()) writeHexFile(assembler.HexFile(), words, log);
-  if (!assembler.WordsFile().empty()) writeWordsFile(assembler.WordsFile(), variant, words, log);
-  if (!options.wordsFile.empty()) writeWordsFile(options.wordsFile, variant, words, log);
+  if (!vhdl.Template.empty() && allowed(vhdl.OutputFile))
+    writeVhdlFile(vhdl.Template, vhdl.OutputFile, vhdl.Entity, variant, words, log);
+  if (!assembler.HexFile().empty() && allowed(assembler.HexFile())) writeHexFile(assembler.HexFile(), words, log);
+  if (!assembler.WordsFile().empty() && allowed(assembler.WordsFile()))
+    writeWordsFile(assembler.WordsFile(), variant, words, log);
+  if (!options.wordsFile.empty() && allowed(options.wordsFile)) writeWordsFile(options.wordsFile, variant, words, log);
   for (const TVerilogFile* verilog : {&assembler.Verilog(), &options.verilog})
-    if (!verilog->Template.empty())
+    if (!verilog->Template.empty() && allowed(verilog->OutputFile))
       writeVerilogFile(verilog->Template, verilog->OutputFile, verilog->Entity, variant, words, log);
+  if (!assembler.SvfFile().empty() && !allowed(assembler.SvfFile())) return;
   // An SVF run without chain settings is aborted, and so is the command
   // that would load its result.
   if (!assembler.SvfFile().empty() && !WriteSVF(assembler.SvfFile(), debugger, settings, log, options.svfHeader))

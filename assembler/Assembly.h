@@ -39,6 +39,9 @@ struct AssembleOptions {
   TVerilogFile verilog;
   /// Start the command of an EXEC directive after a successful assembly.
   bool runExec = true;
+  /// The source file, when there is one: an output that is it (or an
+  /// include file or a template) is refused with a "Failure:" line.
+  std::string sourceFile;
   /// Who generated the file, for the first line of an SVF file.
   SvfHeader svfHeader;
   /// Where a line error goes instead of its log line, for tools that report

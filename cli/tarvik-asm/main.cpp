@@ -285,6 +285,7 @@ int run(int argc, char** argv) {
   assembler.SetSearchFolders(cli::sourceFolderOf(options.file), options.includeFolders);
   AssembleOptions assembleOptions;
   assembleOptions.runExec = options.exec;
+  if (options.file != "-") assembleOptions.sourceFile = options.file;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
   if (!options.words.empty()) assembleOptions.wordsFile = expandFileName(options.words);
   if (!options.verilogTemplate.empty()) {

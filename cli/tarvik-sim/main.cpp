@@ -230,6 +230,7 @@ int run(int argc, char** argv) {
   assembler.SetSearchFolders(cli::sourceFolderOf(options.file), options.includeFolders);
   AssembleOptions assembleOptions;
   assembleOptions.writeOutputs = options.writeOutputs;
+  if (options.file != "-") assembleOptions.sourceFile = options.file;
   assembleOptions.runExec = false;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
   // Line errors in the form that editors and build tools link to the file.

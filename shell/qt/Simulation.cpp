@@ -376,6 +376,8 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
     form->HasListing = true;
     SynPicoBlaze().SetSearchFolders(document.SourceFolder().toStdString());
     AssembleOptions options;
+    if (!document.GetFileName().isEmpty() && !document.GetFileName().contains(QLatin1Char('*')))
+        options.sourceFile = document.GetFileName().toStdString();
     options.beforeOutputs = [this, &document](const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger,
                                               AssembleOptions& decided) { checkTrust(document, assembler, debugger, decided); };
     const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,

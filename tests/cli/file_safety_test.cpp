@@ -197,6 +197,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
   dir.write("c.psm", source);
   dir.write("in.txt", "1\n");
   fs::create_hard_link(dir.path() / "c.psm", dir.path() / "hard.psm");
+  dir.write("mem.psm", "  MEM \"mem.psm\"\n  LOAD s0, 1\n");
+  dir.write("inc.psm", "  INCL \"c.psm\"\n  HEX \"./c.psm\"\n  LOAD s0, 1\n");
   struct Row {
     const char* name;
     bool sim;
@@ -210,6 +212,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
       {"a log over the source", true, {"--out", "2=c.psm", "c.psm"}, "is the input file"},
       {"a log over an input file", true, {"--in", "3=in.txt", "--out", "2=in.txt", "c.psm"}, "is the input file"},
       {"stdin twice", true, {"--in", "3=-", "-"}, "can be read only once"},
+      {"an image over the source", false, {"mem.psm"}, "Cannot create file"},
+      {"an image over an include file", false, {"inc.psm"}, "It is a file the assembly reads"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -219,6 +223,7 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
     EXPECT_EQ(slurp(dir.path() / "c.psm"), source);
     EXPECT_EQ(slurp(dir.path() / "in.txt"), "1\n");
   }
+  EXPECT_EQ(slurp(dir.path() / "mem.psm"), "  MEM \"mem.psm\"\n  LOAD s0, 1\n");
 }
 
 TEST_F(FileSafety, AFifoIsWrittenToAndStaysAFifo) {
