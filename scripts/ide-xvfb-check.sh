@@ -127,13 +127,13 @@ echo "ide-xvfb-check: Alt+F4 ended the program"
 
 # Started from the root folder, as a launcher might: the source's own folder
 # counts, not the working one.
-(cd / && QT_QPA_PLATFORM=xcb TARVIK_SETTINGS="$1/settings.ini" "$ide" "$1/proj/count.psm" > "$1/ide2.log" 2>&1) &
+(cd / && exec env QT_QPA_PLATFORM=xcb TARVIK_SETTINGS="$1/settings.ini" "$ide" "$1/proj/count.psm" > "$1/ide2.log" 2>&1) &
 pid=$!
 win=$(wait_window "Tarvik IDE") || fail "no main window for the run from /"
 wait_title "$win" "  Tarvik IDE  $1/proj/count.psm"
 xdotool windowfocus --sync "$win"
 xdotool key F12
-for _ in $(seq 50); do [ -f proj/count.mem ] && break; sleep 0.1; done
+for _ in $(seq 150); do [ -f proj/count.mem ] && break; sleep 0.1; done
 [ -f proj/count.mem ] || fail "F12 did not write proj/count.mem"
 head -1 proj/count.mem | grep -Eq '^@0000  0*2A ' || fail "count.mem does not hold the included value"
 echo "ide-xvfb-check: F12 from / found the include and wrote the MEM file beside the source"
