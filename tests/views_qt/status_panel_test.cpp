@@ -158,6 +158,19 @@ TEST_F(StatusPanel, FlagBoxesActOnTheSimulatorAndFollowIt)
     EXPECT_TRUE(sim->InterruptEdge());
     EXPECT_FALSE(panel->CheckBoxZero->hasFocus() || panel->CheckBoxCarry->hasFocus());
     EXPECT_EQ(panel->CheckBoxZero->focusPolicy(), Qt::NoFocus);
+
+    // Alt and the underlined letter belong to the menus (Alt+E: Edit), not to
+    // the boxes: nothing toggles.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const bool level = sim->InterruptLevel(), enable = sim->InterruptEnable(), zero = sim->Zero();
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::AltModifier);
+    QTest::qWait(300);  // a mnemonic clicks its button a moment later
+    EXPECT_EQ(sim->InterruptLevel(), level);
+    EXPECT_EQ(sim->InterruptEnable(), enable);
+    EXPECT_EQ(sim->Zero(), zero);
 }
 
 TEST_F(StatusPanel, AResetClearsFlagsButKeepsAPendingEvent)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +35,10 @@ QFont registerFont()
 void bind(QCheckBox* box, QAction* action, const QString& hint)
 {
     box->setText(action->text());
+    // The underlined letter names the panel's single key (Z, C, E, I, D, T
+    // while it has the focus); as Alt shortcuts they would take Alt+E from
+    // the Edit menu and toggle the interrupt on Alt+S anywhere in the window.
+    box->setShortcut(QKeySequence());
     box->setToolTip(hint);
     box->setFocusPolicy(Qt::NoFocus);
     QObject::connect(box, &QCheckBox::clicked, action, [box, action] {
