@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -21,23 +22,34 @@ namespace {
 
 enum class Field { A, B, C, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 };
 
+// Where an edit lands in a template: `column` bytes into `text`, a text that
+// occurs exactly once in the template; or, with `after`, into the first
+// `text` that follows `after`, itself a text that occurs exactly once. The
+// positions are found anew in every template read, so lines added to or
+// removed from a template move its edits with them.
+struct Pos {
+  const char* after;
+  const char* text;
+  long column;
+};
+
 struct Put {
   const char* file;
-  long offset;
+  Pos at;
   Field field;
 };
 
 // Every byte from `from` to `to` inclusive becomes `ch`.
 struct Fill {
   const char* file;
-  long from, to;
+  Pos from, to;
   char ch;
   bool onlyWithoutLcd = false;
 };
 
-constexpr Fill mark(const char* file, long at, char ch) { return {file, at, at, ch}; }
-// "--": two dashes, at the offset and the next one.
-constexpr Fill dashes(const char* file, long at) { return {file, at, at + 1, '-'}; }
+constexpr Fill mark(const char* file, Pos at, char ch) { return {file, at, at, ch}; }
+// "--": two dashes, at the position and the next byte.
+constexpr Fill dashes(const char* file, Pos at) { return {file, at, {at.after, at.text, at.column + 1}, '-'}; }
 
 struct NamedField {
   std::string Request::*value;
@@ -60,119 +72,119 @@ constexpr const char* kPico = "Pico.txt";
 // The JTAG loader ROM, and where Pico.txt names its ROM template (the 21
 // bytes VHDL  "ROM_blank.vhd") and comments out its SVF line.
 constexpr const char* kJtagRom = "ROM_jtag.vhd";
-constexpr long kPicoRomTemplate = 282;
-constexpr long kPicoSvfLine = 13837;
+constexpr Pos kPicoRomTemplate = Pos{nullptr, "VHDL  \"ROM_blank.vhd\", \"Pico.vhd\", \"Pico\"", 0};
+constexpr Pos kPicoSvfLine = Pos{nullptr, ";       SVF   \"Pico.svf\"", 0};
 
 const std::vector<Section>& sections() {
   static const std::vector<Section> table = {
       {&Request::uart,
        {{&Request::uartData, "UART \"Data port ID\""}, {&Request::uartStatus, "UART \"Status port ID\""}},
        {"UART_block.txt", "UART_Basic_Rx.txt", "UART_Basic_Tx.txt"},
-       {{"UART_block.txt", 642, Field::A},
-        {"UART_block.txt", 734, Field::B},
-        {"UART_block.txt", 772, Field::C},
-        {"UART_block.txt", 3264, Field::A},
-        {"UART_block.txt", 3299, Field::B},
-        {"UART_block.txt", 2618, Field::C},
-        {"UART_block.txt", 475, Field::Edit1},
-        {"UART_block.txt", 574, Field::Edit2},
-        {"UART_Basic_Rx.txt", 266, Field::A},
-        {"UART_Basic_Rx.txt", 300, Field::B},
-        {"UART_Basic_Tx.txt", 608, Field::A},
-        {kSpartan, 1470, Field::A},
-        {kSpartan, 1564, Field::B},
-        {kSpartan, 6795, Field::A},
-        {kSpartan, 6845, Field::B},
-        {kSpartan, 1303, Field::Edit1},
-        {kSpartan, 1402, Field::Edit2},
-        {kSpartan, 6413, Field::Edit1},
-        {kSpartan, 6481, Field::Edit2},
-        {kPico, 734, Field::Edit1},
-        {kPico, 814, Field::Edit2}},
+       {{"UART_block.txt", Pos{nullptr, "CLKS_PER_BIT    : integer := ", 29}, Field::A},
+        {"UART_block.txt", Pos{nullptr, "CLKS_PER_SAMPLE : integer := ", 29}, Field::B},
+        {"UART_block.txt", Pos{nullptr, "CLKS_IDLE : integer := ", 23}, Field::C},
+        {"UART_block.txt", Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
+        {"UART_block.txt", Pos{nullptr, "TICK_CLKS : integer := ", 23}, Field::B},
+        {"UART_block.txt", Pos{nullptr, "subtype idle_range is integer range 0 to ", 41}, Field::C},
+        {"UART_block.txt", Pos{nullptr, "DATA_PORT       : std_logic_vector(7 downto 0) := X\"", 52}, Field::Edit1},
+        {"UART_block.txt", Pos{nullptr, "STATUS_PORT     : std_logic_vector(7 downto 0) := X\"", 52}, Field::Edit2},
+        {"UART_Basic_Rx.txt", Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
+        {"UART_Basic_Rx.txt", Pos{nullptr, "CLKS_PER_BIT : integer :=      ;     TICK_CLKS : integer := ", 60}, Field::B},
+        {"UART_Basic_Tx.txt", Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
+        {kSpartan, Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
+        {kSpartan, Pos{nullptr, "CLKS_PER_SAMPLE : integer := ", 29}, Field::B},
+        {kSpartan, Pos{nullptr, "constant UART_BIT_CLKS  : integer := ", 37}, Field::A},
+        {kSpartan, Pos{nullptr, "constant UART_TICK_CLKS : integer := ", 37}, Field::B},
+        {kSpartan, Pos{nullptr, "DATA_PORT : byte := X\"10\";", 22}, Field::Edit1},
+        {kSpartan, Pos{nullptr, "STATUS_PORT : byte := X\"", 24}, Field::Edit2},
+        {kSpartan, Pos{nullptr, "constant UART_DATA_PORT                         : byte := X\"", 60}, Field::Edit1},
+        {kSpartan, Pos{nullptr, "constant UART_STATUS_PORT                       : byte := X\"", 60}, Field::Edit2},
+        {kPico, Pos{nullptr, "uart_data EQU  $", 16}, Field::Edit1},
+        {kPico, Pos{nullptr, "uart_stat EQU  $", 16}, Field::Edit2}},
        {"UART_block.txt", "UART_Basic_Rx.txt", "UART_Basic_Tx.txt"},
-       {mark(kPico, 1916, ';'),
-        mark(kPico, 1981, ';'),
-        mark(kPico, 2082, ' '),
-        mark(kPico, 2083, ' '),
-        mark(kPico, 2474, ';'),
-        {kPico, 4366, 4653, ';'},
-        {kSpartan, 253, 253, ' ', true},
-        dashes(kSpartan, 300),
-        dashes(kSpartan, 385),
-        {kSpartan, 1223, 3179, '-'},
-        dashes(kSpartan, 6351),
-        dashes(kSpartan, 6419),
-        dashes(kSpartan, 6756),
-        dashes(kSpartan, 6806),
-        {kSpartan, 7587, 8165, '-'},
-        dashes(kSpartan, 9842),
-        dashes(kSpartan, 9880),
-        dashes(kSpartan, 9910),
-        dashes(kSpartan, 9932),
-        dashes(kSpartan, 9966),
-        dashes(kSpartan, 9996),
-        {kUcf, 47, 88, '#'}},
+       {mark(kPico, Pos{nullptr, "        LOAD  s0, '>'", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        CALL  uart_put", 0}, ';'),
+        mark(kPico, Pos{nullptr, ";;      CALL  pause           ; without a UART: a calm pace", 0}, ' '),
+        mark(kPico, Pos{nullptr, ";;      CALL  pause           ; without a UART: a calm pace", 1}, ' '),
+        mark(kPico, Pos{nullptr, "        CALL  uart_key", 0}, ';'),
+        {kPico, Pos{nullptr, "uart_put:", 0}, Pos{nullptr, "JUMP  uart_put", 13}, ';'},
+        {kSpartan, Pos{nullptr, "led : out std_logic_vector(7 downto 0);", 38}, Pos{nullptr, "led : out std_logic_vector(7 downto 0);", 38}, ' ', true},
+        dashes(kSpartan, Pos{nullptr, "    tx  : out std_logic;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    rx  : in  std_logic              ;  -- LCD pins follow", 0}),
+        {kSpartan, Pos{nullptr, "  component UART_block generic (", 0}, Pos{nullptr, "-- end of the UART declarations", 30}, '-'},
+        dashes(kSpartan, Pos{nullptr, "  constant UART_DATA_PORT                         : byte := X\"10\";", 0}),
+        dashes(kSpartan, Pos{nullptr, "  constant UART_STATUS_PORT                       : byte := X\"11\";", 0}),
+        dashes(kSpartan, Pos{nullptr, "  constant UART_BIT_CLKS  : integer :=      ;", 0}),
+        dashes(kSpartan, Pos{nullptr, "  constant UART_TICK_CLKS : integer :=      ;", 0}),
+        {kSpartan, Pos{nullptr, "  uart : UART_block", 0}, Pos{nullptr, "uart_stat <= uart_status when port_id = UART_STATUS_PORT else X\"00\";", 67}, '-'},
+        dashes(kSpartan, Pos{nullptr, "    rd := rd or uart_data;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    rd := rd or uart_stat;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    lt(1) := rx;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    lt(2) := uart_ready;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    lt(3) := uart_busy;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    u := '1';", 0}),
+        {kUcf, Pos{nullptr, "NET \"tx\" LOC=\"R13\";", 0}, Pos{nullptr, "NET \"rx\" LOC=\"T13\";", 18}, '#'}},
        {"UART_block.vhd", "UART_Basic_Rx.vhd", "UART_Basic_Tx.vhd"}},
       {&Request::lcd,
        {{&Request::lcdData, "LCD \"Data port ID\""}, {&Request::lcdControl, "LCD \"Control port ID\""}},
        {"LCD.txt"},
-       {{"LCD.txt", 349, Field::Edit3},
-        {"LCD.txt", 444, Field::Edit4},
-        {kSpartan, 3899, Field::Edit3},
-        {kSpartan, 4004, Field::Edit4},
-        {kSpartan, 6549, Field::Edit3},
-        {kSpartan, 6617, Field::Edit4},
-        {kPico, 897, Field::Edit3},
-        {kPico, 977, Field::Edit4}},
+       {{"LCD.txt", Pos{nullptr, "DATA_PORT    : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit3},
+        {"LCD.txt", Pos{nullptr, "CONTROL_PORT : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit4},
+        {kSpartan, Pos{nullptr, "DATA_PORT : byte := X\"20\";", 22}, Field::Edit3},
+        {kSpartan, Pos{nullptr, "CONTROL_PORT : byte := X\"", 25}, Field::Edit4},
+        {kSpartan, Pos{nullptr, "constant LCD_DATA_PORT                          : byte := X\"", 60}, Field::Edit3},
+        {kSpartan, Pos{nullptr, "constant LCD_CONTROL_PORT                       : byte := X\"", 60}, Field::Edit4},
+        {kPico, Pos{nullptr, "lcd_data  EQU  $", 16}, Field::Edit3},
+        {kPico, Pos{nullptr, "lcd_ctrl  EQU  $", 16}, Field::Edit4}},
        {"LCD.txt"},
-       {{kPico, 1490, 1782, ';'},
-        {kPico, 5152, 9349, ';'},
-        {kPico, 10904, 12612, ';'},
-        mark(kPico, 2507, ';'),
-        mark(kPico, 2558, ';'),
-        mark(kPico, 2581, ';'),
-        mark(kPico, 2605, ';'),
-        dashes(kSpartan, 422),
-        {kSpartan, 485, 1007, '-'},
-        dashes(kSpartan, 6487),
-        dashes(kSpartan, 6555),
-        {kSpartan, 3820, 5208, '-'},
-        {kSpartan, 8507, 9085, '-'},
-        {kUcf, 181, 408, '#'}},
+       {{kPico, Pos{nullptr, "       LOAD  sF, 1           ; the LCD shows the interrupt count", 0}, Pos{nullptr, "CALL  lcd_hello             ; first line", 39}, ';'},
+        {kPico, Pos{nullptr, "; The LCD on its 4-bit bus: the data port's bits 7-4 go to the display,", 0}, Pos{nullptr, "; end of the LCD routines", 24}, ';'},
+        {kPico, Pos{nullptr, "; lcd_hello: \"Picoblaze 3\" on the first line.", 0}, Pos{nullptr, "; end of the LCD messages", 24}, ';'},
+        mark(kPico, Pos{nullptr, "        LOAD  s0, $C0     ; LCD: second line", 0}, ';'),
+        mark(kPico, Pos{"LOAD  s0, $C0     ; LCD: second line", "        CALL  lcd_cmd", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        CALL  lcd_text", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        CALL  lcd_count", 0}, ';'),
+        dashes(kSpartan, Pos{nullptr, "rx  : in  std_logic              ", 33}),
+        {kSpartan, Pos{nullptr, "    lcd_e  : out std_logic;                  -- enable strobe", 0}, Pos{nullptr, "lcd_db : out std_logic_vector(7 downto 4)", 40}, '-'},
+        dashes(kSpartan, Pos{nullptr, "  constant LCD_DATA_PORT                          : byte := X\"20\";", 0}),
+        dashes(kSpartan, Pos{nullptr, "  constant LCD_CONTROL_PORT                       : byte := X\"21\";", 0}),
+        {kSpartan, Pos{nullptr, "  component LCD generic (", 0}, Pos{nullptr, "-- end of the LCD declarations", 29}, '-'},
+        {kSpartan, Pos{nullptr, "  display : LCD", 0}, Pos{nullptr, "lcd_e, lcd_rs, lcd_rw, lcd_db);", 30}, '-'},
+        {kUcf, Pos{nullptr, "NET \"lcd_e\" LOC=\"M18\";", 0}, Pos{nullptr, "# end of the LCD pins", 20}, '#'}},
        {"LCD.vhd"}},
       {&Request::interrupt,
        {{&Request::interruptPort, "Interrupt \"Port ID\""}},
        {"Int_cont.txt"},
-       {{"Int_cont.txt", 252, Field::Edit5}, {kSpartan, 5369, Field::Edit5}, {kSpartan, 6685, Field::Edit5},
-        {kPico, 1098, Field::Edit5}},
+       {{"Int_cont.txt", Pos{nullptr, "PORT_ADDRESS : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit5}, {kSpartan, Pos{nullptr, "PORT_ADDRESS : byte := X\"30\");", 25}, Field::Edit5}, {kSpartan, Pos{nullptr, "constant INT_PORT                               : byte := X\"", 60}, Field::Edit5},
+        {kPico, Pos{nullptr, "int_port  EQU  $", 16}, Field::Edit5}},
        {"Int_cont.txt"},
-       {mark(kPico, 1489, ';'),  mark(kPico, 1785, ';'),  mark(kPico, 12799, ';'), mark(kPico, 12835, ';'),
-        mark(kPico, 12868, ';'), mark(kPico, 12898, ';'), mark(kPico, 12932, ';'), mark(kPico, 12959, ';'),
-        mark(kPico, 13000, ';'), mark(kPico, 13069, ';'), mark(kPico, 13134, ';'), mark(kPico, 13234, ';'),
-        mark(kPico, 13309, ';'), mark(kPico, 13425, ';'), mark(kPico, 13627, ';'), mark(kPico, 13674, ';'),
-        dashes(kSpartan, 6623),  dashes(kSpartan, 10013), dashes(kSpartan, 10050), dashes(kSpartan, 10075),
-        {kSpartan, 5286, 5987, '-'},
-        {kSpartan, 9090, 9430, '-'}},
+       {mark(kPico, Pos{nullptr, "        LOAD  sF, 1           ; the LCD shows the interrupt count", 0}, ';'),  mark(kPico, Pos{nullptr, "        EINT", 0}, ';'),  mark(kPico, Pos{nullptr, "isr:", 0}, ';'), mark(kPico, Pos{nullptr, "        STORE s0, save0", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        STORE s1, save1", 0}, ';'), mark(kPico, Pos{nullptr, "        FETCH s1, irqs", 0}, ';'), mark(kPico, Pos{nullptr, "        ADD   s1, 1", 0}, ';'), mark(kPico, Pos{nullptr, "        STORE s1, irqs", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        IN    s0, int_port            ; the pending bits", 0}, ';'), mark(kPico, Pos{nullptr, "        STORE s0, last", 0}, ';'), mark(kPico, Pos{nullptr, "        OUT   s0, int_port            ; cleared", 0}, ';'), mark(kPico, Pos{nullptr, "        FETCH s1, save1", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        FETCH s0, save0", 0}, ';'), mark(kPico, Pos{nullptr, "        RETI  ENABLE", 0}, ';'), mark(kPico, Pos{nullptr, "        ORG   $3FF", 0}, ';'), mark(kPico, Pos{nullptr, "        JUMP  isr", 0}, ';'),
+        dashes(kSpartan, Pos{nullptr, "  constant INT_PORT                               : byte := X\"30\";", 0}),  dashes(kSpartan, Pos{nullptr, "    rd := rd or int_data;", 0}), dashes(kSpartan, Pos{nullptr, "    ir := int_irq;", 0}), dashes(kSpartan, Pos{nullptr, "    lt(4) := ir;", 0}),
+        {kSpartan, Pos{nullptr, "  component Int_cont generic (", 0}, Pos{nullptr, "-- end of the interrupt declarations", 35}, '-'},
+        {kSpartan, Pos{nullptr, "interrupts : Int_cont", 0}, Pos{nullptr, "int_data <= int_pending when port_id = INT_PORT else X\"00\";", 58}, '-'}},
        {"Int_cont.vhd"}},
       {&Request::rom,
        {{&Request::romPort, "ROM \"Port ID\""}},
        {"rom_top.txt", "MEM.COE"},
-       {{"rom_top.txt", 379, Field::Edit6}, {kSpartan, 6075, Field::Edit6}, {kSpartan, 6750, Field::Edit6},
-        {kPico, 1158, Field::Edit6}},
+       {{"rom_top.txt", Pos{nullptr, "PORT_ADDRESS : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit6}, {kSpartan, Pos{nullptr, "PORT_ADDRESS : byte := X\"40\");", 25}, Field::Edit6}, {kSpartan, Pos{nullptr, "constant ROM_PORT                            : byte := X\"", 57}, Field::Edit6},
+        {kPico, Pos{nullptr, "rom_port  EQU  $", 16}, Field::Edit6}},
        {"rom_top.txt"},
-       {mark(kPico, 2229, ';'),
-        mark(kPico, 2285, ';'),
-        mark(kPico, 2360, ';'),
-        {kPico, 2741, 4351, ';'},
-        {kPico, 4733, 5130, ';'},
-        {kPico, 9434, 10814, ';'},
-        dashes(kSpartan, 6691),
-        {kSpartan, 5993, 6274, '-'},
-        {kSpartan, 9436, 9618, '-'},
-        dashes(kSpartan, 10094),
-        dashes(kSpartan, 10123),
-        dashes(kSpartan, 10151),
-        {kSpartan, 10491, 10685, '-'}},
+       {mark(kPico, Pos{nullptr, "        CALL  rom_copy", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        CALL  rom_sum", 0}, ';'),
+        mark(kPico, Pos{nullptr, "        STORE s0, rom_check", 0}, ';'),
+        {kPico, Pos{"; rom_copy: the ROM block's 32 bytes into the text of the scratch pad.", "rom_copy:", 0}, Pos{nullptr, "; end of rom_copy", 16}, ';'},
+        {kPico, Pos{nullptr, "rom_sum:                        ; s0 = the sum of the text's bytes", 0}, Pos{"JUMP  NZ, rom_s1", "RET", 2}, ';'},
+        {kPico, Pos{"; rom_byte: s0 = the byte of the ROM block at address s0.", "rom_byte:", 0}, Pos{nullptr, "; end of rom_byte", 16}, ';'},
+        dashes(kSpartan, Pos{nullptr, "  constant ROM_PORT                            : byte := X\"40\";", 0}),
+        {kSpartan, Pos{nullptr, "component rom_top generic (", 0}, Pos{nullptr, "signal rom_q, rom_data : byte;", 29}, '-'},
+        {kSpartan, Pos{nullptr, "rom : rom_top", 0}, Pos{nullptr, "port map (clk, port_id, write_strobe, out_port, rom_q);", 54}, '-'},
+        dashes(kSpartan, Pos{nullptr, "    rd := rd or rom_data;", 0}),
+        dashes(kSpartan, Pos{nullptr, "    lt(5) := rom_q(0);", 0}),
+        dashes(kSpartan, Pos{nullptr, "    lt(6) := rom_q(7);", 0}),
+        {kSpartan, Pos{nullptr, "  rom_data <= rom_q when port_id = ROM_PORT else X\"00\";", 0}, Pos{nullptr, "rom_data <= rom_q when port_id = ROM_PORT else X\"00\";                                                                                                                                           ", 192}, '-'}},
        {"rom_top.vhd", "MEM.COE"}},
   };
   return table;
@@ -261,11 +273,96 @@ std::string ideProgramName() {
 #endif
 }
 
-std::vector<Step> planSteps(const Request& request) {
-  std::vector<Step> steps;
+namespace {
+
+std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+// Finds the positions of a template's edits in its text, read once.
+class Locator {
+ public:
+  explicit Locator(fs::path systemDir) : systemDir_(std::move(systemDir)) {}
+
+  std::optional<long> find(const std::string& file, const Pos& pos) {
+    if (!error_.empty()) return std::nullopt;
+    const fs::path path = systemDir_ / file;
+    auto it = texts_.find(file);
+    if (it == texts_.end()) {
+      std::ifstream in(path, std::ios::binary);
+      std::error_code ec;
+      if (!in || !fs::is_regular_file(path, ec)) return fail("Template not found: " + path.string());
+      it = texts_.emplace(file, std::string(std::istreambuf_iterator<char>(in), {})).first;
+    }
+    const std::string& text = it->second;
+    size_t from = 0;
+    if (pos.after) {
+      const std::optional<size_t> scope = once(text, pos.after, path);
+      if (!scope) return std::nullopt;
+      from = *scope + std::strlen(pos.after);
+    }
+    size_t at = 0;
+    if (pos.after) {
+      at = text.find(pos.text, from);
+      if (at == std::string::npos)
+        return fail("Template marker not found in " + path.string() + ": " + quoted(pos.text) + " after " +
+                    quoted(pos.after));
+    } else {
+      const std::optional<size_t> found = once(text, pos.text, path);
+      if (!found) return std::nullopt;
+      at = *found;
+    }
+    const size_t place = at + static_cast<size_t>(pos.column);
+    if (place >= text.size()) return fail("Template too short: " + path.string() + " ends at marker " + quoted(pos.text));
+    return static_cast<long>(place);
+  }
+
+  const std::string& error() const { return error_; }
+  void fault(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+  }
+
+ private:
+  std::nullopt_t fail(std::string message) {
+    fault(std::move(message));
+    return std::nullopt;
+  }
+
+  // Where `marker` stands in `text`, when it stands there exactly once.
+  std::optional<size_t> once(const std::string& text, const char* marker, const fs::path& path) {
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return fail("Template marker not found in " + path.string() + ": " + quoted(marker));
+    size_t count = 0;
+    for (size_t i = at; i != std::string::npos; i = text.find(marker, i + 1)) ++count;
+    if (count > 1)
+      return fail("Template marker repeated in " + path.string() + ": " + quoted(marker) + " stands there " +
+                  std::to_string(count) + " times");
+    return at;
+  }
+
+  fs::path systemDir_;
+  std::map<std::string, std::string> texts_;
+  std::string error_;
+};
+
+}  // namespace
+
+Plan planSteps(const Request& request, const fs::path& systemDir) {
+  Plan plan;
+  std::vector<Step>& steps = plan.steps;
+  Locator locator(systemDir);
   auto copy = [&](const std::string& name) { steps.push_back({Step::Copy, name, name, 0, {}}); };
-  auto write = [&](const std::string& file, long offset, std::string bytes) {
-    steps.push_back({Step::Write, file, {}, offset, std::move(bytes)});
+  auto write = [&](const std::string& file, const Pos& pos, std::string bytes) {
+    if (const std::optional<long> offset = locator.find(file, pos))
+      steps.push_back({Step::Write, file, {}, *offset, std::move(bytes)});
+  };
+  auto fill = [&](const Fill& f) {
+    const std::optional<long> from = locator.find(f.file, f.from), to = locator.find(f.file, f.to);
+    if (!from || !to) return;
+    if (*to < *from) {
+      locator.fault("Template markers out of order in " + (systemDir / f.file).string() + ": " + quoted(f.to.text) +
+                    " stands before " + quoted(f.from.text));
+      return;
+    }
+    steps.push_back({Step::Write, f.file, {}, *from, std::string(static_cast<size_t>(*to - *from + 1), f.ch)});
   };
   auto rename = [&](const std::string& working) { steps.push_back({Step::Rename, working, finalName(working), 0, {}}); };
   auto remove = [&](const std::string& name) { steps.push_back({Step::Remove, name, {}, 0, {}}); };
@@ -276,13 +373,11 @@ std::vector<Step> planSteps(const Request& request) {
   for (const Section& section : sections()) {
     if (request.*section.ticked) {
       for (const char* name : section.copies) copy(name);
-      for (const Put& put : section.puts) write(put.file, put.offset, fieldText(request, put.field, uart));
+      for (const Put& put : section.puts) write(put.file, put.at, fieldText(request, put.field, uart));
       for (const char* name : section.renames) rename(name);
     } else {
-      for (const Fill& fill : section.fills) {
-        if (fill.onlyWithoutLcd && request.lcd) continue;
-        write(fill.file, fill.from, std::string(static_cast<size_t>(fill.to - fill.from + 1), fill.ch));
-      }
+      for (const Fill& f : section.fills)
+        if (!(f.onlyWithoutLcd && request.lcd)) fill(f);
       for (const char* name : section.removes) remove(name);
     }
   }
@@ -298,7 +393,9 @@ std::vector<Step> planSteps(const Request& request) {
   remove("Pico.vhd");
   for (const std::string& name : kAlwaysCopied) copy(name);
   copy(ideProgramName());
-  return steps;
+  plan.error = locator.error();
+  if (!plan.error.empty()) plan.steps.clear();
+  return plan;
 }
 
 fs::path findSystemDir(const fs::path& current, const fs::path& programDir) {
@@ -452,7 +549,9 @@ Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Re
   std::error_code ec;
   if (!fs::is_directory(systemDir, ec)) return {false, "Template folder not found: " + systemDir.string()};
 
-  const std::vector<Step> steps = planSteps(request);
+  const Plan plan = planSteps(request, systemDir);
+  if (!plan.error.empty()) return {false, plan.error};
+  const std::vector<Step>& steps = plan.steps;
   const std::string ide = ideProgramName();
   std::map<std::string, uintmax_t> needed;  // template -> bytes its edits reach
   for (const Step& step : steps) {

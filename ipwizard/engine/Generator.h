@@ -1,8 +1,9 @@
 // The project generator: copies the templates of a system/ folder into a
-// projekt/ folder and edits the copies at fixed byte offsets, writing port
-// addresses and baud-rate constants and commenting out what belongs to a
-// peripheral that is not wanted. No text is built here; the offsets are a
-// contract with one exact set of templates (ipwizard/templates/).
+// projekt/ folder and edits the copies in place, writing port addresses and
+// baud-rate constants and commenting out what belongs to a peripheral that is
+// not wanted. No text is built here; each edit's place is found by a marker,
+// a text that stands once in its template (ipwizard/templates/), so a
+// template may gain or lose lines around them.
 #pragma once
 
 #include <filesystem>
@@ -56,8 +57,16 @@ struct Step {
   std::string bytes;   // Write
 };
 
-/// Every step of generating `request`, which must pass checkRequest().
-std::vector<Step> planSteps(const Request& request);
+/// Every step of generating `request` (which must pass checkRequest()) from
+/// the templates of `systemDir`: each edit's place is found by its marker, a
+/// text of the template; or, in `error`, the first fault found: a template
+/// missing, a marker missing or standing there more than once (naming the
+/// file and the marker).
+struct Plan {
+  std::vector<Step> steps;
+  std::string error;
+};
+Plan planSteps(const Request& request, const fs::path& systemDir);
 
 /// The program file of the IDE that a project gets a copy of, when the
 /// system folder holds it.
@@ -77,7 +86,7 @@ struct Outcome {
 inline constexpr const char* kGeneratedRecord = ".ipwizard-generated";
 
 /// Checks `request`, then that `systemDir` holds every template the steps
-/// need and that each is long enough for every offset written into it. The
+/// need and that each holds every marker its edits are found by, once. The
 /// project is then built in a staging folder beside `projectDir` (a copy of
 /// the old project, with the steps run on it) and takes the old one's place
 /// in one rename: on any failure the old project is as it was and the

@@ -408,11 +408,11 @@ TEST(GenerateRefuses, MissingOrShortTemplatesByName) {
        [](const ProjectDir& d) { return "Template not found: " + (d.system() / "MEM.COE").string(); }},
       {"a processor file", 0, [](const ProjectDir& d) { fs::remove(d.system() / "kcpsm3.vhd"); },
        [](const ProjectDir& d) { return "Template not found: " + (d.system() / "kcpsm3.vhd").string(); }},
-      {"a template too short for its marks", 0,
+      {"a template cut off before its last marks", 0,
        [](const ProjectDir& d) { spit(d.system() / "Pico.txt", d.systemFile("Pico.txt").substr(0, 13000)); },
        [](const ProjectDir& d) {
-         return "Template too short: " + (d.system() / "Pico.txt").string() +
-                " has 13000 bytes, its edits reach byte 13674";
+         return "Template marker not found in " + (d.system() / "Pico.txt").string() +
+                ": \"        IN    s0, int_port            ; the pending bits\"";
        }},
       {"a template too short for a baud field", 1,
        [](const ProjectDir& d) { spit(d.system() / "UART_Basic_Tx.txt", d.systemFile("UART_Basic_Tx.txt").substr(0, 610)); },

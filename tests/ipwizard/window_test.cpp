@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sstream>
+
+#include "ipwizard/engine/Batch.h"
 #include "ipwizard/qt/MainWindow.h"
 #include "ipwizard_support.h"
 #include "support/ScriptedPrompter.h"
@@ -249,6 +252,35 @@ TEST_F(WindowTest, TheWindowHasTheProgramsIcon) {
   EXPECT_EQ(icon.pixelColor(24, 44), QColor(0x20, 0x30, 0x60));  // the ground under the last box
   EXPECT_EQ(icon.pixelColor(10, 24), QColor(0xdd, 0xe8, 0xff));  // the processor box
   EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);                   // a rounded corner
+}
+
+// The window and batch mode write the same project, byte for byte.
+TEST_F(WindowTest, TheWindowWritesWhatBatchModeWrites) {
+  for (int i = 0; i < 4; ++i) tick(i);
+  QTest::mouseClick(child<QCheckBox>("CheckJtagLoader"), Qt::LeftButton);
+  type("Edit1", "3f");
+  type("Edit2", "3E");
+  chooseBaud("38400");
+  type("Edit3", "a0");
+  type("Edit4", "A1");
+  type("Edit5", "7c");
+  type("Edit6", "0d");
+  pressGenerate();
+  ASSERT_EQ(lastMessage(), QString::fromStdString("Project written to " + dir.project().string()));
+
+  ProjectDir batch("ipw_window_batch");
+  std::ostringstream out, err;
+  ASSERT_EQ(runBatch({"--batch", "--uart", "38400", "--uart-data", "3f", "--uart-status", "3E", "--lcd", "--lcd-data",
+                      "a0", "--lcd-control", "A1", "--interrupt", "7c", "--rom", "0d", "--jtag-loader"},
+                     batch.root(), {}, out, err),
+            0)
+      << err.str();
+  ASSERT_EQ(dir.projectNames(), batch.projectNames());
+  for (const std::string& name : dir.projectNames()) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(dir.projectFile(name) == batch.projectFile(name));
+  }
+  EXPECT_EQ(dir.projectFile(kGeneratedRecord), batch.projectFile(kGeneratedRecord));
 }
 
 TEST_F(WindowTest, KonecClosesTheWindow) {
