@@ -205,6 +205,14 @@ std::vector<SourcePlace> ProgramIndex::references(std::string_view name) const {
   return places;
 }
 
+int ProgramIndex::registerNamed(std::string_view word) const {
+  if (word.empty() || !isValidVariant(variant)) return -1;
+  if (const SymbolDefinition* d = definition(word))
+    return d->role == SymbolRole::RegisterAlias && d->known ? static_cast<int>(d->value) : -1;
+  const int reg = registerOf(word, variant);
+  return reg < variantInfo(variant).operandRegisterCount ? reg : -1;
+}
+
 std::string ProgramIndex::hoverText(std::string_view word) const {
   if (word.empty() || !isValidVariant(variant)) return {};
   const VariantInfo& info = variantInfo(variant);

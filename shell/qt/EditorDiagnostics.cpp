@@ -13,6 +13,7 @@
 #include "assembler/SymbolTable.h"
 #include "processor/InstructionSet.h"
 #include "shell/qt/Editor.h"
+#include "simulator/Debugger.h"
 
 using namespace tarvik;
 
@@ -287,7 +288,20 @@ QString TEditorDiagnostics::toolTipAt(const QPoint& at) const
     if (mark > 0 && mark <= MarkTexts_.size())
         return MarkTexts_[qsizetype(mark - 1)];
     const QString word = wordAt(position);
-    return word.isEmpty() ? QString() : fromBytes(Index_.hoverText(word.toStdString()));
+    if (word.isEmpty())
+        return {};
+    QString text = fromBytes(Index_.hoverText(word.toStdString()));
+    // While the program runs in the simulator, a register (or its name)
+    // shows what it holds now.
+    const TEditor* document = Form_ ? Form_->Editor.get() : nullptr;
+    if (document && document->Mode == dmSimulate && document->Debugger) {
+        const int reg = Index_.registerNamed(word.toStdString());
+        if (reg >= 0 && size_t(reg) < document->Debugger->Registers.size()) {
+            const int value = document->Debugger->Registers[size_t(reg)] & 0xFF;
+            text += QStringLiteral("\nNow: $%1 (%2)").arg(QString::number(value, 16).toUpper(), 2, QLatin1Char('0')).arg(value);
+        }
+    }
+    return text;
 }
 
 QStringList TEditorDiagnostics::completions(const QString& prefix) const

@@ -146,6 +146,25 @@ TEST_F(EditorInsightTest, HoversShowValuesAndTheVariantsOperandForms)
     EXPECT_EQ(problems(), "1 problem");
 }
 
+// While simulating, a register and its name show the value it holds now.
+TEST_F(EditorInsightTest, HoversShowTheRegistersValueWhileSimulating)
+{
+    openSources({{"regs.psm", "count EQU s3\n  LOAD count, $2A\n  LOAD s4, 7\nloop: JUMP loop\n"}});
+    waitForIndex();
+    EXPECT_EQ(hover(2, 9), "count = register s3\nDefined in line 1") << "no value while editing";
+    QTest::keyClick(&editor(), Qt::Key_F12);
+    idle();
+    ASSERT_EQ(active()->GetMode(), dmSimulate);
+    QTest::keyClick(&editor(), Qt::Key_F7);
+    QTest::keyClick(&editor(), Qt::Key_F7);
+    idle();
+    EXPECT_EQ(hover(2, 9), "count = register s3\nDefined in line 1\nNow: $2A (42)");
+    EXPECT_TRUE(hover(3, 9).endsWith("\nNow: $07 (7)")) << hover(3, 9).toStdString();
+    EXPECT_FALSE(hover(4, 3).contains("Now:")) << "a label holds no register";
+    QTest::keyClick(&editor(), Qt::Key_F12);
+    idle();
+}
+
 TEST_F(EditorInsightTest, GoToDefinitionAcrossAnIncludeFile)
 {
     const std::string inc = dir.write("defs.psm", "limit EQU $20\nhelper: RET\n  oops here\n");
