@@ -220,6 +220,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   }
   if (!result) return false;
   assembler.FillUnusedWords(debugger);
+  if (options.onSymbols) options.onSymbols(assembler.Symbols());
 
   logLine(log, "Assembler Phase 3: building simulation objects");
   TMemMap map;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembler/OutputTargets.h"
+#include "assembler/SymbolTable.h"
 #include "assembler/SvfWriter.h"
 #include "processor/Log.h"
 
@@ -53,6 +54,9 @@ struct AssembleOptions {
   /// map), for a question to the user.
   std::function<void(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, AssembleOptions& options)>
       beforeOutputs;
+  /// Called with the symbols of a source that assembled, before phase 3
+  /// clears them (labels for a profile or a stopwatch).
+  std::function<void(const SymbolTable& symbols)> onSymbols;
 };
 
 /// Assembles `source` for the variant of `debugger` with the shared

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   ghdl openocd iverilog
+  lcov gtkwave
   fonts-dejavu-core xvfb xauth xdotool
   lintian
   python3 neovim nodejs

@@ -14,19 +14,29 @@ struct TCoverage {
   /// whose condition held, and those whose condition did not.
   std::vector<uint64_t> Taken;
   std::vector<uint64_t> NotTaken;
-  /// Per program address: 1 where a conditional flow instruction ran.
-  std::vector<uint8_t> Conditional;
+  /// Per program address: the condition of a conditional JUMP, CALL or
+  /// RETURN (1 Z, 2 NZ, 3 C, 4 NC), 0 for any other word. Read from the
+  /// program memory by the first counting step after a Reset.
+  std::vector<uint8_t> Condition;
 
-  /// Empties the counts and sizes them for `romSize` addresses.
-  void Reset(int romSize) {
+  /// Empties the counts; the next counting step sizes them for its program
+  /// memory and reads the conditions again.
+  void Reset() {
+    Runs.clear();
+    Taken.clear();
+    NotTaken.clear();
+    Condition.clear();
+  }
+  bool sized(int romSize) const { return Runs.size() == static_cast<size_t>(romSize); }
+  void size(int romSize) {
     const auto n = static_cast<size_t>(romSize);
     Runs.assign(n, 0);
     Taken.assign(n, 0);
     NotTaken.assign(n, 0);
-    Conditional.assign(n, 0);
+    Condition.assign(n, 0);
   }
-  void fit(int romSize) {
-    if (Runs.size() < static_cast<size_t>(romSize)) Reset(romSize);
+  bool conditional(int address) const {
+    return address >= 0 && static_cast<size_t>(address) < Condition.size() && Condition[static_cast<size_t>(address)];
   }
   uint64_t total() const {
     uint64_t sum = 0;

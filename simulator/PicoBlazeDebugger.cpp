@@ -85,6 +85,8 @@ bool TPicoBlazeDebugger::warnAt(int address, TRunWarning warning) {
 
 void TPicoBlazeDebugger::ClearProgram() {
   ++resetCount_;
+  // The conditions it holds are those of the program cleared.
+  if (Coverage) Coverage->Reset();
   warned_.fill(0);
   ROM.fill(TROMEntry{});
   decoded_.fill(TDecodedWord{});

@@ -1236,23 +1236,28 @@ bool TPicoBlazeDebugger::stepCoveredAs() {
   TCoverage* coverage = Coverage.get();
   if (!coverage || InstructionCount == before || static_cast<uint32_t>(at) >= static_cast<uint32_t>(Traits::kRomSize))
     return ok;
-  coverage->fit(Traits::kRomSize);
+  if (!coverage->sized(Traits::kRomSize)) [[unlikely]] {
+    // The conditions of the whole memory, once.
+    coverage->size(Traits::kRomSize);
+    for (int a = 0; a < Traits::kRomSize; ++a) {
+      if (!ROM[static_cast<size_t>(a)].HasCode) continue;
+      step::Decoder<Traits> decoder;
+      int32_t unused = 0;
+      Traits::execute(decoder, static_cast<uint32_t>(ROM[static_cast<size_t>(a)].Opcode), unused);
+      const int op = decoder.word.Op;
+      for (int base : {static_cast<int>(step::opJump), static_cast<int>(step::opCall), static_cast<int>(step::opReturn)})
+        if (op > base && op < base + 5) coverage->Condition[static_cast<size_t>(a)] = static_cast<uint8_t>(op - base);
+    }
+  }
   const auto a = static_cast<size_t>(at);
   ++coverage->Runs[a];
-  step::Decoder<Traits> decoder;
-  int32_t unused = 0;
-  Traits::execute(decoder, static_cast<uint32_t>(ROM[a].Opcode), unused);
-  const int op = decoder.word.Op;
-  int condition = -1;  // index in TARVIK_CONDITIONS
-  for (int base : {static_cast<int>(step::opJump), static_cast<int>(step::opCall), static_cast<int>(step::opReturn)})
-    if (op > base && op < base + 5) condition = op - base;
-  if (condition < 0) return ok;
-  const bool zero = flags & kFlagZero;
-  const bool carry = flags & kFlagCarry;
-  // Z, NZ, C, NC
-  const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
-  coverage->Conditional[a] = 1;
-  ++(holds ? coverage->Taken : coverage->NotTaken)[a];
+  if (const int condition = coverage->Condition[a]) {
+    const bool zero = flags & kFlagZero;
+    const bool carry = flags & kFlagCarry;
+    // Z, NZ, C, NC
+    const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
+    ++(holds ? coverage->Taken : coverage->NotTaken)[a];
+  }
   return ok;
 }
 

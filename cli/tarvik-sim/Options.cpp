@@ -224,6 +224,23 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     }
     else if (name == "--max-steps") error = number(options.maxSteps, false);
     else if (name == "--irq-every") error = number(options.irqEvery, true);
+    else if (name == "--profile") error = flag(options.profile);
+    else if (name == "--coverage" || name == "--vcd") {
+      std::string_view text;
+      error = value(text);
+      if (error.empty() && text.empty()) error = "option '" + std::string(name) + "' needs a file name";
+      if (error.empty()) (name == "--vcd" ? options.vcdFile : options.coverageFile) = std::string(text);
+    } else if (name == "--time-between") {
+      std::string_view text;
+      error = value(text);
+      const size_t comma = text.find(',');
+      if (error.empty() && (comma == std::string_view::npos || comma == 0 || comma + 1 == text.size()))
+        error = "option '--time-between' needs LABEL1,LABEL2, not '" + std::string(text) + "'";
+      if (error.empty()) {
+        options.timeFrom = std::string(text.substr(0, comma));
+        options.timeTo = std::string(text.substr(comma + 1));
+      }
+    } else if (name == "--frequency") error = number(options.frequencyMHz, true);
     else if (name == "--break") {
       uint64_t address = 0;
       error = number(address, false);
@@ -297,6 +314,17 @@ std::string usageText() {
          "  --write-outputs   write the files the source's directives request\n"
          "                    (COE, MEM, VHDL, HEX, WORDS, VERILOG, SVF); EXEC is\n"
          "                    never started\n"
+         "  --coverage FILE   write an lcov tracefile of the run: how often each line\n"
+         "                    ran, and each conditional JUMP, CALL and RETURN taken\n"
+         "                    and not taken\n"
+         "  --profile         print the routines (label to label) by the instructions\n"
+         "                    they ran, with their share\n"
+         "  --vcd FILE        write a Value Change Dump: ports, interrupt request and\n"
+         "                    acknowledge, and the program counter over time\n"
+         "  --time-between LABEL1,LABEL2\n"
+         "                    print min, max and mean clocks of the passages from\n"
+         "                    LABEL1 to LABEL2 (two clocks a step)\n"
+         "  --frequency MHZ   the clock of --vcd in MHz; default 80\n"
          "  --help            show this text (also -h)\n"
          "  --version         show the version\n"
          "\n"

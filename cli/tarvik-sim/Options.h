@@ -49,6 +49,11 @@ struct Options {
   std::string terminalSpelling;
   uint64_t terminalPace = 0;         // --terminal-pace: instructions per byte sent
   std::vector<std::string> expects;  // --expect, escapes resolved
+  std::string coverageFile;  // --coverage: the lcov tracefile to write
+  bool profile = false;      // --profile: the routine table after the run
+  std::string vcdFile;       // --vcd: the Value Change Dump to write
+  std::string timeFrom, timeTo;  // --time-between FROM,TO: labels
+  uint64_t frequencyMHz = 80;    // --frequency: the clock of --vcd
   bool help = false;
   bool version = false;
 };

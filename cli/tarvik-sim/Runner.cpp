@@ -156,9 +156,17 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   const bool trace = settings.trace;
   const bool print = settings.printOutputs;
   const bool keep = settings.keepOutputs;
-  d.OnRead = [&](int address, TMapKind kind) { return routeRead(ports, memory, d, address, kind); };
+  const std::vector<StepRecorder*>& recorders = settings.recorders;
+  d.OnRead = [&](int address, TMapKind kind) {
+    const int value = routeRead(ports, memory, d, address, kind);
+    if (kind != mkRAM && kind != mkScratch)
+      for (StepRecorder* r : recorders) r->access(result.steps, address, value, kind, false);
+    return value;
+  };
   d.OnWrite = [&](int address, int value, TMapKind kind) {
     routeWrite(ports, memory, address, value, kind);
+    if (kind != mkRAM && kind != mkScratch)
+      for (StepRecorder* r : recorders) r->access(result.steps, address, value, kind, true);
     // The terminal prints what it sends itself.
     if (kind == mkInOut && ports.terminalAt(address)) return;
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
@@ -180,7 +188,7 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   // as its data bus, so that an access costs no call into the events; what
   // the bus declines (an error to report) still goes to them. The port bank
   // counts the writes either way.
-  if (!trace && !print && !keep) d.DataBus = std::make_shared<BankBus>(ports, memory);
+  if (!trace && !print && !keep && recorders.empty()) d.DataBus = std::make_shared<BankBus>(ports, memory);
   std::array<uint64_t, kPortCount> outputWritesBefore;
   for (int a = 0; a < kPortCount; ++a) outputWritesBefore[a] = ports.outputWrites(a);
 
@@ -195,6 +203,12 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     }
   };
 
+  // Whether the step about to run is the interrupt's slot; the chip's rules
+  // take the request without a step of its own.
+  const auto interruptSlot = [&] {
+    return (d.InterruptEdge() || d.InterruptLevel()) && d.InterruptEnable() &&
+           (d.InterruptLatched() || d.ChipBehaviour());
+  };
   const auto stopAsked = [&] {
     if (settings.expectedSeen && settings.expectedSeen()) {
       result.stop = StopReason::expected;
@@ -213,7 +227,15 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
       uint64_t budget = settings.maxSteps - result.steps;
       if (settings.irqEvery != 0 && untilIrq < budget) budget = untilIrq;
       if (budget > largestBatch) budget = largestBatch;
+      bool slot = false;
+      if (!recorders.empty()) {
+        budget = 1;
+        slot = interruptSlot();
+        for (StepRecorder* r : recorders) r->beforeStep(d, result.steps);
+      }
       const int done = headless.runBatch(static_cast<int>(budget));
+      if (!recorders.empty() && done > 0)
+        for (StepRecorder* r : recorders) r->afterStep(d, result.steps, slot && d.State != dsHalted);
       result.steps += static_cast<uint64_t>(done);
       raiseRequestWhenDue(static_cast<uint64_t>(done));
       if (stopAsked()) break;
@@ -243,7 +265,10 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
         word = static_cast<uint32_t>(d.ROM[d.PC].Opcode);
       }
       memoryWrites.clear();
+      const bool slot = interruptSlot();
+      for (StepRecorder* r : recorders) r->beforeStep(d, result.steps);
       const bool ok = d.Step();
+      for (StepRecorder* r : recorders) r->afterStep(d, result.steps, slot && ok);
       ++result.steps;
       if (!ok) noteFailure(result, d);
       lines.line(tracer.line(before, d, interruptStep, latchStep, word, hasCode, memoryWrites, ok, result.failText));
@@ -257,6 +282,7 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
       raiseRequestWhenDue(1);
     }
   }
+  for (StepRecorder* r : recorders) r->end(result.steps);
   detachBanks(d);
   for (int a = 0; a < kPortCount; ++a) {
     result.outputCounts[a] = ports.outputWrites(a) - outputWritesBefore[a];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Output.h"
+#include "Recorders.h"
 #include "OutputSpool.h"
 #include "processor/Variant.h"
 #include "simulator/Debugger.h"
@@ -54,6 +55,9 @@ struct RunSettings {
   /// Asked where mustStop is: true ends the run as "expected" (the texts of
   /// --expect have appeared).
   std::function<bool()> expectedSeen;
+  /// Told of every step and port access (--vcd, --time-between): the run
+  /// then goes one step at a time.
+  std::vector<StepRecorder*> recorders;
 };
 
 enum class StopReason { steps, breakpoint, failed, stopped, expected };

@@ -5,7 +5,9 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "Runner.h"
 #include "TerminalIo.h"
 #include "assembler/Assembly.h"
+#include "assembler/Evaluator.h"
 #include "assembler/SynPicoBlaze.h"
 #include "base/TextFile.h"
 #include "cli/common/Diagnostics.h"
@@ -236,6 +239,12 @@ int run(int argc, char** argv) {
   // Line errors in the form that editors and build tools link to the file.
   cli::LineErrors lineErrors(options.file);
   assembleOptions.onLineError = [&lineErrors](const LineError& error) { lineErrors.add(error); };
+  // The labels, for --profile and --time-between, while the symbols stand.
+  std::vector<CodeLabel> labels;
+  assembleOptions.onSymbols = [&labels](const SymbolTable& symbols) {
+    for (const SymbolTable::Entry& e : symbols.entries())
+      if (UnpackKind(e.Word) == skLabel) labels.push_back({e.Name, static_cast<int>(e.Word & 0x3FFFF)});
+  };
   std::vector<std::string> listing;
   const bool assembled = Assemble(assembler, source, listing, *simulator, log, *settings, assembleOptions);
   std::fputs(lineErrors.text().c_str(), stderr);
@@ -374,6 +383,41 @@ int run(int argc, char** argv) {
   if (options.irqLevel) simulator->SetInterruptLevel(true);  // after the reset, which clears it
   for (int a : options.breakpoints) headless->setBreakpointAddress(a);
 
+  // What is recorded of the run besides its output.
+  if (!options.coverageFile.empty() || options.profile) simulator->Coverage = std::make_shared<TCoverage>();
+  std::optional<PassageTimer> timer;
+  if (!options.timeFrom.empty()) {
+    auto addressOf = [&labels](const std::string& name) {
+      for (const CodeLabel& l : labels)
+        if (l.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), l.name.begin(), [](char a, char b) {
+              return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+          return l.address;
+      return -1;
+    };
+    const int from = addressOf(options.timeFrom);
+    const int to = addressOf(options.timeTo);
+    for (const auto& [name, address] : {std::pair{options.timeFrom, from}, std::pair{options.timeTo, to}}) {
+      if (address >= 0) continue;
+      message("option '--time-between': '" + name + "' is no label of the program");
+      return kExitUsageOrFile;
+    }
+    timer.emplace(options.timeFrom, from, options.timeTo, to);
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> vcdFile(nullptr, &std::fclose);
+  std::optional<VcdWriter> vcd;
+  if (!options.vcdFile.empty()) {
+    const std::string path = expandFileName(options.vcdFile);
+    vcdFile.reset(std::fopen(path.c_str(), "wb"));
+    if (!vcdFile) {
+      message("Failure: cannot write '" + options.vcdFile + "'");
+      return kExitUsageOrFile;
+    }
+    vcd.emplace(vcdFile.get(), *simulator, static_cast<uint32_t>(std::min<uint64_t>(options.frequencyMHz, 1'000'000)),
+                std::string("tarvik-sim ") + TARVIK_VERSION);
+  }
+
   RunSettings settingsOfRun;
   settingsOfRun.maxSteps = options.maxSteps;
   settingsOfRun.irqEvery = options.irqEvery;
@@ -384,6 +428,8 @@ int run(int argc, char** argv) {
   settingsOfRun.keepOutputs = options.json && !options.outputCounts;
   for (int a : options.textPorts) settingsOfRun.textPorts[static_cast<size_t>(a)] = true;
   settingsOfRun.mustStop = [&logFailed] { return logFailed || stopSignal != 0; };
+  if (vcd) settingsOfRun.recorders.push_back(&*vcd);
+  if (timer) settingsOfRun.recorders.push_back(&*timer);
   if (terminal && !options.expects.empty()) settingsOfRun.expectedSeen = [&expectedSeen] { return expectedSeen; };
   // Interrupted, the run still writes what each log holds so far.
   catchStopSignals();
@@ -406,6 +452,28 @@ int run(int argc, char** argv) {
     simulator->InstructionCount = atFault->instructions;
     result.resetAfterFault = true;
   }
+  // The records of the run, after its OUT lines.
+  bool recordsWritten = true;
+  {
+    std::FILE* records = options.json ? stderr : stdout;
+    if (options.profile) std::fputs(profileTable(labels, *simulator, *simulator->Coverage).c_str(), records);
+    if (timer) std::fputs(timer->summary().c_str(), records);
+    if (!options.coverageFile.empty()) {
+      const std::string path = expandFileName(options.coverageFile);
+      std::error_code error;
+      const std::string source =
+          options.file == "-" ? options.file : std::filesystem::absolute(expandFileName(options.file), error).string();
+      if (std::string failed = writeFileAtomic(path, lcovTracefile(source, *simulator, *simulator->Coverage));
+          !failed.empty()) {
+        message("Failure: " + failed);
+        recordsWritten = false;
+      }
+    }
+    if (vcdFile && (std::ferror(vcdFile.get()) || std::fclose(vcdFile.release()) != 0)) {
+      message("Failure: cannot write '" + options.vcdFile + "'");
+      recordsWritten = false;
+    }
+  }
   // The end of the run writes the logs, once each; a log that took no line
   // keeps what it had.
   const bool logsWritten = ports.FreePanels();
@@ -423,7 +491,7 @@ int run(int argc, char** argv) {
   }
   std::fflush(stdout);
   cli::noteStdoutWrite();
-  if (!logsWritten || !stateWritten || badInputLine) return kExitUsageOrFile;
+  if (!logsWritten || !stateWritten || badInputLine || !recordsWritten) return kExitUsageOrFile;
   if (result.stop == StopReason::failed) return kExitStepFailed;
   if (terminal && !terminal->allSeen()) {
     std::string shown;

@@ -42,12 +42,12 @@ class CoverageTest : public ::testing::TestWithParam<Case> {
     const std::vector<uint64_t> runs{1, 3, 3, 1, 0, 1};
     const std::vector<uint64_t> taken{0, 0, 2, 1, 0, 1};
     const std::vector<uint64_t> notTaken{0, 0, 1, 0, 0, 0};
-    const std::vector<uint8_t> conditional{0, 0, 1, 1, 0, 1};
+    const std::vector<uint8_t> condition{0, 0, 2, 1, 0, 4};  // NZ, Z, NC
     ASSERT_GE(c.Runs.size(), 6u);
     EXPECT_EQ(std::vector<uint64_t>(c.Runs.begin(), c.Runs.begin() + 6), runs);
     EXPECT_EQ(std::vector<uint64_t>(c.Taken.begin(), c.Taken.begin() + 6), taken);
     EXPECT_EQ(std::vector<uint64_t>(c.NotTaken.begin(), c.NotTaken.begin() + 6), notTaken);
-    EXPECT_EQ(std::vector<uint8_t>(c.Conditional.begin(), c.Conditional.begin() + 6), conditional);
+    EXPECT_EQ(std::vector<uint8_t>(c.Condition.begin(), c.Condition.begin() + 6), condition);
     EXPECT_EQ(c.total(), 9u);
   }
   std::unique_ptr<TPicoBlazeDebugger> d;
