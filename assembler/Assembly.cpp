@@ -170,6 +170,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   LogScope logScope(assembler, log);
   bool result = true;
   assembler.SelectVariant(debugger.Variant());
+  assembler.SetDefines(options.defines);
 
   logLine(log, "Assembler Phase 1: building symbol table");
   dropBlockRamReferences(debugger);

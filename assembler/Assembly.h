@@ -38,6 +38,9 @@ struct AssembleOptions {
   /// paths; empty for none). Each comes right after the source's own.
   std::string wordsFile;
   TVerilogFile verilog;
+  /// Constants defined before the first line (-D NAME=VALUE), for IF and
+  /// IFDEF; empty for none.
+  std::vector<std::pair<std::string, int32_t>> defines;
   /// Start the command of an EXEC directive after a successful assembly.
   bool runExec = true;
   /// The source file, when there is one: an output that is it (or an

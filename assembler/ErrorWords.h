@@ -16,7 +16,7 @@ enum TErrorWord : uint8_t {
   ewUnexpected, ewDivision, ewOverflow, ewEquate, ewRegName, ewNotFound, ewDuplicate, ewPhasing,
   ewDouble, ewAddress, ewColon, ewTooFar, ewOption, ewValue, ewOperand2, ewRegister2, ewInUse,
   ewNegative, ewMap, ewIOMap, ewROMStart, ewRAMStart, ewSize, ewNotAllowed, ewCOENotAllowed,
-  ewWidth, ewNulByte, ewBeyondEnd, ewNotInteger, ewPort,
+  ewWidth, ewNulByte, ewBeyondEnd, ewNotInteger, ewPort, ewNesting, ewLater,
   ewCount,
 };
 
@@ -140,6 +140,13 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "The text is not a valid integer value."},
     {ewPort, "Port", "OUTK", "the port of OUTK lies outside 0 to 15 (Picoblaze 6)",
      "The port of OUTK lies outside 0 to 15."},
+    {ewNesting, "Nesting", "IF, ELSEIF, ELSE, ENDIF, IFDEF, IFNDEF",
+     "ELSEIF, ELSE or ENDIF without an open IF; ELSEIF or ELSE after the ELSE of the same IF; an IF without "
+     "its ENDIF in the source",
+     "The IF, ELSEIF, ELSE and ENDIF lines do not pair up."},
+    {ewLater, "Later", "IF, ELSEIF, IFDEF, IFNDEF",
+     "the condition uses a name that is defined only below the line",
+     "A condition may use only names defined above it; this one is defined below."},
 }};
 
 /// The message of an error word.

@@ -182,11 +182,15 @@ void TSynPicoBlaze::ProcessLine(int pass, const std::string& text, std::string& 
   try {
     // Reported in pass 2, which every source line goes through; pass 1 sees
     // the line up to the NUL, as the scanner does.
-    if (pass == apAssemble && text.find('\0') != std::string::npos) throw EConvertError(kNulByteError);
-    if (pass == apSymbols)
+    if (conditionalLine(pass, line, text)) {
+      // a condition line, or a line of a branch not taken
+    } else if (pass == apAssemble && text.find('\0') != std::string::npos) {
+      throw EConvertError(kNulByteError);
+    } else if (pass == apSymbols) {
       symbolsPass(line);
-    else
+    } else {
       assemblePass(line);
+    }
   } catch (const EConvertError& e) {
     while (GetTokenKind() != tkNull) Next();
     line.Result = errorListing(e.what());
@@ -233,6 +237,10 @@ void TSynPicoBlaze::beginPass(TPicoBlazeDebugger& debugger) {
   for (const NamedValue& option : OptionSymbols) s.Symbols.tryAdd(option.name, PackSymbol(option.value, skOption));
   for (const NamedValue& condition : ConditionSymbols)
     s.Symbols.tryAdd(condition.name, PackSymbol(condition.value, skCondition));
+  for (const auto& [name, value] : s.Defines) s.Symbols.tryAdd(upperCase(name), PackSymbol(value, skConstant));
+  s.ConditionRecords.clear();
+  s.NextConditionRecord = 0;
+  s.Conditions.clear();
   // A new program has not used the scratch pad yet; FETCH and STORE set it.
   if (variant == TPicoBlazeVariant::pbt3 || pbt6) debugger.SetScratchPadUsed(false);
   // A Picoblaze 6 core starts from the chosen defaults; the source's core

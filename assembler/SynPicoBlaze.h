@@ -65,6 +65,31 @@ struct TAssemblyState {
   int DefaultJumpLine = -1;
   int32_t DefaultJumpTarget = 0;
   uint32_t DefaultJumpWord = 0;
+
+  // Conditional assembly (IF, ELSEIF, ELSE, ENDIF, IFDEF, IFNDEF). Each
+  // condition line of pass 1 leaves a record, in the order pass 1 meets
+  // them; pass 2 takes its decisions from there, so that both passes see
+  // the same lines, and reports a name that was defined only below.
+  struct ConditionRecord {
+    int line = 0;            // 0-based index of the condition line
+    bool evaluated = false;  // the surrounding block was active
+    bool undefined = false;  // pass 1 met an undefined name
+    bool value = false;      // the branch's condition held
+    bool closed = false;     // an IF whose ENDIF was found
+  };
+  struct ConditionFrame {
+    bool outerActive = true;
+    bool active = true;
+    bool taken = false;
+    bool sawElse = false;
+    size_t record = 0;  // the IF's record
+  };
+  std::vector<ConditionRecord> ConditionRecords;
+  size_t NextConditionRecord = 0;  // pass 2's position in ConditionRecords
+  std::vector<ConditionFrame> Conditions;
+  // Names defined before the first line (-D on the command line, the IDE's
+  // settings): constants.
+  std::vector<std::pair<std::string, int32_t>> Defines;
 };
 
 /// Pass numbers of ProcessLine.
@@ -134,6 +159,10 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   /// folder of the source file; empty for the current directory) for every
   /// file a directive names, and for INCL then each of `includeFolders` in
   /// order. Kept from one assembly to the next.
+  /// Constants defined before the first line of every assembly (-D NAME=VALUE);
+  /// IFDEF sees them, and an EQU of the same name fails as a second definition.
+  void SetDefines(std::vector<std::pair<std::string, int32_t>> defines) { State_.Defines = std::move(defines); }
+
   void SetSearchFolders(std::string folder, std::vector<std::string> includeFolders = {});
   const std::string& SourceFolder() const { return SourceFolder_; }
   const std::vector<std::string>& IncludeFolders() const { return IncludeFolders_; }
@@ -186,6 +215,9 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void terminalDirective(TLine& line);
   void coreDirective(int directive, TLine& line, bool define);
   void defaultJump(TLine& line);
+  // A line of conditional assembly handled, or an inactive line skipped:
+  // true when the line needs nothing more.
+  bool conditionalLine(int pass, TLine& line, const std::string& text);
 
   TAssemblyState State_;
   std::string SourceFolder_;

@@ -1,6 +1,7 @@
 // tarvik-asm: the assembler driver on the command line. Assembles one source
 // file for a processor variant, prints the log,
 // writes the outputs the source requests and starts its EXEC command.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "base/TextFile.h"
 #include "cli/common/CoreOptions.h"
 #include "cli/common/Diagnostics.h"
+#include "cli/common/Numbers.h"
 #include "cli/tarvik-asm/SourceTools.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
@@ -52,6 +54,9 @@ constexpr const char* kUsage =
     "                    warnings and failures still go to stderr (also -q)\n"
     "  -I DIR            look for INCL files in DIR too, after the source's own\n"
     "                    folder (may be repeated; searched in the order given)\n"
+    "  -D NAME[=VALUE]   define NAME as a constant before the first line, for\n"
+    "                    IF and IFDEF (VALUE: 16, $10, 0x10, %10000, also with\n"
+    "                    a leading -; default 1; may be repeated)\n"
     "  --words FILE      also write the program as a WORDS file: one word a\n"
     "                    line in hexadecimal, as $readmemh reads it\n"
     "  --verilog TEMPLATE FILE\n"
@@ -97,6 +102,7 @@ struct Options {
   std::vector<std::string> includeFolders;
   std::string words;
   std::string verilogTemplate, verilogFile, verilogModule;
+  std::vector<std::pair<std::string, int32_t>> defines;
   bool disassemble = false;
   std::string output;  // -o of --disassemble
 };
@@ -120,6 +126,27 @@ TPicoBlazeVariant parseVariant(std::string_view text) {
 int usageError(const std::string& message) {
   std::cerr << "tarvik-asm: " << message << "\nTry 'tarvik-asm --help'.\n";
   return kExitUsage;
+}
+
+// "NAME" or "NAME=VALUE" of -D; false for a name that is no identifier or a
+// value that is no number of 32 bits.
+bool parseDefine(std::string_view text, std::pair<std::string, int32_t>& define) {
+  const size_t eq = text.find('=');
+  const std::string_view name = text.substr(0, eq);
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  int64_t value = 1;
+  if (eq != std::string_view::npos) {
+    std::string_view digits = text.substr(eq + 1);
+    const bool negative = digits.starts_with("-");
+    if (negative) digits.remove_prefix(1);
+    const cli::Number n = cli::parseNumber(digits);
+    if (n.state != cli::Number::ok || n.value > (negative ? 0x80000000u : 0xFFFFFFFFu)) return false;
+    value = negative ? -static_cast<int64_t>(n.value) : static_cast<int64_t>(n.value);
+  }
+  define = {std::string(name), static_cast<int32_t>(static_cast<uint32_t>(value))};
+  return true;
 }
 
 // Returns -1 to go on, or the exit status.
@@ -189,6 +216,16 @@ int parseArguments(int argc, char** argv, Options& options) {
       if (!value(options.verilogTemplate) || !value(options.verilogFile) || options.verilogTemplate.empty() ||
           options.verilogFile.empty())
         return usageError("--verilog needs a template and a file name");
+    } else if (arg == "-D" || (arg.starts_with("-D") && arg.size() > 2)) {
+      std::string text;
+      if (arg == "-D") {
+        if (!value(text)) return usageError("-D needs NAME or NAME=VALUE");
+      } else {
+        text = arg.substr(2);
+      }
+      std::pair<std::string, int32_t> define;
+      if (!parseDefine(text, define)) return usageError("-D needs NAME or NAME=VALUE, not '" + text + "'");
+      options.defines.push_back(std::move(define));
     } else if (arg == "--disassemble") {
       options.disassemble = true;
     } else if (arg == "-o") {
@@ -286,6 +323,7 @@ int run(int argc, char** argv) {
   AssembleOptions assembleOptions;
   assembleOptions.runExec = options.exec;
   if (options.file != "-") assembleOptions.sourceFile = options.file;
+  assembleOptions.defines = options.defines;
   assembleOptions.svfHeader.productVersion = TARVIK_VERSION;
   if (!options.words.empty()) assembleOptions.wordsFile = expandFileName(options.words);
   if (!options.verilogTemplate.empty()) {

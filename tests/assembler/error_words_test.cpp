@@ -64,6 +64,8 @@ const Case kCases[] = {
     {ewNulByte, V3, {std::string("LOAD s0, 1 ;\0x", 14)}, "?NUL byte"},
     {ewBeyondEnd, VI, {"ORG $100"}, "? > $0FF"},
     {ewNotInteger, VII, {"LOAD s00, $"}, "?'$' is not"},
+    {ewNesting, V3, {"ENDIF"}, "?Nesting"},
+    {ewLater, V3, {"IF k", "ENDIF", "k EQU 1"}, "?Later", false, 0},
 };
 
 // Raised only by readers that the evaluator calls on the right token kind
