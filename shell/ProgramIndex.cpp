@@ -205,6 +205,14 @@ std::vector<SourcePlace> ProgramIndex::references(std::string_view name) const {
   return places;
 }
 
+bool ProgramIndex::isKeyword(std::string_view word) {
+  if (slotOf(word) >= 0) return true;
+  const std::string upper = upperCase(word);
+  for (int d = 0; d < kAllDirectiveCount; ++d)
+    if (upperCase(directiveKeyword(d)) == upper) return true;
+  return false;
+}
+
 int ProgramIndex::registerNamed(std::string_view word) const {
   if (word.empty() || !isValidVariant(variant)) return -1;
   if (const SymbolDefinition* d = definition(word))

@@ -101,6 +101,8 @@ struct ProgramIndex {
   /// The register `word` names on the index's variant: a register (s0, sA,
   /// s1F) or a name given to one; -1 for anything else.
   int registerNamed(std::string_view word) const;
+  /// Whether `word` (any case) is a mnemonic or a directive.
+  static bool isKeyword(std::string_view word);
   /// Every identifier spelled `name` (any case), the definition included.
   std::vector<SourcePlace> references(std::string_view name) const;
   /// The text shown when the mouse rests on `word`: a symbol's value and

@@ -342,7 +342,24 @@ void TEditorDiagnostics::charAdded(int ch)
     const std::string_view word = completionPrefix(std::string_view(before.constData(), size_t(before.size())));
     if (long(word.size()) != caret - start)
         return;
-    const QStringList words = completions(QString::fromLatin1(word.data(), qsizetype(word.size())));
+    QStringList words = completions(QString::fromLatin1(word.data(), qsizetype(word.size())));
+    // After the line's mnemonic or directive the word is an operand: no
+    // mnemonic or directive goes there.
+    const std::string_view head(before.constData(), size_t(before.size()) - word.size());
+    bool operand = false;
+    for (size_t i = 0; i < head.size() && !operand;) {
+        if (!isIdentChar(uchar(head[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < head.size() && isIdentChar(uchar(head[end])))
+            ++end;
+        operand = ProgramIndex::isKeyword(head.substr(i, end - i));
+        i = end;
+    }
+    if (operand)
+        words.removeIf([](const QString& w) { return ProgramIndex::isKeyword(w.toStdString()); });
     if (words.isEmpty())
         return;
     Editor_->SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, (unsigned long)(caret - start),

@@ -312,6 +312,34 @@ TEST_F(EditorInsightTest, CompletionOffersALabelDefinedLaterInTheFile)
     EXPECT_FALSE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
 }
 
+// In an operand no mnemonic or directive is offered; where a statement
+// begins, and after a name that a directive follows, they are.
+TEST_F(EditorInsightTest, CompletionOffersNoKeywordInAnOperand)
+{
+    openSources({{"operand.psm", "counter EQU 3\n\n"}});
+    waitForIndex();
+    const auto offered = [this] {
+        QByteArray current(256, '\0');
+        editor().SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENTTEXT, 0UL, current.data());
+        return QString::fromLatin1(current.constData());
+    };
+    caretTo(2, 1);
+    type("  LOAD s0, co");
+    ASSERT_TRUE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    EXPECT_EQ(offered(), "counter") << "COE and COMP come first in the full list";
+    QTest::keyClick(&editor(), Qt::Key_Escape);
+    newLine();
+    type("  co");
+    ASSERT_TRUE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    EXPECT_EQ(offered().toUpper(), "COE");
+    QTest::keyClick(&editor(), Qt::Key_Escape);
+    newLine();
+    type("total EQ");
+    ASSERT_TRUE(editor().SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    EXPECT_EQ(offered().toUpper(), "EQU");
+    QTest::keyClick(&editor(), Qt::Key_Escape);
+}
+
 TEST_F(EditorInsightTest, TheOutlineFollowsAnEditAndMovesTheCaret)
 {
     openSources({{"outline.psm", "k EQU 1\nstart: LOAD s0, k\n       JUMP start\n"}});
