@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,8 +77,9 @@ class PortBank {
         else if (terminalAt(address)) terminal_->Write(address, value);
         break;
       default:
-        break;
+        return;
     }
+    if (watched(address)) [[unlikely]] watcher_(address, value);
   }
 
   /// ReadPort and WritePort as far as they show nothing: false, with nothing
@@ -98,6 +100,7 @@ class PortBank {
   bool TryWritePort(int address, int value, TMapKind kind) {
     const bool toOutput = kind == mkOutput || kind == mkInAndOut;
     if (!toOutput && kind != mkInOut) return true;
+    if (watched(address)) [[unlikely]] return false;
     if (!toOutput && terminalAt(address)) return false;
     if (OutputPort* p = toOutput ? output(address) : inOut(address); p && !p->TrySetValue(value)) return false;
     ++*outputWritesCell(address);
@@ -129,6 +132,15 @@ class PortBank {
   OutputPort* output(int address) const { return at(outputs_, address); }
   OutputPort* inOut(int address) const { return at(inOuts_, address); }
 
+  /// Called after every write to one of `addresses` (a multiplexed display
+  /// latches its digits so); those writes are left to WritePort. Empty
+  /// `watcher` watches nothing. Kept until the next call.
+  void setWriteWatcher(std::function<void(int address, int value)> watcher, std::bitset<kPortCount> addresses) {
+    watcher_ = std::move(watcher);
+    watched_ = watcher_ ? addresses : std::bitset<kPortCount>();
+  }
+  bool watched(int address) const { return watched_[static_cast<unsigned>(address) % kPortCount]; }
+
   /// The terminal of the map (DSTERM), or null. Its ports have no panel and
   /// no OutputPort: reads and writes there go to it.
   TerminalDevice* terminal() const { return terminal_.get(); }
@@ -153,6 +165,8 @@ class PortBank {
   std::array<std::unique_ptr<OutputPort>, kPortCount> inOuts_;
   std::vector<PortPlacement> placements_;
   std::unique_ptr<TerminalDevice> terminal_;
+  std::function<void(int, int)> watcher_;
+  std::bitset<kPortCount> watched_;
   int maxCol_ = 0;
   std::array<uint64_t, kPortCount> outputWrites_{};
   int column_ = 0;

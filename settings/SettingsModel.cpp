@@ -1,6 +1,8 @@
 // Readers and writers of the stored settings with their fallbacks.
 #include "settings/SettingsModel.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "settings/ChainModel.h"
@@ -250,6 +252,29 @@ void saveAttributes(SettingsStore& store, const std::vector<NamedAttributeStyle>
     store.writeInteger(key, "Style", (style.Bold ? kBold : 0) | (style.Italic ? kItalic : 0) |
                                          (style.Underline ? kUnderline : 0));
   }
+}
+
+namespace {
+
+std::string portValueName(int port) {
+  char name[8];
+  std::snprintf(name, sizeof name, "$%02X", static_cast<unsigned>(port & 0xFF));
+  return name;
+}
+
+}  // namespace
+
+std::string readPortDisplay(const SettingsStore& store, int port) {
+  return store.readStringOrEmpty(kDisplaysKey, portValueName(port));
+}
+
+void writePortDisplay(SettingsStore& store, int port, std::string_view line) {
+  if (line == "leds") {
+    store.deleteValue(kDisplaysKey, portValueName(port));
+    return;
+  }
+  store.createKey(kDisplaysKey);
+  store.writeString(kDisplaysKey, portValueName(port), line);
 }
 
 }  // namespace tarvik

@@ -24,6 +24,7 @@ inline constexpr std::string_view kEditorKey = "Editor";
 inline constexpr std::string_view kColumnsKey = "Columns";
 inline constexpr std::string_view kAttributesKey = "Attributes";
 inline constexpr std::string_view kTimeKey = "Time";
+inline constexpr std::string_view kDisplaysKey = "Displays";
 
 /// Runs `action`; a store error is logged as "Failure: " + reason. Returns
 /// false when it failed. Writes done before the error stay done.
@@ -200,5 +201,12 @@ struct NamedAttributeStyle {
 void loadAttributes(const SettingsStore& store, std::vector<NamedAttributeStyle>& attributes);
 /// Writes every attribute's key. Throws ESettings.
 void saveAttributes(SettingsStore& store, const std::vector<NamedAttributeStyle>& attributes);
+
+// --- "Displays": how the I/O panel of an output port shows its value ------------
+
+/// The line stored for port `port` (value name "$PP"), or "" when none is.
+std::string readPortDisplay(const SettingsStore& store, int port);
+/// Stores the line of a port; "leds" (the plain panel) removes the value.
+void writePortDisplay(SettingsStore& store, int port, std::string_view line);
 
 }  // namespace tarvik

@@ -78,6 +78,9 @@ TSimulation::TSimulation(IWorkbench& workbench)
     ChipPanel->hide();
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
     TerminalPanel->setLog([this](const std::string& line) { log(line); });
+    FrameIOPanels->setDisplayChanged([this](int address, const SegmentDisplay& display) {
+        writePortDisplay(commands_.Store(), address, segmentDisplayText(display));
+    });
     FrameIOPanels->setStopRun([this] {
         if (attached_)
             attached_->Pause();
@@ -248,6 +251,14 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         pendingFree_ = false;
         FrameIOPanels->setVisible(FrameIOPanels->BuildPanels(simulator));
         TerminalPanel->setVisible(FrameIOPanels->hasTerminal());
+        // The displays of the output ports, as the user left them.
+        for (int a = 0; a < kPortCount; ++a) {
+            SegmentDisplay display;
+            if (const std::string line = readPortDisplay(commands_.Store(), a); !line.empty())
+                parseSegmentDisplay(line, display);
+            if (!(display == FrameIOPanels->display(a)))
+                FrameIOPanels->setDisplay(a, display);
+        }
         FrameRAMPanels->setVisible(FrameRAMPanels->BuildPanels(simulator));
         commands_.Frequency = readFrequencyMHz(commands_.Store());
         // The rules are chosen per run, from the setting as it is now.

@@ -1,7 +1,10 @@
 #include "views/qt/IOPanels.h"
 #include "views/qt/TerminalPanel.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QMenu>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QScrollBar>
@@ -12,6 +15,7 @@
 #include "views/qt/PanelSupport.h"
 #include "base/qt/Prompter.h"
 #include "views/qt/RAMROMEntryForm.h"
+#include "views/qt/SegmentView.h"
 
 namespace tarvik {
 
@@ -120,6 +124,10 @@ TFrameOutput::TFrameOutput(OutputPort& port, QWidget* parent) : QGroupBox(parent
         LEDs[bit] = led;
     }
     connect(OuputValue0, &ValueLabel::doubleClicked, this, [this] { OuputValue0Click(); });
+    Segments = new TSegmentView(this);
+    Segments->setGeometry(kBitLeft, kTop - 2, 8 * kBitPitch, 30);
+    Segments->hide();
+    setContextMenuPolicy(Qt::CustomContextMenu);
     // Output-only panels show no hints: they cannot be changed.
     if (port.outputOnly()) {
         OuputValue0->setToolTip({});
@@ -184,6 +192,13 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
         terminalPanel_->setTerminal(ports_.terminal());
     if (!built)
         return false;
+    auto menuOf = [this](TFrameOutput* frame) {
+        connect(frame, &QWidget::customContextMenuRequested, frame, [this, frame](const QPoint& at) {
+            QMenu* menu = displayMenu(frame->port().address(), frame);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(frame->mapToGlobal(at));
+        });
+    };
     int columns = 0, rows = 0;
     for (const PortPlacement& p : ports_.placements()) {
         QWidget* panel;
@@ -200,6 +215,7 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
             auto* frame = new TFrameOutput(*ports_.output(p.address), container_);
             frame->setObjectName(QStringLiteral("FrameOutput") + n);
             outputs_[p.address] = frame;
+            menuOf(frame);
             panel = frame;
             break;
         }
@@ -208,6 +224,7 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
             auto* frame = new TFrameOutput(*ports_.inOut(p.address), container_);
             frame->setObjectName(QStringLiteral("FrameInOut") + n);
             inOuts_[p.address] = frame;
+            menuOf(frame);
             panel = frame;
             break;
         }
@@ -219,6 +236,8 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
     }
     container_->resize(columns * w_, rows * h_);
     FrameResize();
+    watchDisplays();
+    showDisplays();
     return true;
 }
 
@@ -230,6 +249,9 @@ void TFrameIOPanels::ResetPorts()
 
 void TFrameIOPanels::FreePanels()
 {
+    ports_.setWriteWatcher(nullptr, {});
+    for (auto& m : multiplexed_)
+        m.reset();
     if (terminalPanel_)
         terminalPanel_->setTerminal(nullptr);
     for (int a = 0; a < kPortCount; ++a) {
@@ -244,6 +266,175 @@ void TFrameIOPanels::FreePanels()
     container_->resize(0, 0);
 }
 
+OutputPort* TFrameIOPanels::outputAt(int address) const
+{
+    if (OutputPort* p = ports_.output(address))
+        return p;
+    return ports_.inOut(address);
+}
+
+void TFrameIOPanels::setDisplay(int address, const SegmentDisplay& display)
+{
+    displays_[size_t(address & 0xFF)] = display;
+    watchDisplays();
+    showDisplays();
+}
+
+void TFrameIOPanels::changeDisplay(int address, const SegmentDisplay& display)
+{
+    setDisplay(address, display);
+    if (displayChanged_)
+        displayChanged_(address & 0xFF, display);
+}
+
+// The ports of every multiplexed display are watched: a write to either
+// latches the digits selected then.
+void TFrameIOPanels::watchDisplays()
+{
+    std::bitset<kPortCount> watched;
+    std::vector<int> displays;
+    for (int a = 0; a < kPortCount; ++a) {
+        const SegmentDisplay& d = displays_[size_t(a)];
+        if (d.mode == SegmentDisplay::multiplexed && outputAt(a) && outputAt(d.selectPort)) {
+            if (!multiplexed_[size_t(a)] || !(multiplexed_[size_t(a)]->display() == d))
+                multiplexed_[size_t(a)] = std::make_unique<MultiplexedDigits>(d);
+            watched[size_t(a)] = watched[size_t(d.selectPort)] = true;
+            displays.push_back(a);
+        } else {
+            multiplexed_[size_t(a)].reset();
+        }
+    }
+    if (displays.empty()) {
+        ports_.setWriteWatcher(nullptr, watched);
+        return;
+    }
+    ports_.setWriteWatcher(
+        [this, displays](int address, int) {
+            for (int a : displays) {
+                MultiplexedDigits& m = *multiplexed_[size_t(a)];
+                const int select = m.display().selectPort;
+                if ((address == a || address == select) && outputAt(a) && outputAt(select))
+                    m.Update(outputAt(a)->value(), outputAt(select)->value());
+            }
+        },
+        watched);
+}
+
+void TFrameIOPanels::showDisplays()
+{
+    for (int a = 0; a < kPortCount; ++a) {
+        for (TFrameOutput* frame : {outputs_[size_t(a)], inOuts_[size_t(a)]}) {
+            if (!frame)
+                continue;
+            const SegmentDisplay& d = displays_[size_t(a)];
+            const bool segments = d.mode == SegmentDisplay::digit || (d.mode == SegmentDisplay::multiplexed &&
+                                                                      multiplexed_[size_t(a)]);
+            frame->Segments->setVisible(segments);
+            for (Led* led : frame->LEDs)
+                led->setVisible(!segments);
+            if (!segments)
+                continue;
+            std::vector<uint8_t> digits;
+            if (d.mode == SegmentDisplay::digit) {
+                digits.push_back(litSegments(frame->port().value(), d));
+            } else {
+                for (int k = 0; k < d.digits; ++k)
+                    digits.push_back(multiplexed_[size_t(a)]->digit(k));
+            }
+            frame->Segments->setDigits(digits);
+        }
+    }
+}
+
+QMenu* TFrameIOPanels::displayMenu(int address, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("DisplayMenu"));
+    const SegmentDisplay current = display(address);
+    auto* group = new QActionGroup(menu);
+    auto mode = [&](const QString& text, const QString& name, SegmentDisplay::Mode m) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        a->setChecked(current.mode == m);
+        group->addAction(a);
+        return a;
+    };
+    connect(mode(tr("LEDs"), QStringLiteral("actShowLeds"), SegmentDisplay::leds), &QAction::triggered, this,
+            [this, address, current] {
+                SegmentDisplay d = current;
+                d.mode = SegmentDisplay::leds;
+                changeDisplay(address, d);
+            });
+    connect(mode(tr("Seven-segment digit"), QStringLiteral("actShowDigit"), SegmentDisplay::digit),
+            &QAction::triggered, this, [this, address, current] {
+                SegmentDisplay d = current;
+                d.mode = SegmentDisplay::digit;
+                changeDisplay(address, d);
+            });
+    connect(mode(tr("Multiplexed digits..."), QStringLiteral("actShowMultiplexed"), SegmentDisplay::multiplexed),
+            &QAction::triggered, this, [this, address, current] {
+                const QString initial = QStringLiteral("$%1 %2")
+                                            .arg(current.mode == SegmentDisplay::multiplexed
+                                                     ? current.selectPort
+                                                     : (address + 1) & 0xFF,
+                                                 2, 16, QLatin1Char('0'))
+                                            .arg(current.digits)
+                                            .toUpper();
+                std::optional<QString> text = Prompter::current().text(
+                    this, tr("Multiplexed digits"), tr("Digit-select port and number of digits (1-8):"), initial);
+                if (!text)
+                    return;
+                SegmentDisplay d = current;
+                const std::string line = "multiplexed " + text->trimmed().toStdString();
+                SegmentDisplay parsed;
+                if (!parseSegmentDisplay(line, parsed)) {
+                    showError("\"" + text->toStdString() + "\" is no port ($00-$FF) and number of digits (1-8)");
+                    return;
+                }
+                d.mode = SegmentDisplay::multiplexed;
+                d.selectPort = parsed.selectPort;
+                d.digits = parsed.digits;
+                changeDisplay(address, d);
+            });
+    menu->addSeparator();
+    QAction* low = menu->addAction(tr("Segments lit at 0"));
+    low->setObjectName(QStringLiteral("actSegmentsLow"));
+    low->setCheckable(true);
+    low->setChecked(current.segmentsLow);
+    connect(low, &QAction::triggered, this, [this, address, current](bool on) {
+        SegmentDisplay d = current;
+        d.segmentsLow = on;
+        changeDisplay(address, d);
+    });
+    QAction* selectLow = menu->addAction(tr("Digits selected at 0"));
+    selectLow->setObjectName(QStringLiteral("actSelectLow"));
+    selectLow->setCheckable(true);
+    selectLow->setChecked(current.selectLow);
+    selectLow->setEnabled(current.mode == SegmentDisplay::multiplexed);
+    connect(selectLow, &QAction::triggered, this, [this, address, current](bool on) {
+        SegmentDisplay d = current;
+        d.selectLow = on;
+        changeDisplay(address, d);
+    });
+    QAction* order = menu->addAction(tr("Segment order..."));
+    order->setObjectName(QStringLiteral("actSegmentOrder"));
+    connect(order, &QAction::triggered, this, [this, address, current] {
+        std::optional<QString> text = Prompter::current().text(
+            this, tr("Segment order"), tr("Segment of each bit, bit 0 first (a-g, p for the point):"),
+            QString::fromStdString(segmentOrderText(current.bits)));
+        if (!text)
+            return;
+        SegmentDisplay d = current;
+        if (!parseSegmentOrder(text->trimmed().toStdString(), d.bits)) {
+            showError("\"" + text->toStdString() + "\" names each of a-g and p once, bit 0 first");
+            return;
+        }
+        changeDisplay(address, d);
+    });
+    return menu;
+}
+
 void TFrameIOPanels::refresh()
 {
     for (int a = 0; a < kPortCount; ++a) {
@@ -254,6 +445,7 @@ void TFrameIOPanels::refresh()
         if (inOuts_[a])
             inOuts_[a]->refresh();
     }
+    showDisplays();
 }
 
 QSize TFrameIOPanels::sizeHint() const

@@ -9,10 +9,12 @@
 
 #include "processor/Log.h"
 #include "devices/PortBank.h"
+#include "devices/SegmentDisplay.h"
 #include "views/qt/TerminalPanel.h"
 
 class QCheckBox;
 class QLabel;
+class QMenu;
 
 namespace tarvik {
 
@@ -54,6 +56,8 @@ public:
     QLabel* LabelAddress;
     std::array<Led*, 8> LEDs{};  // index = bit
     ValueLabel* OuputValue0;
+    // Seven-segment digits shown over the LEDs, when the port is a display.
+    class TSegmentView* Segments;
 
 private:
     void LEDClick(int bit);
@@ -79,6 +83,20 @@ public:
     // built; it is detached before they are freed.
     void setTerminalPanel(TTerminalPanel* panel) { terminalPanel_ = panel; }
     bool hasTerminal() const { return ports_.terminal() != nullptr; }
+
+    // How the panel of output port `address` shows its value: LEDs, one
+    // seven-segment digit, or the digits of a multiplexed display whose
+    // select port is another output port. Kept over rebuilds; the ports of
+    // a multiplexed display have every write looked at (its digits latch).
+    void setDisplay(int address, const SegmentDisplay& display);
+    const SegmentDisplay& display(int address) const { return displays_[size_t(address & 0xFF)]; }
+    // Called when the user changes a display in a panel's menu.
+    void setDisplayChanged(std::function<void(int address, const SegmentDisplay&)> changed)
+    {
+        displayChanged_ = std::move(changed);
+    }
+    // The context menu of an output panel: its display (owned by the caller).
+    QMenu* displayMenu(int address, QWidget* parent);
 
     // One panel per mapped port, in rows of MaxCol + 1 with two columns when
     // more than MaxIOPanels ports are mapped. True when one was built.
@@ -109,6 +127,13 @@ private:
     std::function<void()> stopRun_;
     PortBank ports_;
     QPointer<TTerminalPanel> terminalPanel_;
+    void changeDisplay(int address, const SegmentDisplay& display);
+    void watchDisplays();
+    void showDisplays();
+    OutputPort* outputAt(int address) const;
+    std::array<SegmentDisplay, kPortCount> displays_{};
+    std::array<std::unique_ptr<MultiplexedDigits>, kPortCount> multiplexed_{};
+    std::function<void(int, const SegmentDisplay&)> displayChanged_;
     QWidget* container_;
     std::array<TFrameInput*, kPortCount> inputs_{};
     std::array<TFrameOutput*, kPortCount> outputs_{};

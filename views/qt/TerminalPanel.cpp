@@ -24,6 +24,7 @@ namespace tarvik {
 TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), parent)
 {
     setObjectName(QStringLiteral("PanelTerminal"));
+    setMaximumWidth(380);  // the editor keeps the room
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
@@ -36,7 +37,7 @@ TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), pa
     Screen->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Screen->setToolTip(tr("What the program sends; keys typed here go to the program at once"));
     Screen->installEventFilter(this);
-    Screen->setMinimumSize(320, 140);
+    Screen->setMinimumSize(300, 140);
     layout->addWidget(Screen, 1);
 
     auto* inputRow = new QHBoxLayout;
@@ -56,10 +57,13 @@ TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), pa
     LocalEcho->setObjectName(QStringLiteral("TerminalLocalEcho"));
     LocalEcho->setToolTip(tr("Show what is typed as well as what the program sends"));
     optionRow->addWidget(LocalEcho);
-    optionRow->addWidget(new QLabel(tr("Enter sends"), this));
+    auto* enterLabel = new QLabel(tr("Enter:"), this);
+    enterLabel->setToolTip(tr("What Enter sends"));
+    optionRow->addWidget(enterLabel);
     EnterSends = new QComboBox(this);
     EnterSends->setObjectName(QStringLiteral("TerminalEnterSends"));
     EnterSends->addItems({tr("CR"), tr("LF"), tr("CR LF")});
+    EnterSends->setToolTip(tr("What Enter sends"));
     optionRow->addWidget(EnterSends);
     optionRow->addStretch(1);
     ClearButton = new QPushButton(tr("Clear"), this);
@@ -143,6 +147,19 @@ void TTerminalPanel::sendInputLine()
 
 bool TTerminalPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // Keys that type something belong to the terminal, not to a shortcut
+    // of the window with the same key.
+    if (watched == Screen && event->type() == QEvent::ShortcutOverride && device_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool typing = !key->text().isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool control = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                             key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape ||
+                             key->key() == Qt::Key_Tab;
+        if (typing || control) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == Screen && event->type() == QEvent::KeyPress && device_) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll))
