@@ -1261,20 +1261,74 @@ bool TPicoBlazeDebugger::stepCoveredAs() {
   return ok;
 }
 
-/// The run loop's batch while Coverage is set: the loop of TDebugger with
-/// the counting step. Kept out of line and apart from runStepsAs, which
-/// stays the loop of every run that counts nothing.
+/// The run loop's batch while Coverage is set: the full step back to back on
+/// one Core, whose locals go back into the object before anything outside
+/// may look (the data access does that itself), with the counts of
+/// stepCoveredAs. Kept out of line and apart from runStepsAs, which stays
+/// the loop of every run that counts nothing.
 template <class Traits>
 [[gnu::noinline]] int TPicoBlazeDebugger::runCoveredAs(int budget) {
-  int done = 0;
-  while (done < budget && State == dsRunning) {
-    ++done;
+  if (budget <= 0 || State != dsRunning) return 0;
+  // The counts are sized, and the conditions read, by a counting step.
+  if (!Coverage->sized(Traits::kRomSize)) {
     if (!stepCoveredAs<Traits>()) {
       SetState(dsHalted);
     } else if (State == dsRunning && MustStop()) {
       SetState(dsPaused);
     }
+    return 1;
   }
+  // Held while the batch runs: an event handler may drop Coverage.
+  const std::shared_ptr<TCoverage> coverage = Coverage;
+  uint64_t* runs = coverage->Runs.data();
+  uint64_t* taken = coverage->Taken.data();
+  uint64_t* notTaken = coverage->NotTaken.data();
+  const uint8_t* conditions = coverage->Condition.data();
+  step::Core<Traits> core(*this);
+  int done = 0;
+  while (done < budget) {
+    const int32_t at = core.pc;
+    const int64_t before = core.count;
+    const bool zero = core.zero();
+    const bool carry = core.carry();
+    const int result = core.step();
+    ++done;
+    auto count = [&] {
+      if (core.count == before) return;
+      const auto a = static_cast<size_t>(at);
+      ++runs[a];
+      if (const int condition = conditions[a]) [[unlikely]] {
+        // Z, NZ, C, NC
+        const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
+        ++(holds ? taken : notTaken)[a];
+      }
+    };
+    if (result != step::kDone) [[unlikely]] {
+      core.store();
+      if (result == step::kFailed) {
+        SetState(dsHalted);
+        return done;
+      }
+      // A handler may have dropped or emptied the counts: the step's own
+      // count goes with them.
+      if (Coverage != coverage || !coverage->sized(Traits::kRomSize)) return done;
+      runs = coverage->Runs.data();
+      taken = coverage->Taken.data();
+      notTaken = coverage->NotTaken.data();
+      conditions = coverage->Condition.data();
+      count();
+      if (State != dsRunning) return done;
+      core.load();
+    } else {
+      count();
+    }
+    if (stopsAt(core.pc)) [[unlikely]] {
+      core.store();
+      SetState(dsPaused);
+      return done;
+    }
+  }
+  core.store();
   return done;
 }
 

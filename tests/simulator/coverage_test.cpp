@@ -110,6 +110,39 @@ TEST_P(CoverageTest, WithoutCoverageNothingIsCounted) {
   EXPECT_EQ(counts->total(), 1u);
 }
 
+TEST_P(CoverageTest, AHandlerThatPausesOrClearsTheProgramEndsTheCountingBatch) {
+  const Words w{GetParam().variant};
+  // 0: OUT s0, $01   1: JUMP 0
+  loadWords(*d, {w.portK(slOut, 0, 1), w.jump(0, 0)});
+  TMemMapItem item;
+  item.Kind = mkOutput;
+  d->SetMapItem(1, item);
+  d->Start();
+  int writes = 0;
+  d->OnWrite = [&](int, int, TMapKind) {
+    if (++writes == 3) d->Pause();
+  };
+  d->Coverage = std::make_shared<TCoverage>();
+  d->Run();
+  EXPECT_EQ(d->State, dsPaused);
+  EXPECT_EQ(d->PC, 1);
+  EXPECT_EQ(d->InstructionCount, 5);
+  EXPECT_EQ(d->Coverage->Runs[0], 3u);
+  EXPECT_EQ(d->Coverage->Runs[1], 2u);
+
+  // Cleared from within the run, the counts start again from nothing.
+  writes = 0;
+  d->OnWrite = [&](int, int, TMapKind) {
+    if (++writes == 2) d->Coverage->Reset();
+    if (writes == 4) d->Pause();
+  };
+  d->Start();
+  d->Run();
+  EXPECT_EQ(d->State, dsPaused);
+  EXPECT_EQ(d->Coverage->Runs[0], 2u);  // the third and fourth OUT
+  EXPECT_EQ(d->Coverage->Runs[1], 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, CoverageTest,
                          ::testing::Values(Case{TPicoBlazeVariant::pbtI, false}, Case{TPicoBlazeVariant::pbtII, false},
                                            Case{TPicoBlazeVariant::pbt3, false}, Case{TPicoBlazeVariant::pbtC, false},
