@@ -95,9 +95,9 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
     {ewOption, "Option", "RET, RETI",
      "RET followed by a name that is not a condition; RETI without ENABLE or DISABLE",
      "A condition (Z, NZ, C, NC) or a RETI option (ENABLE, DISABLE) is expected here."},
-    {ewValue, "Value", "instructions, BUILD",
+    {ewValue, "Value", "instructions, BUILD, DSTERM",
      "a condition or an interrupt option as a constant or port; a register as the constant of LDRET or OUTK; a "
-     "BUILD value outside 0 to 255",
+     "BUILD value outside 0 to 255; a DSTERM status bit outside 0 to 7, or both bits the same",
      "A condition or an option stands where a constant belongs."},
     {ewOperand2, "Operand2", "JUMP, CALL", "a condition or an interrupt option as the address after a condition",
      "The second operand is a condition or an option."},
@@ -107,8 +107,9 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "Another instruction already occupies this program address."},
     {ewNegative, "Negative", "JUMP, CALL, INST, DEFJUMP", "a negative address or instruction word",
      "The address or instruction word is negative."},
-    {ewMap, "Map", "instructions, DSIN, DSOUT, DSIO",
-     "an instruction outside program memory; a port already declared in a way that cannot be combined",
+    {ewMap, "Map", "instructions, DSIN, DSOUT, DSIO, DSTERM",
+     "an instruction outside program memory; a port already declared in a way that cannot be combined; DSTERM "
+     "on a declared port, or with its receive and status ports on one address",
      "The port is mapped already in a way this directive cannot add to."},
     {ewIOMap, "IO Map", "map directives",
      "a start outside 0 to 240 or a port outside 0 to 255; a RAM or ROM cell already declared; a BROM port or its "
@@ -122,7 +123,7 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "the size is a register or a condition; a Picoblaze 6 memory other than 1024, 2048 or 4096 words, or a "
      "scratch pad other than 64, 128 or 256 bytes",
      "The block RAM size must be a value, not a register or a condition."},
-    {ewNotAllowed, "Not allowed", "EXEC, MEM, HEX, SVF, VHDL", "the directive occurs a second time",
+    {ewNotAllowed, "Not allowed", "EXEC, MEM, HEX, SVF, VHDL, DSTERM", "the directive occurs a second time",
      "This output file or command is named a second time."},
     {ewCOENotAllowed, "Not Allowed", "COE", "the directive occurs a second time",
      "The COE file is named a second time."},

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -163,6 +164,21 @@ TEST_F(TerminalPanelTest, LineEndsBackspaceAndControlBytesOnTheScreen)
         }
         EXPECT_EQ(terminal->transcript(), QString::fromUtf8(c.shown));
     }
+}
+
+TEST_F(TerminalPanelTest, PaceOfThePanelLosesWhatTheProgramSendsTooSoon)
+{
+    // The program answers each byte at once; with a pace longer than its
+    // loop, a burst of three loses the middle one.
+    terminal->Pace->setValue(12);
+    QTest::keyClicks(terminal->Screen, "abc");
+    run(60);
+    EXPECT_EQ(terminal->transcript(), "AC");
+    EXPECT_EQ(panels->ports().terminal()->dropped(), 1u);
+    terminal->Pace->setValue(0);
+    QTest::keyClicks(terminal->Screen, "abc");
+    run(60);
+    EXPECT_EQ(terminal->transcript(), "ACABC");
 }
 
 TEST_F(TerminalPanelTest, TranscriptIsSavedWithCrLfAndAFailureIsLogged)

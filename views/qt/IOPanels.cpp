@@ -188,8 +188,10 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
     FreePanels();
     ports_.setReports({showError, log_, stopRun_});
     const bool built = ports_.BuildPanels(simulator.Map, MaxIOPanels);
-    if (terminalPanel_)
+    if (terminalPanel_) {
+        terminalPanel_->setClock(&simulator.InstructionCount);
         terminalPanel_->setTerminal(ports_.terminal());
+    }
     if (!built)
         return false;
     auto menuOf = [this](TFrameOutput* frame) {

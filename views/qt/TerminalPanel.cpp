@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -65,20 +66,32 @@ TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), pa
     EnterSends->addItems({tr("CR"), tr("LF"), tr("CR LF")});
     EnterSends->setToolTip(tr("What Enter sends"));
     optionRow->addWidget(EnterSends);
+    Pace = new QSpinBox(this);
+    Pace->setObjectName(QStringLiteral("TerminalPace"));
+    Pace->setRange(0, 1000000);
+    Pace->setPrefix(tr("Pace "));
+    Pace->setSpecialValueText(tr("No pace"));
+    Pace->setToolTip(tr("Instructions the transmitter stays full after each character; characters sent meanwhile "
+                        "are lost"));
+    connect(Pace, &QSpinBox::valueChanged, this, [this] { applyPace(); });
+    optionRow->addWidget(Pace);
     optionRow->addStretch(1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
     ClearButton = new QPushButton(tr("Clear"), this);
     ClearButton->setObjectName(QStringLiteral("TerminalClear"));
     connect(ClearButton, &QPushButton::clicked, this, [this] {
         Screen->clear();
         afterCR_ = false;
     });
-    optionRow->addWidget(ClearButton);
+    buttonRow->addWidget(ClearButton);
     SaveButton = new QPushButton(tr("Save..."), this);
     SaveButton->setObjectName(QStringLiteral("TerminalSave"));
     SaveButton->setToolTip(tr("Save the transcript as a text file"));
     connect(SaveButton, &QPushButton::clicked, this, [this] { saveTranscript(); });
-    optionRow->addWidget(SaveButton);
+    buttonRow->addWidget(SaveButton);
     layout->addLayout(optionRow);
+    layout->addLayout(buttonRow);
 
     whenIdle(this, [this] {
         if (isVisible())
@@ -98,6 +111,7 @@ void TTerminalPanel::setTerminal(TerminalDevice* device)
     device_ = device;
     if (device_)
         device_->onTransmit = [this](uint8_t byte) { pending_ += static_cast<char>(byte); };
+    applyPace();
     queuedShown_ = static_cast<size_t>(-1);
     refresh();
 }
@@ -115,6 +129,12 @@ void TTerminalPanel::refresh()
         QueuedLabel->setText(tr("%n queued", nullptr, static_cast<int>(queued)));
     }
     InputLine->setEnabled(device_ != nullptr);
+}
+
+void TTerminalPanel::applyPace()
+{
+    if (device_)
+        device_->SetPace(static_cast<uint64_t>(Pace->value()), clock_);
 }
 
 std::string TTerminalPanel::lineEnd() const

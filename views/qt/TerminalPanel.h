@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace tarvik {
 
@@ -29,6 +30,8 @@ public:
     // Shows this terminal; null detaches. The device must outlive the
     // attachment; what the panel showed stays until Clear.
     void setTerminal(TerminalDevice* device);
+    // The instruction count the transmit pace follows (the simulator's).
+    void setClock(const int64_t* instructions) { clock_ = instructions; }
     TerminalDevice* terminal() const { return device_; }
     // Where "Failure: " lines of the transcript go.
     void setLog(LogFn log) { log_ = std::move(log); }
@@ -49,6 +52,8 @@ public:
     QPushButton* ClearButton;
     QPushButton* SaveButton;
     QLabel* QueuedLabel;
+    // Instructions the transmitter stays full after each byte; 0 for none.
+    QSpinBox* Pace;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,7 +65,10 @@ private:
     // takes back a character, other control bytes show nothing.
     void show(const std::string& bytes);
 
+    void applyPace();
+
     TerminalDevice* device_ = nullptr;
+    const int64_t* clock_ = nullptr;
     LogFn log_;
     std::string pending_;  // sent by the program, not yet shown
     bool afterCR_ = false;
