@@ -2,6 +2,8 @@
 // and what its not-ticked form overwrites with comment characters.
 #include "ipwizard/engine/Generator.h"
 
+#include "ipwizard/engine/ProjectFiles.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -393,6 +395,10 @@ Plan planSteps(const Request& request, const fs::path& systemDir) {
   remove("Pico.vhd");
   for (const std::string& name : kAlwaysCopied) copy(name);
   copy(ideProgramName());
+  // Written from the request: the test bench, the script that runs it, the README.
+  steps.push_back({Step::Create, kTestBench, {}, 0, testBench(request, kSystemClock)});
+  steps.push_back({Step::Create, kSimulateScript, {}, 0, simulateScript(request)});
+  steps.push_back({Step::Create, kProjectReadme, {}, 0, projectReadme(request, kSystemClock)});
   plan.error = locator.error();
   if (!plan.error.empty()) plan.steps.clear();
   return plan;
@@ -521,6 +527,18 @@ Outcome runSteps(const fs::path& systemDir, const fs::path& projectDir, const st
         fs::remove(target, ec);
         if (ec) return {false, "Cannot remove " + target.string() + ": " + ec.message()};
         break;
+      case Step::Create: {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(step.bytes.data(), static_cast<std::streamsize>(step.bytes.size()));
+        out.close();
+        if (!out) return {false, "Cannot write " + target.string()};
+        if (step.file == kSimulateScript) {
+          fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                          fs::perm_options::add, ec);
+          if (ec) return {false, "Cannot write " + target.string() + ": " + ec.message()};
+        }
+        break;
+      }
     }
   }
   return {true, {}};

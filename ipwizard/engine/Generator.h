@@ -50,11 +50,11 @@ std::optional<std::string> checkRequest(const Request& request);
 
 /// One step of a generation, in the order they run.
 struct Step {
-  enum Kind { Copy, Write, Rename, Remove } kind = Copy;
-  std::string file;    // projekt/ name: destination, edited or removed file, working copy
+  enum Kind { Copy, Write, Rename, Remove, Create } kind = Copy;
+  std::string file;    // projekt/ name: destination, edited, removed or created file, working copy
   std::string source;  // Copy: system/ name; Rename: final name
   long offset = 0;     // Write
-  std::string bytes;   // Write
+  std::string bytes;   // Write; Create: the whole file
 };
 
 /// Every step of generating `request` (which must pass checkRequest()) from

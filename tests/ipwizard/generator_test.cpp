@@ -50,8 +50,11 @@ const std::vector<std::pair<std::string, std::string>> kEdited = {
     {"UART_Basic_Tx.vhd", "UART_Basic_Tx.txt"}, {"LCD.vhd", "LCD.txt"}, {"Int_cont.vhd", "Int_cont.txt"},
     {"rom_top.vhd", "rom_top.txt"},
 };
-const std::vector<std::string> kAlways = {"Pico.psm",    "Spartan.vhd",         "Spartan.ucf", "Spartan.ipf",
-                                          "kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd"};
+const std::vector<std::string> kAlways = {"Pico.psm",    "Spartan.vhd",         "Spartan.ucf",   "Spartan.ipf",
+                                          "kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd", "README.txt",
+                                          "simulate.sh", "system_tb.vhd"};
+// Written from the request, not from a template (project_files_test.cpp).
+const std::vector<std::string> kWritten = {"README.txt", "simulate.sh", "system_tb.vhd"};
 
 std::vector<std::string> expectedNames(const Request& r) {
   std::vector<std::string> names = kAlways;
@@ -66,6 +69,7 @@ void expectProjectMatches(const ProjectDir& dir, const Request& r) {
   for (const std::string& name : dir.projectNames()) {
     SCOPED_TRACE(name);
     auto edited = std::find_if(kEdited.begin(), kEdited.end(), [&](const auto& e) { return e.first == name; });
+    if (std::find(kWritten.begin(), kWritten.end(), name) != kWritten.end()) continue;
     if (edited == kEdited.end()) {
       EXPECT_TRUE(dir.projectFile(name) == dir.systemFile(name)) << "copied unchanged";
       continue;
@@ -123,7 +127,7 @@ TEST_P(Combination, WritesEveryByteOfEveryFile) {
 // The analysis order: each unit after the units it names.
 const std::vector<std::string> kAnalysisOrder = {
     "kcpsm3.vhd", "Pico.vhd",     "embedded_kcpsm3.vhd", "UART_Basic_Tx.vhd", "UART_Basic_Rx.vhd",
-    "UART_block.vhd", "LCD.vhd", "Int_cont.vhd", "rom_top.vhd", "Spartan.vhd"};
+    "UART_block.vhd", "LCD.vhd", "Int_cont.vhd", "rom_top.vhd", "Spartan.vhd", "system_tb.vhd"};
 
 TEST_P(Combination, ProgramAssemblesAndEveryVhdlFileAnalyses) {
   const int mask = GetParam();
@@ -199,7 +203,8 @@ TEST(GeneratedSystem, RunsInSimulation) {
                                                       tarvik::TPicoBlazeVariant::pbt3);
   fs::current_path(previous);
   ASSERT_TRUE(outcome.ok) << ::testing::PrintToString(outcome.log);
-  fs::copy_file(fs::path(TARVIK_SOURCE_DIR) / "tests" / "ipwizard" / "system_tb.vhd", dir.project() / "system_tb.vhd");
+  fs::copy_file(fs::path(TARVIK_SOURCE_DIR) / "tests" / "ipwizard" / "system_tb.vhd", dir.project() / "system_tb.vhd",
+                fs::copy_options::overwrite_existing);
   std::string output;
   for (const std::string& name : kAnalysisOrder) {
     if (name == "embedded_kcpsm3.vhd") continue;

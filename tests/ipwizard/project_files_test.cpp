@@ -1,0 +1,132 @@
+// The files written from the request: the README names every file of the
+// project, and the generated script runs the generated system in GHDL to the
+// UART's prompt and echo and the LCD's first line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/TextFile.h"
+#include "ipwizard/engine/Generator.h"
+#include "ipwizard/engine/ProjectFiles.h"
+#include "ipwizard_support.h"
+
+namespace ipwizard::testing {
+namespace {
+
+Request ask(int mask, const std::string& baud, bool jtag = false) {
+  Request r;
+  r.uart = mask & 1;
+  r.lcd = mask & 2;
+  r.interrupt = mask & 4;
+  r.rom = mask & 8;
+  r.jtagLoader = jtag;
+  if (r.uart) r.baud = baud;
+  r.uartData = "10";
+  r.uartStatus = "11";
+  r.lcdData = "20";
+  r.lcdControl = "21";
+  r.interruptPort = "30";
+  r.romPort = "40";
+  return r;
+}
+
+// The names the README's file list gives: the first word of each line of
+// its "Files" section.
+std::vector<std::string> readmeNames(const std::string& readme) {
+  std::vector<std::string> names;
+  bool inList = false;
+  for (const std::string& line : tarvik::splitLines(readme)) {
+    if (line == "Files") inList = true;
+    else if (inList && line.rfind("  ", 0) == 0) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    else if (inList && !names.empty()) break;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ProjectFiles, TheReadmeNamesEveryFileAndTheScriptAnalysesEveryVhdlFile) {
+  for (int mask : {0, 1, 6, 15}) {
+    for (bool jtag : {false, true}) {
+      SCOPED_TRACE("combination " + std::to_string(mask) + (jtag ? " with the JTAG loader" : ""));
+      ProjectDir dir("ipw_files");
+      const Request r = ask(mask, "9600", jtag);
+      ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+      EXPECT_EQ(readmeNames(dir.projectFile("README.txt")), dir.projectNames());
+      const std::string script = dir.projectFile("simulate.sh");
+      EXPECT_EQ(script.rfind("#!/bin/sh\n", 0), 0u);
+      EXPECT_EQ(script.find('\r'), std::string::npos);
+      EXPECT_NE(fs::status(dir.project() / "simulate.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+      // Every design file, in an order where each comes after what it uses.
+      std::string analysed;
+      for (const std::string& name : analysisOrder(r)) analysed += " " + name;
+      EXPECT_NE(script.find("-a --std=93 --workdir=sim" + analysed + "\n"), std::string::npos) << script;
+      for (const std::string& name : dir.projectNames()) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".vhd" && name != "embedded_kcpsm3.vhd" &&
+            name.rfind("ROM_", 0) != 0) {
+          EXPECT_NE(analysed.find(" " + name), std::string::npos) << name;
+        }
+      }
+      // The bench's serial line runs at the design's own bit time.
+      const std::string bench = dir.projectFile("system_tb.vhd");
+      EXPECT_EQ(bench.find("BIT_TIME") != std::string::npos, r.uart);
+      if (r.uart) {
+        EXPECT_NE(bench.find("BIT_TIME : time := 2604 * PERIOD;"), std::string::npos);
+      }
+      EXPECT_NE(bench.find("PERIOD : time := 40000 ps;"), std::string::npos);
+    }
+  }
+}
+
+// What the script printed that the bench wrote: the UART's text joined,
+// and the LCD's texts.
+struct Printed {
+  std::string uart;
+  std::vector<std::string> lcd;
+};
+
+Printed printed(const std::string& output) {
+  Printed p;
+  for (const std::string& line : tarvik::splitLines(output)) {
+    if (line.rfind("uart: ", 0) == 0) p.uart += line.substr(6);
+    if (line.rfind("lcd: ", 0) == 0) p.lcd.push_back(line.substr(5));
+  }
+  return p;
+}
+
+// A few combinations, each a full GHDL run of a few seconds: every
+// peripheral at the fastest and a slow baud rate, each display alone, none.
+TEST(ProjectFiles, TheGeneratedScriptRunsToThePromptAndTheLcdText) {
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd") || !haveProcessorFile("ROM_jtag.vhd"))
+    GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd, ROM_blank.vhd and ROM_jtag.vhd yet";
+  const fs::path assembler = fs::path(TARVIK_BINARY_DIR) / "cli" / "tarvik-asm";
+  ASSERT_TRUE(fs::is_regular_file(assembler)) << assembler;
+  struct Row {
+    int mask;
+    const char* baud;
+    bool jtag;
+    const char* keys;  // typed, when not the bench's own "A"
+  } rows[] = {{15, "57600", false, "Hi"}, {15, "4800", true, nullptr}, {1, "19200", false, "ok"},
+              {2, "", false, nullptr}, {0, "", false, nullptr}};
+  for (const Row& row : rows) {
+    const Request r = ask(row.mask, row.baud, row.jtag);
+    SCOPED_TRACE("combination " + std::to_string(row.mask) + " at " + row.baud + " Bd");
+    ProjectDir dir("ipw_simulate");
+    ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+    std::string output;
+    ASSERT_EQ(runIn(dir.project(), "ulimit -v 4000000; TARVIK_ASM='" + assembler.string() + "' " + (row.keys ? std::string("KEYS=") + row.keys + " " : "") + "./simulate.sh", output), 0)
+        << output;
+    const Printed p = printed(output);
+    // The prompt, then the echo of the key typed.
+    EXPECT_EQ(p.uart, r.uart ? std::string(">") + (row.keys ? row.keys : "A") : "") << output;
+    if (r.lcd) {
+      ASSERT_FALSE(p.lcd.empty()) << output;
+      EXPECT_EQ(p.lcd[0], "Picoblaze 3");
+    } else {
+      EXPECT_TRUE(p.lcd.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ipwizard::testing
