@@ -14,11 +14,11 @@ bool wantsBatch(const std::vector<std::string>& args) { return !args.empty(); }
 std::string batchUsage() {
   return "Usage: ipwizard --batch [--uart BAUD --uart-data XX --uart-status XX]\n"
          "                        [--lcd --lcd-data XX --lcd-control XX]\n"
-         "                        [--interrupt XX] [--rom XX] [--jtag-loader]\n"
+         "                        [--interrupt XX] [--rom XX] [--jtag-loader] [--output DIR]\n"
          "       ipwizard          (opens the window)\n"
          "\n"
          "Writes a VHDL project for a Picoblaze 3 system into the folder projekt/\n"
-         "of the current folder, from the templates in system/ (the current\n"
+         "of the current folder (or DIR), from the templates in system/ (the current\n"
          "folder's, else the one installed beside the program). XX is a port\n"
          "address of two hexadecimal digits; no address may be used twice.\n"
          "\n"
@@ -34,6 +34,8 @@ std::string batchUsage() {
          "  --rom XX             a ROM block at port XX\n"
          "  --jtag-loader        the program ROM from ROM_jtag.vhd, reloaded over JTAG\n"
          "                       with the SVF file Pico.svf that the program asks for\n"
+         "  --output DIR         write the project into DIR (relative to the current\n"
+         "                       folder) instead of projekt/\n"
          "  --force              replace a Pico.psm changed since it was generated\n"
          "                       (the old one is kept as Pico.psm.bak)\n"
          "  --help               show this text\n"
@@ -41,7 +43,7 @@ std::string batchUsage() {
          "\n"
          "BAUD is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600.\n"
          "\n"
-         "The project is built beside projekt/ and takes its place in one step: on\n"
+         "The project is built beside its folder and takes its place in one step: on\n"
          "any failure the old project stays as it was.\n"
          "\n"
          "Exit status: 0 written, 1 bad input or nothing written.\n";
@@ -61,6 +63,7 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       {"--rom", {&Request::romPort, &Request::rom}},
   };
   bool batch = false, force = false, uartFields = false, lcdFields = false;
+  std::string output = "projekt";
   std::set<std::string> seen;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -87,6 +90,12 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       request.jtagLoader = true;
     } else if (arg == "--force") {
       force = true;
+    } else if (arg == "--output") {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0 || args[i + 1].empty()) {
+        err << "ipwizard: " << arg << " needs a value\n" << batchUsage();
+        return 1;
+      }
+      output = args[++i];
     } else if (auto it = valued.find(arg); it != valued.end()) {
       // The next option is not a value: "--uart --uart-data 10" lacks the baud rate.
       if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
@@ -119,7 +128,7 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
     err << *missing << "\n";
     return 1;
   }
-  const Outcome outcome = generate(systemDir, current / "projekt", request, force);
+  const Outcome outcome = generate(systemDir, current / output, request, force);
   (outcome.ok ? out : err) << outcome.message << "\n";
   return outcome.ok ? 0 : 1;
 }

@@ -15,7 +15,8 @@ bool wantsBatch(const std::vector<std::string>& args);
 /// The text printed by --help.
 std::string batchUsage();
 
-/// Runs batch mode in `current` (reading system/, writing projekt/; the
+/// Runs batch mode in `current` (reading system/, writing projekt/ or the
+/// folder of --output; the
 /// templates beside the program in `programDir` when `current` has none).
 /// Messages go to `err`, the success line to `out`. Returns the exit status:
 /// 0 when the project was written or help was shown, 1 otherwise.

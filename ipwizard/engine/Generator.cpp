@@ -2,8 +2,6 @@
 // and what its not-ticked form overwrites with comment characters.
 #include "ipwizard/engine/Generator.h"
 
-#include "ipwizard/engine/ProjectFiles.h"
-
 #include <cctype>
 #include <cerrno>
 #include <cstdint>

@@ -106,4 +106,41 @@ fs::path findSystemDir(const fs::path& current, const fs::path& programDir);
 /// naming both; nothing otherwise.
 std::optional<std::string> missingSystemDir(const fs::path& current, const fs::path& programDir);
 
+// The files of a project written from what was asked rather than copied
+// from a template (ProjectFiles.cpp): the test bench of the whole system, the
+// script that assembles the program and runs the bench in GHDL, and the
+// project's README.txt.
+
+/// Names of the written files, in the order they are written.
+inline constexpr const char* kTestBench = "system_tb.vhd";
+inline constexpr const char* kSimulateScript = "simulate.sh";
+inline constexpr const char* kProjectReadme = "README.txt";
+
+/// The VHDL files of a project in the order GHDL analyses them, the test
+/// bench last.
+std::vector<std::string> analysisOrder(const Request& request);
+
+/// When the bench types its keys and presses button 1 (after the prompt),
+/// and how long it goes on after that, in milliseconds.
+struct BenchTimes {
+  long keyMs = 0, keyGapMs = 0, buttonMs = 0, settleMs = 0;
+};
+BenchTimes benchTimes(const Request& request);
+
+/// The test bench `system_tb`: the clock, the buttons (button 1 pressed for
+/// a microsecond at BUTTON_TIME), with a UART a serial line at its baud rate
+/// that prints each line the system sends as "uart: TEXT" (a line is also
+/// ended by a quiet line) and types the generic KEYS from KEY_TIME on, one
+/// every KEY_GAP; with an LCD each text written between two commands as
+/// "lcd: TEXT" (unless it is the text printed last).
+std::string testBench(const Request& request, long clockHz);
+
+/// The script that assembles Pico.psm with tarvik-asm (which writes Pico.vhd
+/// from the ROM template), analyses and elaborates the design with the bench
+/// and runs it, printing the bench's lines.
+std::string simulateScript(const Request& request);
+
+/// The project's README.txt: every file and what it is, and how to build.
+std::string projectReadme(const Request& request, long clockHz);
+
 }  // namespace ipwizard

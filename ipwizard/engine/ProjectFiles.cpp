@@ -1,4 +1,6 @@
-#include "ipwizard/engine/ProjectFiles.h"
+// The files of a project written from the request: the test bench, the
+// simulation script and the README.
+#include "ipwizard/engine/Generator.h"
 
 #include <sstream>
 

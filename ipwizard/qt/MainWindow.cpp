@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -141,6 +142,19 @@ MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path prog
   jtagLoader_->setObjectName(QStringLiteral("CheckJtagLoader"));
   jtagLoader_->setGeometry(20, 544, 420, 24);
 
+  // Our own addition: where the project goes (projekt/ of the current folder unless changed).
+  auto* folderLabel = new QLabel(QStringLiteral("Project folder"), central);
+  folderLabel->setGeometry(20, 507, 110, 22);
+  folder_ = new QLineEdit(QStringLiteral("projekt"), central);
+  folder_->setObjectName(QStringLiteral("EditFolder"));
+  folder_->setGeometry(130, 505, 270, 24);
+  folderLabel->setBuddy(folder_);
+  auto* browse = new QPushButton(QStringLiteral("…"), central);
+  browse->setObjectName(QStringLiteral("ButtonFolder"));
+  browse->setToolTip(QStringLiteral("Choose the project folder"));
+  browse->setGeometry(405, 504, 30, 26);
+  connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
+
   auto* generate = new QPushButton(QStringLiteral("Generate"), central);
   generate->setObjectName(QStringLiteral("ButtonGenerate"));
   generate->setGeometry(470, 540, 120, 32);
@@ -164,8 +178,27 @@ Request MainWindow::request() const {
   return r;
 }
 
+std::filesystem::path MainWindow::projectDir() const {
+  return current_ / std::filesystem::path(folder_->text().trimmed().toStdString());
+}
+
+void MainWindow::chooseFolder() {
+  QFileDialog dialog(this, QStringLiteral("Project folder"), QString::fromStdString(current_.string()));
+  dialog.setObjectName(QStringLiteral("FolderDialog"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (Prompter::current().exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  folder_->setText(dialog.selectedFiles().first());
+}
+
 void MainWindow::generateProject() {
-  const std::filesystem::path systemDir = findSystemDir(current_, programDir_), projectDir = current_ / "projekt";
+  if (folder_->text().trimmed().isEmpty()) {
+    Prompter::current().message(this, programTitle(), QStringLiteral("Project folder: enter a folder."),
+                                Prompter::Icon::Error);
+    return;
+  }
+  const std::filesystem::path systemDir = findSystemDir(current_, programDir_), projectDir = this->projectDir();
   if (auto missing = checkRequest(request()) ? std::nullopt : missingSystemDir(current_, programDir_)) {
     Prompter::current().message(this, programTitle(), QString::fromStdString(*missing), Prompter::Icon::Error);
     return;

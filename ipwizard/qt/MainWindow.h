@@ -29,6 +29,10 @@ class MainWindow : public QMainWindow {
   /// What the window's controls ask for now.
   Request request() const;
 
+  /// The folder the project goes to: the "Project folder" field, taken
+  /// relative to the current folder.
+  std::filesystem::path projectDir() const;
+
   QCheckBox* checkBox(int peripheral) const { return checks_[peripheral]; }  // 0 UART, 1 LCD, 2 Interrupt, 3 ROM
   QWidget* fields(int peripheral) const { return fields_[peripheral]; }
 
@@ -36,6 +40,8 @@ class MainWindow : public QMainWindow {
   /// Generates the project; every outcome is told through the prompter.
   void generateProject();
   void showHelp();
+  /// Lets the user pick the project folder (a folder dialog, through the prompter).
+  void chooseFolder();
   void showAbout();
 
  private:
@@ -45,6 +51,7 @@ class MainWindow : public QMainWindow {
   QCheckBox* jtagLoader_ = nullptr;
   QLineEdit* edits_[6] = {};
   QComboBox* baud_ = nullptr;
+  QLineEdit* folder_ = nullptr;
 };
 
 /// The rules of filling in the window, in English; in Czech for a Czech locale.

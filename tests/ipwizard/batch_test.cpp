@@ -55,6 +55,23 @@ TEST(Batch, WritesTheProjectInTheCurrentFolder) {
   EXPECT_TRUE(fs::exists(dir.project() / "LCD.vhd"));
 }
 
+// --output puts the project elsewhere, its parent folders made; projekt/ stays untouched.
+TEST(Batch, OutputNamesTheProjectFolder) {
+  ProjectDir dir("ipw_output");
+  const ProgramRun run = runProgram(dir.root(), "--batch --rom 40 --output boards/first");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const fs::path where = dir.root() / "boards" / "first";
+  EXPECT_EQ(run.out, "Project written to " + where.string() + "\n");
+  EXPECT_TRUE(fs::is_regular_file(where / "rom_top.vhd"));
+  EXPECT_TRUE(fs::is_regular_file(where / "simulate.sh"));
+  EXPECT_FALSE(fs::exists(dir.project()));
+  // An absolute folder is taken as it is.
+  ScratchDir elsewhere("ipw_output_abs");
+  EXPECT_EQ(runProgram(dir.root(), "--batch --lcd --lcd-data 20 --lcd-control 21 --output '" +
+                                       (elsewhere.path() / "p").string() + "'").status, 0);
+  EXPECT_TRUE(fs::is_regular_file(elsewhere.path() / "p" / "LCD.vhd"));
+}
+
 TEST(Batch, AnEditedProgramIsReplacedOnlyWithForce) {
   ProjectDir dir("ipw_force");
   ASSERT_EQ(runProgram(dir.root(), "--batch --rom 40").status, 0);
@@ -95,6 +112,8 @@ TEST(Batch, BadInputIsReportedAndNothingWritten) {
       {"--batch --rom 40 --rom 41", "ipwizard: --rom is given twice\n"},
       {"--batch --lcd --lcd --lcd-data 20 --lcd-control 21", "ipwizard: --lcd is given twice\n"},
       {"--batch --batch --rom 40", "ipwizard: --batch is given twice\n"},
+      {"--batch --rom 40 --output", "ipwizard: --output needs a value\n" + batchUsage()},
+      {"--batch --output a --rom 40 --output b", "ipwizard: --output is given twice\n"},
       // Options without --batch would otherwise open an empty window.
       {"--rom 40", "ipwizard: options are used only with --batch (without options the window opens)\n" + batchUsage()},
       {"--force", "ipwizard: options are used only with --batch (without options the window opens)\n" + batchUsage()},

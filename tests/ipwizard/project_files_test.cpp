@@ -7,7 +7,6 @@
 
 #include "base/TextFile.h"
 #include "ipwizard/engine/Generator.h"
-#include "ipwizard/engine/ProjectFiles.h"
 #include "ipwizard_support.h"
 
 namespace ipwizard::testing {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -281,6 +282,51 @@ TEST_F(WindowTest, TheWindowWritesWhatBatchModeWrites) {
     EXPECT_TRUE(dir.projectFile(name) == batch.projectFile(name));
   }
   EXPECT_EQ(dir.projectFile(kGeneratedRecord), batch.projectFile(kGeneratedRecord));
+}
+
+// The project folder: typed (relative to the current folder) or chosen in
+// the folder dialog; an empty field is refused.
+TEST_F(WindowTest, TheProjectGoesToTheChosenFolder) {
+  tick(3);
+  type("Edit6", "40");
+  QLineEdit* folder = child<QLineEdit>("EditFolder");
+  EXPECT_EQ(folder->text(), "projekt");
+  type("EditFolder", "boards/first");
+  pressGenerate();
+  const fs::path typed = dir.root() / "boards" / "first";
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Project written to " + typed.string()));
+  EXPECT_TRUE(fs::is_regular_file(typed / "rom_top.vhd"));
+  EXPECT_FALSE(fs::exists(dir.project()));
+
+  const fs::path chosen = dir.root() / "chosen";
+  fs::create_directories(chosen);
+  prompter.dialogReplies.push_back([&](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    EXPECT_NE(files, nullptr);
+    if (!files) return int(QDialog::Rejected);
+    EXPECT_EQ(files->fileMode(), QFileDialog::Directory);
+    files->selectFile(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(files)->accept();
+    return dialog.result();
+  });
+  QTest::mouseClick(child<QPushButton>("ButtonFolder"), Qt::LeftButton);
+  EXPECT_EQ(folder->text(), QString::fromStdString(chosen.string()));
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), QString::fromStdString("Project written to " + chosen.string()));
+  EXPECT_TRUE(fs::is_regular_file(chosen / "rom_top.vhd"));
+
+  // Cancelled, the field keeps its folder.
+  prompter.dialogReplies.push_back([](QDialog& dialog) {
+    dialog.reject();
+    return dialog.result();
+  });
+  QTest::mouseClick(child<QPushButton>("ButtonFolder"), Qt::LeftButton);
+  EXPECT_EQ(folder->text(), QString::fromStdString(chosen.string()));
+
+  folder->clear();
+  pressGenerate();
+  EXPECT_EQ(lastMessage(), "Project folder: enter a folder.");
+  screenshot(window, "ipwizard_folder.png");
 }
 
 TEST_F(WindowTest, KonecClosesTheWindow) {
