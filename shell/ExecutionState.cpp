@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "simulator/Debugger.h"
 
@@ -42,6 +43,13 @@ std::string timeText(int64_t instructions, int32_t frequencyMHz) {
   if (e >= 4 && e <= 6) return " Time : " + general(roundEven(t / 100) / 10) + "\u00B5s";
   if (e >= 7 && e <= 9) return " Time : " + general(roundEven(t / 100000) / 10) + "ms";
   return " Time : " + general(roundEven(t / 100000000) / 10) + "s";
+}
+
+std::string stopwatchText(int64_t instructions, int64_t steps, int32_t frequencyMHz) {
+  std::string time = timeText(steps, frequencyMHz);
+  time.erase(0, std::string_view(" Time : ").size());
+  return " Stopwatch: " + std::to_string(instructions) + (instructions == 1 ? " instruction, " : " instructions, ") +
+         std::to_string(2 * steps) + " clocks, " + time;
 }
 
 ExecutionTexts executionTexts(const TPicoBlazeDebugger& simulator, int32_t frequencyMHz) {

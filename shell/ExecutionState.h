@@ -22,6 +22,11 @@ struct ExecutionTexts {
   std::string stack;         // " Stack: $AA $BB ..."
 };
 
+/// The stopwatch: " Stopwatch: 7 instructions, 16 clocks, 200ns", the
+/// instructions and steps (two clocks each, the interrupt's steps too) since
+/// it was zeroed, and their time at `frequencyMHz` as timeText gives it.
+std::string stopwatchText(int64_t instructions, int64_t steps, int32_t frequencyMHz);
+
 ExecutionTexts executionTexts(const TPicoBlazeDebugger& simulator, int32_t frequencyMHz);
 
 }  // namespace tarvik

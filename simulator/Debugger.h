@@ -366,6 +366,10 @@ class TPicoBlazeDebugger : public TDebugger {
   uint8_t Bank = 0;       // Picoblaze 6: active register bank, 0 A or 1 B; 0 elsewhere
   uint8_t SavedBank = 0;  // the bank an interrupt found, restored by RETI
   TStepStatus Status = ssOk;
+  /// Steps since the last processor reset that ran no instruction: the
+  /// interrupt's latch step and its slot. With InstructionCount, the steps
+  /// of two clocks each that the processor took.
+  int64_t InterruptSteps = 0;
 
   /// Called once per address and warning while the program runs; the
   /// address is that of the instruction, or of the one an interrupt

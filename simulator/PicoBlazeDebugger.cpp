@@ -105,6 +105,7 @@ void TPicoBlazeDebugger::SetChipBehaviour(bool chip) {
 void TPicoBlazeDebugger::ResetProcessor() {
   ++resetCount_;
   PC = 0;
+  InterruptSteps = 0;
   if (!chip_) Registers.fill(0);
   Bank = 0;
   SavedBank = 0;

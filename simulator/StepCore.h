@@ -167,7 +167,11 @@ class Core {
 
   TARVIK_INLINE int step() {
     if (flags & (kFlagInterruptEdge | kFlagInterruptLevel | kFlagInterruptLatched)) [[unlikely]] {
-      if (interrupt()) return interruptFails_ != ssOk ? fail(interruptFails_) : kDone;
+      if (interrupt()) {
+        if (interruptFails_ != ssOk) return fail(interruptFails_);
+        ++d_.InterruptSteps;
+        return kDone;
+      }
     }
     // PC can be set from outside; an address beyond the program memory holds
     // nothing to fetch.

@@ -76,6 +76,19 @@ TSimulation::TSimulation(IWorkbench& workbench)
     ChipPanel->setToolTip(tr("The simulation runs as the chip does where a program misuses the processor"));
     workbench.AddStatusPanel(ChipPanel);
     ChipPanel->hide();
+    StopwatchPanel = new QLabel(&workbench.Window());
+    StopwatchPanel->setObjectName(QStringLiteral("PanelStopwatch"));
+    StopwatchPanel->setToolTip(
+        tr("Instructions, clocks and time since the stopwatch was zeroed; a click or Ctrl+F7 zeroes it"));
+    StopwatchPanel->installEventFilter(this);
+    workbench.AddStatusPanel(StopwatchPanel);
+    StopwatchPanel->hide();
+    actZeroStopwatch = new QAction(tr("Zero Stopwatch"), &workbench.Window());
+    actZeroStopwatch->setObjectName(QStringLiteral("actZeroStopwatch"));
+    actZeroStopwatch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F7));
+    actZeroStopwatch->setShortcutContext(Qt::WindowShortcut);
+    workbench.Window().addAction(actZeroStopwatch);
+    connect(actZeroStopwatch, &QAction::triggered, this, [this] { zeroStopwatch(); });
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
     TerminalPanel->setLog([this](const std::string& line) { log(line); });
     FrameIOPanels->setDisplayChanged([this](int address, const SegmentDisplay& display) {
@@ -137,6 +150,10 @@ TSimulation::~TSimulation()
 bool TSimulation::eventFilter(QObject* watched, QEvent* event)
 {
     // Not through the window: this also runs while the window is destroyed.
+    if (watched == StopwatchPanel && event->type() == QEvent::MouseButtonPress) {
+        zeroStopwatch();
+        return true;
+    }
     if (watched == pages_ && row_) {
         if (event->type() == QEvent::HideToParent)
             row_->hide();
@@ -233,6 +250,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
     switch (sender.RequestedState) {
     case dsInactive:
         ChipPanel->hide();
+        StopwatchPanel->hide();
         FrameStatus->hide();
         FrameIOPanels->hide();
         TerminalPanel->hide();
@@ -268,10 +286,14 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
             log("The chip's rules are not known for " + std::string(variantInfo(simulator.Variant()).caption) +
                 ": the default rules run");
         ChipPanel->setVisible(simulator.ChipBehaviour());
+        StopwatchPanel->show();
         break;
     }
     case dsReset:
         log("Program is Reset");
+        stopwatchInstructions_ = 0;
+        stopwatchSteps_ = 0;
+        showStopwatch(simulator);
         FrameIOPanels->ResetPorts();
         break;
     case dsRunning: log("Program is Started"); break;
@@ -503,8 +525,30 @@ void TSimulation::ShowExecutionState(TEditor& document)
     setTexts(*simulator);
 }
 
+void TSimulation::zeroStopwatch()
+{
+    if (!attached_)
+        return;
+    stopwatchInstructions_ = attached_->InstructionCount;
+    stopwatchSteps_ = attached_->InstructionCount + attached_->InterruptSteps;
+    showStopwatch(*attached_);
+}
+
+void TSimulation::showStopwatch(const TPicoBlazeDebugger& simulator)
+{
+    // Counts below the zero point were started again by a reset.
+    const int64_t steps = simulator.InstructionCount + simulator.InterruptSteps;
+    if (simulator.InstructionCount < stopwatchInstructions_ || steps < stopwatchSteps_) {
+        stopwatchInstructions_ = 0;
+        stopwatchSteps_ = 0;
+    }
+    StopwatchPanel->setText(QString::fromStdString(stopwatchText(simulator.InstructionCount - stopwatchInstructions_,
+                                                                 steps - stopwatchSteps_, commands_.Frequency)));
+}
+
 void TSimulation::setTexts(const TPicoBlazeDebugger& simulator)
 {
+    showStopwatch(simulator);
     ExecutionTexts t = executionTexts(simulator, commands_.Frequency);
     texts_ = {QString::fromStdString(t.instructions), QString::fromStdString(t.time), QString::fromStdString(t.pc),
               QString::fromStdString(t.sp), QString::fromStdString(t.stack)};

@@ -15,6 +15,7 @@
 #include "processor/MemMap.h"
 #include "shell/qt/DocumentServices.h"
 
+class QAction;
 class QBoxLayout;
 class QLabel;
 class TCommandsDataModule;
@@ -53,6 +54,10 @@ public:
     tarvik::TTerminalPanel* TerminalPanel;
     // The status bar's "Chip rules" while a simulation runs by them.
     QLabel* ChipPanel;
+    // The status bar's stopwatch while simulating: instructions, clocks and
+    // time since it was zeroed (a click on it, actZeroStopwatch, a reset).
+    QLabel* StopwatchPanel;
+    QAction* actZeroStopwatch;
 
     void AttachDebugger(tarvik::TPicoBlazeDebugger* simulator);
     void DetachDebugger(tarvik::TPicoBlazeDebugger* simulator);
@@ -92,6 +97,8 @@ private:
     static void markWarning(TSynEditor& editor, int line);
     static void clearWarningMarks(TSynEditor& editor);
     void setTexts(const tarvik::TPicoBlazeDebugger& simulator);
+    void zeroStopwatch();
+    void showStopwatch(const tarvik::TPicoBlazeDebugger& simulator);
     // Before a source's outputs are written: asks whether a source that runs
     // EXEC or uses files outside its folder may, unless the answer for this
     // file and content is known, and turns off what it may not.
@@ -106,6 +113,10 @@ private:
     TCommandsDataModule& commands_;
     tarvik::TPicoBlazeDebugger* attached_ = nullptr;
     std::array<QString, 5> texts_;
+    // Instructions and steps of the attached simulator when the stopwatch
+    // was zeroed.
+    int64_t stopwatchInstructions_ = 0;
+    int64_t stopwatchSteps_ = 0;
     int accessDepth_ = 0;       // inside a data access of the simulator
     bool pendingFree_ = false;  // views to free once that access is over
     int runDepth_ = 0;          // inside a command that runs the simulator

@@ -1,0 +1,87 @@
+// The stopwatch of the status bar: instructions, clocks (two a step, the
+// interrupt's slots too) and time since it was zeroed, by a click on it or
+// Ctrl+F7, and by a reset of the program.
+#include <QLabel>
+#include <QTest>
+
+#include "SimulationFixture.h"
+
+namespace tarvik::testing {
+namespace {
+
+// A delay loop, then an interrupt routine of one RETI.
+const char* const kDelay =
+    "        EINT\n"             // 1  $000
+    "        LOAD s2, 3\n"       // 2  $001
+    "spin:   SUB s2, 1\n"        // 3  $002
+    "        JUMP NZ, spin\n"    // 4  $003
+    "done:   JUMP done\n"        // 5  $004
+    "        ORG $3FF\n"         // 6
+    "        RETI ENABLE\n";     // 7  $3FF
+
+class StopwatchTest : public SimulationTest {
+protected:
+    QLabel* stopwatch() { return window->findChild<QLabel*>(QStringLiteral("PanelStopwatch")); }
+    QString shown()
+    {
+        idle();
+        return stopwatch() ? stopwatch()->text() : QStringLiteral("<no stopwatch>");
+    }
+    void steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            key(Qt::Key_F7);
+    }
+};
+
+TEST_F(StopwatchTest, CountsTheDelayLoopAndItsInterruptSinceZeroed)
+{
+    openSources({{"delay.psm", kDelay}});
+    ASSERT_NE(stopwatch(), nullptr);
+    EXPECT_FALSE(stopwatch()->isVisible());  // only while simulating
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    EXPECT_TRUE(stopwatch()->isVisible());
+    EXPECT_EQ(shown(), " Stopwatch: 0 instructions, 0 clocks, 0ns");
+
+    steps(1);  // EINT
+    EXPECT_EQ(shown(), " Stopwatch: 1 instruction, 2 clocks, 25ns");
+    QTest::mouseClick(stopwatch(), Qt::LeftButton);
+    EXPECT_EQ(shown(), " Stopwatch: 0 instructions, 0 clocks, 0ns");
+
+    // LOAD and three rounds of SUB and JUMP: 7 instructions, 14 clocks at
+    // 80 MHz, 175 ns.
+    steps(7);
+    EXPECT_EQ(simulator().PC, 4);
+    EXPECT_EQ(shown(), " Stopwatch: 7 instructions, 14 clocks, 175ns");
+
+    // Zeroed by the key; a request then takes its latch step and its slot
+    // before the routine's RETI: three steps, one instruction.
+    key(Qt::Key_F7, Qt::ControlModifier);
+    EXPECT_EQ(shown(), " Stopwatch: 0 instructions, 0 clocks, 0ns");
+    simulator().SetInterruptEdge(true);
+    steps(2);
+    EXPECT_EQ(simulator().PC, 0x3FF);
+    EXPECT_EQ(shown(), " Stopwatch: 0 instructions, 4 clocks, 50ns");
+    steps(1);
+    EXPECT_EQ(simulator().PC, 4);
+    EXPECT_EQ(shown(), " Stopwatch: 1 instruction, 6 clocks, 75ns");
+
+    // A reset of the program zeroes it too.
+    steps(2);
+    key(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(shown(), " Stopwatch: 0 instructions, 0 clocks, 0ns");
+    steps(2);
+    EXPECT_EQ(shown(), " Stopwatch: 2 instructions, 4 clocks, 50ns");
+    // Wide enough for every panel of the status bar.
+    window->resize(1400, 640);
+    idle();
+    EXPECT_TRUE(stopwatch()->isVisible());
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/stopwatch.png")));
+
+    key(Qt::Key_F12);  // back to editing
+    EXPECT_FALSE(stopwatch()->isVisible());
+}
+
+}  // namespace
+}  // namespace tarvik::testing
