@@ -226,7 +226,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   logLine(log, "Assembler Phase 3: building simulation objects");
   TMemMap map;
   assembler.EndAssembly(map);
-  for (int port = 0; port < kPortCount; ++port) debugger.SetMapItem(port, map[static_cast<size_t>(port)]);
+  for (int index = 0; index < kMapSize; ++index) debugger.SetMapItem(index, map[static_cast<size_t>(index)]);
 
   if (options.beforeOutputs) {
     AssembleOptions decided = options;

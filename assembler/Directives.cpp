@@ -109,7 +109,30 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
     return;
   }
 
-  // DSIN, DSOUT, DSIO, DS: one port.
+  // DSIN, DSOUT, DSIO, DS: one port. DSOUT also takes a constant port of
+  // OUTK, k0 to k15, which lies in a space of its own.
+  if (int k = 0; constantPortOperand(k)) {
+    if (d != drDsOut) fail(kIOMap);
+    TMemMapItem& entry = map[static_cast<size_t>(constantPortIndex(k))];
+    if (entry.Kind != mkNone) fail(kMap);
+    entry.Kind = mkOutput;
+    entry.Visible = 1;
+    line.Result = "k" + std::to_string(k);
+    entry.OutFormat.clear();
+    if (GetTokenKind() == tkComma) {
+      ExpectComma(*this);
+      if (GetTokenKind() != tkString) fail(kSyntax);
+      entry.OutFile = ResolvePath(dequoted(GetToken()));
+      NextNonSpace();
+      if (GetTokenKind() == tkComma) {
+        ExpectComma(*this);
+        if (GetTokenKind() != tkString) fail(kSyntax);
+        entry.OutFormat = dequoted(GetToken());
+      }
+    }
+    entry.OutName = std::string(line.Name);
+    return;
+  }
   TValue port = Evaluate(*this, s.Symbols);
   addressCheck(port);
   if (port.value < 0 || port.value >= kPortCount) fail(kIOMap);
@@ -214,6 +237,21 @@ void TSynPicoBlaze::terminalDirective(TLine& line) {
     e.InName = e.OutName = std::string(line.Name);
   }
   line.Result = "$" + hex(ports[0], 2);
+}
+
+bool TSynPicoBlaze::constantPortOperand(int& port) {
+  if (State_.Variant != TPicoBlazeVariant::pbt6 || GetTokenKind() != tkIdentifier) return false;
+  const std::string_view token = GetToken();
+  if (token.size() < 2 || token.size() > 3 || (token[0] != 'k' && token[0] != 'K')) return false;
+  int value = 0;
+  for (char c : token.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value >= kConstantPortCount) fail(kIOMap);  // on Picoblaze 6 the form names no symbol
+  port = value;
+  NextNonSpace();
+  return true;
 }
 
 void TSynPicoBlaze::outputDirective(int d, TLine& line) {

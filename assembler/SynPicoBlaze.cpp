@@ -303,8 +303,10 @@ void TSynPicoBlaze::symbolsPass(TLine& line) {
           }
         } else if (isMapDirective(d) && line.HasName) {
           NextNonSpace();
-          TValue v = Evaluate(*this, s.Symbols);
-          s.Symbols.add(line.Name, PackSymbol(v.value, skConstant));
+          // The name of a constant port stands for its number, as OUTK takes it.
+          int port = 0;
+          const int32_t value = constantPortOperand(port) ? port : Evaluate(*this, s.Symbols).value;
+          s.Symbols.add(line.Name, PackSymbol(value, skConstant));
         } else if (d >= drRomSize && d <= drVector) {
           coreDirective(d, line, true);
         } else if (d == drIncl) {

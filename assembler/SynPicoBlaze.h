@@ -211,6 +211,10 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   void assembleInstruction(TLine& line);
   void assembleDirective(int directive, TLine& line);
   void mapDirective(int directive, TLine& line);
+  /// Picoblaze 6: the operand of a port directive is a constant port, k0 to
+  /// k15 (taken, with its number in `port`); false for anything else. A k
+  /// with a larger number (k16, k99) is "?IO map".
+  bool constantPortOperand(int& port);
   void outputDirective(int directive, TLine& line);
   void terminalDirective(TLine& line);
   void coreDirective(int directive, TLine& line, bool define);

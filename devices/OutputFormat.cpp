@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "processor/MemMap.h"
 
 namespace tarvik {
 namespace {
@@ -123,7 +126,7 @@ std::string badFormatMessage(std::string_view format, int port) {
   std::string message = "Bad format specifier \"";
   message.append(format);
   message += "\" at port ";
-  message += hexByte(port);
+  message += isConstantPort(port) ? "k" + std::to_string(port - kPortCount) : hexByte(port);
   return message;
 }
 

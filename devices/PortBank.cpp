@@ -13,7 +13,7 @@ bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn) {
   }
   maxCol_ = count > panelsPerColumn ? 1 : 0;
   column_ = row_ = 0;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     const TMemMapItem& e = map[a];
     if (e.Terminal != 0 && e.Kind == mkInOut) continue;
     switch (e.Kind) {
@@ -68,7 +68,7 @@ void PortBank::place(PortPlacement::Slot slot, int address, const TMemMapItem& e
 
 bool PortBank::ResetPorts() {
   bool ok = true;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     if (inOuts_[a] && !inOuts_[a]->FlushLog()) ok = false;
     if (outputs_[a] && !outputs_[a]->FlushLog()) ok = false;
     if (inputs_[a] && !inputs_[a]->ReloadInputFile()) ok = false;
@@ -79,7 +79,7 @@ bool PortBank::ResetPorts() {
 
 bool PortBank::FlushLogs() {
   bool ok = true;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     if (inOuts_[a] && !inOuts_[a]->FlushLog()) ok = false;
     if (outputs_[a] && !outputs_[a]->FlushLog()) ok = false;
   }
@@ -88,7 +88,7 @@ bool PortBank::FlushLogs() {
 
 bool PortBank::FreePanels() {
   bool ok = true;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     for (auto* slot : {&inOuts_[a], &outputs_[a]}) {
       if (*slot && (*slot)->pendingLines() > 0 && !(*slot)->FlushLog()) ok = false;
       slot->reset();

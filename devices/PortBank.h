@@ -39,7 +39,8 @@ class PortBank {
   /// Where ports built from now on report (the ports of the last build keep theirs).
   void setReports(PortReports reports) { reports_ = std::move(reports); }
 
-  /// Builds one port per mapped address: an input port for mkInput, an
+  /// Builds one port per mapped address (a constant port of Picoblaze 6 at
+  /// its map index, constantPortIndex(k)): an input port for mkInput, an
   /// output-only port for mkOutput, an in/out port for mkInOut, and both an
   /// input and an output-only port for mkInAndOut. Output ports start at the
   /// entry's value (not logged), then get the log file and the format.
@@ -106,16 +107,17 @@ class PortBank {
     ++*outputWritesCell(address);
     return true;
   }
-  /// Writes of kind mkOutput, mkInOut and mkInAndOut so far, ports or not.
+  /// Writes of kind mkOutput, mkInOut and mkInAndOut so far, ports or not,
+  /// the constant ports' too.
   uint64_t outputWrites() const {
     uint64_t sum = 0;
     for (uint64_t n : outputWrites_) sum += n;
     return sum;
   }
-  /// The same for one address.
-  uint64_t outputWrites(int address) const { return outputWrites_[static_cast<unsigned>(address) % kPortCount]; }
+  /// The same for one address; a constant port by its map index.
+  uint64_t outputWrites(int address) const { return outputWrites_[writesIndex(address)]; }
   /// The count of an address that outputWrites() reads; for a data bus.
-  uint64_t* outputWritesCell(int address) { return &outputWrites_[static_cast<unsigned>(address) % kPortCount]; }
+  uint64_t* outputWritesCell(int address) { return &outputWrites_[writesIndex(address)]; }
 
   /// At every program reset, per address: flush the in/out log, flush the
   /// output log, reload the input file. Returns false when a file failed
@@ -152,23 +154,28 @@ class PortBank {
 
  private:
   template <class T>
-  static T* at(const std::array<std::unique_ptr<T>, kPortCount>& ports, int address) {
-    return address >= 0 && address < kPortCount ? ports[address].get() : nullptr;
+  static T* at(const std::array<std::unique_ptr<T>, kMapSize>& ports, int address) {
+    return address >= 0 && address < kMapSize ? ports[address].get() : nullptr;
+  }
+  // A port, or a constant port at its map index; anything else wraps to a port.
+  static size_t writesIndex(int address) {
+    return isConstantPort(address) ? static_cast<size_t>(address) : static_cast<unsigned>(address) % kPortCount;
   }
   void makeInput(int address, const TMemMapItem& e);
   void makeOutput(int address, const TMemMapItem& e, bool outputOnly);
   void place(PortPlacement::Slot slot, int address, const TMemMapItem& e);
 
   PortReports reports_;
-  std::array<std::unique_ptr<InputPort>, kPortCount> inputs_;
-  std::array<std::unique_ptr<OutputPort>, kPortCount> outputs_;
-  std::array<std::unique_ptr<OutputPort>, kPortCount> inOuts_;
+  // By map index: the constant ports of Picoblaze 6 follow the ports.
+  std::array<std::unique_ptr<InputPort>, kMapSize> inputs_;
+  std::array<std::unique_ptr<OutputPort>, kMapSize> outputs_;
+  std::array<std::unique_ptr<OutputPort>, kMapSize> inOuts_;
   std::vector<PortPlacement> placements_;
   std::unique_ptr<TerminalDevice> terminal_;
   std::function<void(int, int)> watcher_;
   std::bitset<kPortCount> watched_;
   int maxCol_ = 0;
-  std::array<uint64_t, kPortCount> outputWrites_{};
+  std::array<uint64_t, kMapSize> outputWrites_{};
   int column_ = 0;
   int row_ = 0;
 };

@@ -1,5 +1,5 @@
-// The memory and I/O map: what lies behind each of the 256 port addresses,
-// declared by the assembler's map directives and used by the simulator.
+// The memory and I/O map: what lies behind each of the 256 port addresses
+// (and the 16 constant ports of Picoblaze 6), declared by the assembler's map directives and used by the simulator.
 #pragma once
 
 #include <array>
@@ -42,7 +42,14 @@ struct TMemMapItem {
   bool operator==(const TMemMapItem&) const = default;
 };
 
-using TMemMap = std::array<TMemMapItem, kPortCount>;
+/// The map holds the kPortCount ports, then the constant ports k0 to k15 of
+/// Picoblaze 6 (output only; OUTK writes them and nothing else).
+inline constexpr int kMapSize = kPortCount + kConstantPortCount;
+/// The map index, and the event address, of constant port k.
+constexpr int constantPortIndex(int k) { return kPortCount + k; }
+constexpr bool isConstantPort(int index) { return index >= kPortCount && index < kMapSize; }
+
+using TMemMap = std::array<TMemMapItem, kMapSize>;
 using TStore = std::array<TMemMapItem, kScratchPadCells>;
 
 /// The roles of a terminal port (DSTERM): where the program reads received

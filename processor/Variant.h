@@ -75,6 +75,9 @@ constexpr int RegisterCount(TPicoBlazeVariant v) {
 inline constexpr int kMaxRegisters = 32;
 inline constexpr int kMaxRomSize = 4096;
 inline constexpr int kPortCount = 256;
+/// Picoblaze 6: the ports of OUTK, k0 to k15, a space of their own beside
+/// the kPortCount ports of IN and OUT.
+inline constexpr int kConstantPortCount = 16;
 /// Scratch-pad cells of Picoblaze 3, and of the map's scratch-pad store.
 inline constexpr int kScratchPadCells = 64;
 /// The largest scratch pad of any variant (Picoblaze 6).

@@ -52,7 +52,7 @@ SourceActions sourceActions(const TSynPicoBlaze& assembler, const TPicoBlazeDebu
   note("VERILOG", assembler.Verilog().OutputFile, true);
   note("SVF", assembler.SvfFile(), true);
   TMemMapItem item;
-  for (int port = 0; port < kPortCount; ++port) {
+  for (int port = 0; port < kMapSize; ++port) {  // the constant ports too
     debugger.GetMapItem(port, item);
     if (item.Kind == mkNone) continue;
     note("DSOUT", item.OutFile, true);
@@ -119,7 +119,7 @@ void storeTrust(SettingsStore& store, const std::string& file, const std::string
 int dropOutsideLogs(TPicoBlazeDebugger& debugger, const std::string& folder) {
   int dropped = 0;
   TMemMapItem item;
-  for (int port = 0; port < kPortCount; ++port) {
+  for (int port = 0; port < kMapSize; ++port) {  // the constant ports too
     debugger.GetMapItem(port, item);
     if (item.OutFile.empty() || inside(item.OutFile, folder)) continue;
     item.OutFile.clear();

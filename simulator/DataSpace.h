@@ -18,6 +18,7 @@ inline constexpr int kScratchBase = 0x100;
 [[noreturn, gnu::cold, gnu::noinline]] void failRead(int address);
 [[noreturn, gnu::cold, gnu::noinline]] void failWrite(int address);
 [[noreturn, gnu::cold, gnu::noinline]] void failRomWrite(int address);
+[[noreturn, gnu::cold, gnu::noinline]] void failConstantWrite(int port);
 [[noreturn, gnu::cold, gnu::noinline]] void failBram();
 
 // An access of an event kind goes to the bus first, then to the event;
@@ -94,6 +95,14 @@ inline __attribute__((always_inline)) void write(TPicoBlazeDebugger& d, int addr
     default:
       failWrite(address);
   }
+}
+
+/// OUTK's write to constant port k (0-15) of Picoblaze 6: its own space, an
+/// output entry at constantPortIndex(k), whose event address is that index.
+inline void writeConstant(TPicoBlazeDebugger& d, int port, int value) {
+  const int index = constantPortIndex(port & (kConstantPortCount - 1));
+  if (d.Map[static_cast<size_t>(index)].Kind != mkOutput) failConstantWrite(index - kPortCount);
+  writeEvent(d, index, value, mkOutput);
 }
 
 // The kinds whose access raises an event: reads, and writes.

@@ -349,7 +349,8 @@ class TPicoBlazeDebugger : public TDebugger {
   void SetInterruptLevel(bool value) { setFlag(kFlagInterruptLevel, value); }
   void SetInterruptEdge(bool value) { setFlag(kFlagInterruptEdge, value); }
 
-  /// Map entries 0..255 and scratch-pad cells 0..63; other indexes are ignored.
+  /// Map entries 0..255 and the constant ports at constantPortIndex(0..15),
+  /// scratch-pad cells 0..63; other indexes are ignored.
   void GetMapItem(int index, TMemMapItem& item) const;
   void SetMapItem(int index, const TMemMapItem& item);
   void GetStoreItem(int index, TMemMapItem& item) const;

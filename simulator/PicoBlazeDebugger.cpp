@@ -33,6 +33,9 @@ void failScratchWrite(int address) {
 }
 void failRead(int address) { throw EIO("Attempt to read from non-mapped input at: $" + hex3(address)); }
 void failWrite(int address) { throw EIO("Attempt to write to non-mapped output at: $" + hex3(address)); }
+void failConstantWrite(int port) {
+  throw EIO("Attempt to write to non-mapped output at: k" + std::to_string(port));
+}
 void failRomWrite(int address) { throw EIO("Attempt to write to ROM at: $" + hex3(address)); }
 void failBram() { throw EIO("Error in BRAM construction"); }
 
@@ -161,11 +164,11 @@ void TPicoBlazeDebugger::SetRegister(int index, int value) {
 }
 
 void TPicoBlazeDebugger::GetMapItem(int index, TMemMapItem& item) const {
-  if (index >= 0 && index < kPortCount) item = Map[index];
+  if (index >= 0 && index < kMapSize) item = Map[index];
 }
 
 void TPicoBlazeDebugger::SetMapItem(int index, const TMemMapItem& item) {
-  if (index >= 0 && index < kPortCount) Map[index] = item;
+  if (index >= 0 && index < kMapSize) Map[index] = item;
 }
 
 void TPicoBlazeDebugger::GetStoreItem(int index, TMemMapItem& item) const {

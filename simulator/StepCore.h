@@ -462,10 +462,10 @@ class Core {
     return kDone;
   }
   TARVIK_INLINE int callPair(unsigned x, unsigned y, int32_t& next) { return callIf(true, pairTarget(x, y), next); }
-  /// OUTK: a constant to one of the ports 0..15.
+  /// OUTK: a constant to one of the constant ports k0..k15.
   TARVIK_INLINE int outputConstant(int32_t value, int port) {
     store();
-    const int result = writeValue(d_, portAddress(port), value & 0xFF);
+    const int result = writeConstant(d_, port, value & 0xFF);
     load();
     return result;
   }
@@ -571,6 +571,16 @@ class Core {
 
   [[gnu::noinline]] static int writeFrom(TPicoBlazeDebugger& d, unsigned x, int address) {
     return writeValue(d, address, d.Registers[x]);
+  }
+
+  [[gnu::noinline]] static int writeConstant(TPicoBlazeDebugger& d, int port, int32_t value) {
+    const uint32_t resets = d.resetCount();
+    try {
+      data::writeConstant(d, port, value);
+    } catch (const EIO& e) {
+      return ioFault(d, e);
+    }
+    return d.resetCount() != resets ? kReset : kCalledOut;
   }
 
   [[gnu::noinline]] static int writeValue(TPicoBlazeDebugger& d, int address, int32_t value) {

@@ -54,6 +54,24 @@ bool resolveEscapes(std::string_view text, std::string& out) {
   return true;
 }
 
+std::string parsePortName(std::string_view option, std::string_view text, int& index) {
+  const std::string name(option);
+  const bool constant = !text.empty() && (text.front() == 'k' || text.front() == 'K');
+  const Number n = parseNumber(constant ? text.substr(1) : text);
+  if (constant) {
+    if (n.state != Number::ok || n.value >= kConstantPortCount)
+      return "option '" + name + "': port " + std::string(text) + " is not a constant port (k0-k15)";
+    index = constantPortIndex(static_cast<int>(n.value));
+    return {};
+  }
+  if (n.state == Number::tooLarge) return "option '" + name + "': '" + std::string(text) + "' is too large";
+  if (n.state != Number::ok)
+    return "option '" + name + "' needs a number (16, 0x10, '$10' or %10000), not '" + std::string(text) + "'";
+  if (n.value > 0xFF) return "option '" + name + "': port " + std::string(text) + " is not 0-255 ($00-$FF)";
+  index = static_cast<int>(n.value);
+  return {};
+}
+
 std::string parseOptions(int argc, const char* const* argv, Options& options) {
   std::vector<uint64_t> breaks;
   bool endOfOptions = false;
@@ -143,11 +161,13 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
         }
       }
       if (file && file->empty()) return "option '" + std::string(name) + "' needs a file name after '='";
-      uint64_t a = 0;
-      if (std::string e = checkedNumber(address, a, false); !e.empty()) return e;
-      if (a > 0xFF) return "option '" + std::string(name) + "': port " + std::string(address) + " is not 0-255 ($00-$FF)";
+      int a = 0;
+      if (std::string e = parsePortName(name, address, a); !e.empty()) return e;
+      if (isConstantPort(a) && kind != PortOption::output)
+        return "option '" + std::string(name) + "': " + std::string(address) +
+               " is a constant port, written by OUTK only (use --out or --text)";
       for (const PortOption& other : options.ports) {
-        if (other.port != static_cast<int>(a)) continue;
+        if (other.port != a) continue;
         // An input and an output side may share a port; nothing else may.
         const bool sides = (other.kind == PortOption::input && kind == PortOption::output) ||
                            (other.kind == PortOption::output && kind == PortOption::input);
@@ -155,7 +175,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
           return "port " + std::string(address) + " is given twice ('" + other.spelling + "' and '" +
                  std::string(name) + " " + std::string(text) + "')";
       }
-      options.ports.push_back({kind, static_cast<int>(a), file ? std::string(*file) : std::string(), format,
+      options.ports.push_back({kind, a, file ? std::string(*file) : std::string(), format,
                                std::string(name) + " " + std::string(text)});
       return {};
     };
@@ -178,10 +198,9 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
     else if (name == "--text") {
       std::string_view text;
       error = value(text);
-      uint64_t a = 0;
-      if (error.empty()) error = checkedNumber(text, a, false);
-      if (error.empty() && a > 0xFF) error = "option '--text': port " + std::string(text) + " is not 0-255 ($00-$FF)";
-      if (error.empty()) options.textPorts.push_back(static_cast<int>(a));
+      int a = 0;
+      if (error.empty()) error = parsePortName(name, text, a);
+      if (error.empty()) options.textPorts.push_back(a);
     }
     else if (name == "--terminal") {
       std::string_view text;
@@ -340,7 +359,8 @@ std::string usageText() {
          "                    the port as --out PORT would where nothing did\n"
          "  --io PORT         combined port: reads what was written last\n"
          "  --open-ports      every port still undeclared reads 0 and shows its\n"
-         "                    writes as OUT lines\n"
+         "                    writes as OUT lines; on Picoblaze 6 the constant ports\n"
+         "                    k0-k15 too (\"OUT k3 $A5\")\n"
          "\n"
          "A terminal (DSTERM in the source, or this option) reads standard input as\n"
          "the bytes it receives and prints the bytes the program sends:\n"
@@ -354,7 +374,9 @@ std::string usageText() {
          "                    TEXT (may be repeated; in the order given; \\n \\r \\t \\\\);\n"
          "                    status 4 when the run ends before\n"
          "  Numbers (N, ADDR, PORT) are decimal (16), hex (0x10, or '$10' quoted\n"
-         "  against the shell) or binary (%10000); PORT is 0-255. FILE (the source too) and LOG may be '-':\n"
+         "  against the shell) or binary (%10000); PORT is 0-255, or k0-k15 for the constant\n"
+         "  ports of OUTK (Picoblaze 6; --out and --text only). FILE (the source too)\n"
+         "  and LOG may be '-':\n"
          "  standard input or output.\n"
          "\n"
          "A log is replaced when the run has logged to it; a log that cannot be\n"

@@ -17,7 +17,7 @@ inline constexpr uint64_t kDefaultMaxSteps = 1'000'000;
 /// A port declared on the command line, as a DSIN, DSOUT or DSIO line would.
 struct PortOption {
   enum Kind { input, output, inOut } kind;
-  int port;          // 0-255
+  int port;          // 0-255, or a constant port's map index (k0-k15)
   std::string file;  // input: the input-value file; output: the log file (may be empty)
   std::string format;  // output: the log's format ("%d"); empty for the default
   std::string spelling;  // the option as given, for messages
@@ -42,7 +42,7 @@ struct Options {
   bool writeOutputs = false;
   std::vector<std::string> includeFolders;  // -I: searched for INCL after the source's folder
   std::vector<PortOption> ports;  // --in, --out, --io, in the order given
-  std::vector<int> textPorts;     // --text: output ports printed as text
+  std::vector<int> textPorts;     // --text: output ports printed as text (map indexes)
   bool openPorts = false;         // every port left undeclared reads 0 and shows its writes
   bool terminalGiven = false;     // --terminal RX,TX,STATUS[,RXBIT,TXBIT]
   int terminal[5] = {0, 0, 0, kDefaultRxReadyBit, kDefaultTxFullBit};
@@ -67,6 +67,11 @@ std::string parseOptions(int argc, const char* const* argv, Options& options);
 /// TEXT of --expect with \\n, \\r, \\t and \\\\ resolved; false for another
 /// escape.
 bool resolveEscapes(std::string_view text, std::string& out);
+
+/// The port of option `option` as given: 0-255 in any number form, or k0-k15
+/// for a constant port (its map index). Empty on success, otherwise the
+/// usage error.
+std::string parsePortName(std::string_view option, std::string_view text, int& index);
 
 /// The text printed by --help.
 std::string usageText();

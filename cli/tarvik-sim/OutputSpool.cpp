@@ -48,7 +48,10 @@ bool OutputSpool::forEach(const std::function<void(const PortWrite&)>& write, st
   auto hand = [&](const uint8_t* bytes, size_t writes) {
     for (size_t i = 0; i < writes; ++i, ++index) {
       PortWrite w{bytes[2 * i], bytes[2 * i + 1]};
-      if (wide < wide_.size() && wide_[wide].index == index) w.value = wide_[wide++].value;
+      if (wide < wide_.size() && wide_[wide].index == index) {
+        w.value = wide_[wide].value;
+        w.port = wide_[wide++].port;
+      }
       write(w);
     }
   };

@@ -24,9 +24,11 @@ class OutputSpool {
   OutputSpool(OutputSpool&&) noexcept;
   OutputSpool& operator=(OutputSpool&&) noexcept;
 
-  /// A write of `value` to `port` (0-255).
+  /// A write of `value` to `port` (0-255, or a constant port at its map
+  /// index, which is kept beside the bytes as a value above $FF is).
   void add(int port, int value) {
-    if (static_cast<unsigned>(value) > 0xFF) [[unlikely]] wide_.push_back({count_, value});
+    if (static_cast<unsigned>(value) > 0xFF || static_cast<unsigned>(port) > 0xFF) [[unlikely]]
+      wide_.push_back({count_, value, port});
     if (next_ == end_) [[unlikely]] spill();
     *next_++ = static_cast<uint8_t>(port);
     *next_++ = static_cast<uint8_t>(value);
@@ -46,6 +48,7 @@ class OutputSpool {
   struct Wide {
     uint64_t index;
     int value;
+    int port;
   };
   void spill();
 
@@ -54,7 +57,7 @@ class OutputSpool {
   uint8_t* next_ = nullptr;
   uint8_t* end_ = nullptr;
   uint64_t count_ = 0;
-  std::vector<Wide> wide_;  // values no byte holds, by write
+  std::vector<Wide> wide_;  // values or ports no byte holds, by write
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

@@ -87,9 +87,9 @@ std::string finalStateText(const TPicoBlazeDebugger& d, const MemoryBank& memory
   out += "instructions: " + std::to_string(d.InstructionCount) + "\n";
   out += "outputs: " + std::to_string(result.outputCount) + "\n";
   if (outputCounts) {
-    for (int port = 0; port < kPortCount; ++port)
+    for (int port = 0; port < kMapSize; ++port)
       if (result.outputCounts[port] != 0)
-        out += "outputs " + hex(port, 2) + ": " + std::to_string(result.outputCounts[port]) + "\n";
+        out += "outputs " + portName(port) + ": " + std::to_string(result.outputCounts[port]) + "\n";
   }
   if (hasScratchPad(d)) {
     for (int row = 0; row < d.ScratchPadCells(); row += 16) {
@@ -132,9 +132,9 @@ JsonParts finalStateJsonParts(const TPicoBlazeDebugger& d, const MemoryBank& mem
   if (outputCounts) {
     out += ",\"output_counts\":[";
     bool first = true;
-    for (int port = 0; port < kPortCount; ++port) {
+    for (int port = 0; port < kMapSize; ++port) {
       if (result.outputCounts[port] == 0) continue;
-      out += (first ? "{\"port\":" : ",{\"port\":") + std::to_string(port) +
+      out += (first ? "{\"port\":" : ",{\"port\":") + jsonPort(port) +
              ",\"writes\":" + std::to_string(result.outputCounts[port]) + "}";
       first = false;
     }
@@ -155,7 +155,7 @@ JsonParts finalStateJsonParts(const TPicoBlazeDebugger& d, const MemoryBank& mem
 
 void appendOutputJson(std::string& out, const PortWrite& w, bool first) {
   out += first ? "{\"port\":" : ",{\"port\":";
-  out += std::to_string(w.port);
+  out += jsonPort(w.port);
   out += ",\"value\":";
   out += std::to_string(w.value);
   out += '}';

@@ -98,7 +98,10 @@ class TraceWriter {
 
 std::string outLine(const PortWrite& w) {
   std::string out = "OUT ";
-  appendHex(out, static_cast<unsigned>(w.port), 2);
+  if (isConstantPort(w.port))
+    out += portName(w.port);
+  else
+    appendHex(out, static_cast<unsigned>(w.port), 2);
   out += ' ';
   appendHex(out, static_cast<unsigned>(w.value), 2);
   return out;
@@ -172,7 +175,7 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
     if (kind == mkOutput || kind == mkInOut || kind == mkInAndOut) {
       if (keep) result.outputs.add(address, value);
       if (print) {
-        if (settings.textPorts[static_cast<size_t>(address & 0xFF)]) {
+        if (settings.textPorts[isConstantPort(address) ? static_cast<size_t>(address) : static_cast<size_t>(address & 0xFF)]) {
           lines.text(static_cast<char>(value));
         } else if (trace) {
           stepOutputs.push_back({address, value});
@@ -189,8 +192,8 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   // the bus declines (an error to report) still goes to them. The port bank
   // counts the writes either way.
   if (!trace && !print && !keep && recorders.empty()) d.DataBus = std::make_shared<BankBus>(ports, memory);
-  std::array<uint64_t, kPortCount> outputWritesBefore;
-  for (int a = 0; a < kPortCount; ++a) outputWritesBefore[a] = ports.outputWrites(a);
+  std::array<uint64_t, kMapSize> outputWritesBefore;
+  for (int a = 0; a < kMapSize; ++a) outputWritesBefore[a] = ports.outputWrites(a);
 
   // Steps in batches up to the next interrupt request or the step limit.
   uint64_t untilIrq = settings.irqEvery;
@@ -284,11 +287,22 @@ RunResult runProgram(HeadlessSimulator& headless, PortBank& ports, MemoryBank& m
   }
   for (StepRecorder* r : recorders) r->end(result.steps);
   detachBanks(d);
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     result.outputCounts[a] = ports.outputWrites(a) - outputWritesBefore[a];
     result.outputCount += result.outputCounts[a];
   }
   return result;
+}
+
+std::string portName(int index) {
+  if (isConstantPort(index)) return "k" + std::to_string(index - kPortCount);
+  std::string out;
+  appendHex(out, static_cast<unsigned>(index & 0xFF), 2);
+  return out;
+}
+
+std::string jsonPort(int index) {
+  return isConstantPort(index) ? "\"" + portName(index) + "\"" : std::to_string(index & 0xFF);
 }
 
 }  // namespace tarvik::sim

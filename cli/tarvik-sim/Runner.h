@@ -32,6 +32,12 @@ class HeadlessSimulator {
   virtual void setBreakpointAddress(int address) = 0;
 };
 
+/// How the output names a port given by its map index: "$0A" for a port,
+/// "k10" for a constant port of Picoblaze 6.
+std::string portName(int index);
+/// The same as a JSON value: the number 10, or the string "k10".
+std::string jsonPort(int index);
+
 /// Nothing for `none`.
 std::unique_ptr<HeadlessSimulator> createHeadlessSimulator(TPicoBlazeVariant variant);
 
@@ -48,7 +54,7 @@ struct RunSettings {
   bool keepOutputs = true;   // every write in RunResult::outputs (for JSON)
   /// Ports whose writes are printed as the bytes themselves (text), in
   /// place of their OUT lines.
-  std::array<bool, kPortCount> textPorts{};
+  std::array<bool, kMapSize> textPorts{};  // by map index: constant ports too
   /// Asked between batches of steps (every few million) and after every
   /// traced step: true ends the run (a signal, a log that failed).
   std::function<bool()> mustStop;
@@ -68,7 +74,7 @@ struct RunResult {
   bool resetAfterFault = false;    // the state is the one at an I/O fault, which reset the processor
   uint64_t steps = 0;              // calls of Step
   uint64_t outputCount = 0;        // writes to output and in/out ports
-  std::array<uint64_t, kPortCount> outputCounts{};  // the same by port
+  std::array<uint64_t, kMapSize> outputCounts{};  // the same by map index (constant ports last)
   OutputSpool outputs;             // each of them, when kept
 };
 

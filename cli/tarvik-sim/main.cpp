@@ -48,6 +48,7 @@ void message(const std::string& text) {
 }
 
 std::string portText(int port) {
+  if (isConstantPort(port)) return portName(port);
   char text[8];
   std::snprintf(text, sizeof text, "$%02X", static_cast<unsigned>(port));
   return text;
@@ -58,9 +59,9 @@ std::string portText(int port) {
 // still free (or the side still free of a port with one side) with an input
 // reading 0 beside an output.
 void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) {
-  std::array<bool, kPortCount> declared{};
+  std::array<bool, kMapSize> declared{};
   TMemMapItem item;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     simulator.GetMapItem(a, item);
     declared[static_cast<size_t>(a)] = item.Kind != mkNone;
   }
@@ -105,6 +106,26 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
     item.Visible = 1;
     simulator.SetMapItem(a, item);
   }
+  // So are the constant ports of OUTK.
+  if (simulator.Variant() != TPicoBlazeVariant::pbt6) return;
+  for (int k = 0; k < kConstantPortCount; ++k) {
+    simulator.GetMapItem(constantPortIndex(k), item);
+    if (item.Kind != mkNone) continue;
+    item.Kind = mkOutput;
+    item.Visible = 1;
+    simulator.SetMapItem(constantPortIndex(k), item);
+  }
+}
+
+// A constant port named by an option on a variant without OUTK: the
+// option, or "".
+std::string constantPortWithoutOutk(const Options& options) {
+  if (options.variant == TPicoBlazeVariant::pbt6) return {};
+  for (const PortOption& p : options.ports)
+    if (isConstantPort(p.port)) return p.spelling;
+  for (int a : options.textPorts)
+    if (isConstantPort(a)) return "--text " + portName(a);
+  return {};
 }
 
 // --terminal where the source declares none: its ports join the map when
@@ -138,7 +159,7 @@ std::string conflictingFiles(const TPicoBlazeDebugger& simulator, const std::str
   if (TerminalConfig config; terminalOfMap(simulator.Map, config)) inputs.push_back("-");
   std::vector<std::string> outputs;
   TMemMapItem item;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     simulator.GetMapItem(a, item);
     if (!item.InFile.empty()) inputs.push_back(item.InFile);
     if (!item.OutFile.empty() && item.Kind != mkNone && item.Kind != mkInput) outputs.push_back(item.OutFile);
@@ -196,6 +217,11 @@ int run(int argc, char** argv) {
   std::fputs(warning.c_str(), stderr);
   if (options.coreGiven && options.variant != TPicoBlazeVariant::pbt6) {
     message("the core options need --variant 6");
+    std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
+    return kExitUsageOrFile;
+  }
+  if (std::string option = constantPortWithoutOutk(options); !option.empty()) {
+    message("'" + option + "': the constant ports k0-k15 are Picoblaze 6's (--variant 6)");
     std::fprintf(stderr, "Try 'tarvik-sim --help'.\n");
     return kExitUsageOrFile;
   }
@@ -336,7 +362,7 @@ int run(int argc, char** argv) {
 
   // A format that cannot be applied would drop every value of its log.
   bool badFormat = false;
-  for (int a = 0; a < kPortCount; ++a) {
+  for (int a = 0; a < kMapSize; ++a) {
     for (OutputPort* p : {ports.output(a), ports.inOut(a)}) {
       if (p && p->hasLog() && !isValidOutputFormat(p->format())) {
         message(badFormatMessage(p->format(), a));

@@ -151,7 +151,7 @@ class Machine {
   int Bank = 0, SavedBank = 0;
 
   std::array<Word, kMaxRomSize> ROM{};
-  std::array<Port, kPortCount> Map{};
+  std::array<Port, kMapSize> Map{};  // the ports, then Picoblaze 6's constant ports
   int32_t PC = 0;
   uint64_t InstructionCount = 0;
   std::array<int32_t, 32> Registers{};
@@ -754,7 +754,7 @@ class Machine {
       case Kind::CallPair: return push((reg(in.x) & 0xF) * 256 + (reg(in.y) & 0xFF), next);
       case Kind::OutK: {
         std::string error;
-        if (!writeData(in.function & 0xF, (in.target >> 4) & 0xFF, error)) return ioFault(error);
+        if (!writeConstant(in.function & 0xF, (in.target >> 4) & 0xFF, error)) return ioFault(error);
         return true;
       }
       case Kind::Test: {
@@ -902,6 +902,17 @@ class Machine {
         error = "Attempt to read from non-mapped input at: $" + hexDigits(address, 3);
         return false;
     }
+  }
+
+  // OUTK: the constant ports are a space of their own, output ports only.
+  bool writeConstant(int port, int value, std::string& error) {
+    const int index = kPortCount + port;
+    if (Map[index].kind != mkOutput) {
+      error = "Attempt to write to non-mapped output at: k" + std::to_string(port);
+      return false;
+    }
+    if (WriteBus) WriteBus->write(index, value, mkOutput);
+    return true;
   }
 
   bool writeData(int address, int value, std::string& error) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -254,22 +255,45 @@ TEST_F(Pbt6Test, JumpAndCallThroughARegisterPair) {
   EXPECT_EQ(d.Status, ssOutOfROM);
 }
 
-TEST_F(Pbt6Test, OutkWritesAConstantToOneOfTheFirstSixteenPorts) {
-  std::vector<std::pair<int, int>> writes;
-  d.OnWrite = [&](int address, int value, TMapKind) { writes.emplace_back(address, value); };
-  TMemMapItem out;
-  out.Kind = mkOutput;
-  d.SetMapItem(0x0F, out);
-  loadWords(d, {outk(0xA5, 0x0F), outk(0x01, 0x03)});
-  d.Registers[0] = 0x77;
-  run(1);
-  EXPECT_EQ(writes, (std::vector<std::pair<int, int>>{{0x0F, 0xA5}}));
-  // Port 3 is not mapped: the I/O fault of any other write.
+// OUTK writes the constant ports k0..k15, a space of its own: a port of
+// OUT and IN with the same number is not touched, whatever its kind.
+TEST_F(Pbt6Test, OutkWritesAConstantPortApartFromThePortsOfOut) {
+  std::vector<std::tuple<int, int, TMapKind>> writes;
+  d.OnWrite = [&](int address, int value, TMapKind kind) { writes.emplace_back(address, value, kind); };
+  d.OnRead = [](int, TMapKind) { return 0x3C; };
+  TMemMapItem item;
+  item.Kind = mkInput;  // as a program whose input port $0A shares the number of k10
+  d.SetMapItem(0x0A, item);
+  item.Kind = mkOutput;
+  d.SetMapItem(0x0F, item);
+  d.SetMapItem(constantPortIndex(10), item);
+  d.SetMapItem(constantPortIndex(15), item);
+  loadWords(d, {outk(0xA5, 0x0A), w.portK(slIn, 1, 0x0A), outk(0x5A, 0x0F), outk(0x01, 0x03)});
+  run(3);
+  EXPECT_EQ(writes, (std::vector<std::tuple<int, int, TMapKind>>{{constantPortIndex(10), 0xA5, mkOutput},
+                                                                 {constantPortIndex(15), 0x5A, mkOutput}}));
+  EXPECT_EQ(d.Registers[1], 0x3C);  // the input port still reads
+  // k3 is not declared, though nothing else is at 3 either.
   std::vector<std::string> log;
   d.Log = [&](const std::string& line) { log.push_back(line); };
   EXPECT_FALSE(d.Step());
   EXPECT_EQ(d.Status, ssIONotMapped);
-  EXPECT_EQ(log, (std::vector<std::string>{"Attempt to write to non-mapped output at: $003; Program Counter: $01"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Attempt to write to non-mapped output at: k3; Program Counter: $03"}));
+}
+
+// A port of OUT declared at the number of a constant port takes no OUTK
+// write: the constant port must be declared itself.
+TEST_F(Pbt6Test, OutkDoesNotReachAnOutputPortOfTheSameNumber) {
+  std::vector<int> writes;
+  d.OnWrite = [&](int address, int, TMapKind) { writes.push_back(address); };
+  TMemMapItem out;
+  out.Kind = mkOutput;
+  d.SetMapItem(0x03, out);
+  loadWords(d, {w.portK(slOut, 0, 0x03), outk(0x01, 0x03)});
+  run(1);
+  EXPECT_FALSE(d.Step());
+  EXPECT_EQ(d.Status, ssIONotMapped);
+  EXPECT_EQ(writes, (std::vector<int>{0x03}));
 }
 
 // --- the core's options ---

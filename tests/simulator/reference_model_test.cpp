@@ -457,6 +457,12 @@ void setUpRandom(Pair& p, Gen& g, bool typedRegisters) {
     const int bramSize = kind == mkBRAM && !g.chance(20) ? g.pick(600) : -1;
     p.setPort(port, kind, static_cast<uint8_t>(g.pick(256)), bramSize);
   }
+  // The constant ports of OUTK: an output, nothing, or a kind that is no
+  // output there.
+  for (int k = 0; k < kConstantPortCount; ++k) {
+    static const TMapKind kKinds[] = {mkOutput, mkOutput, mkOutput, mkNone, mkInput, mkInOut};
+    p.setPort(constantPortIndex(k), kKinds[g.pick(6)], 0, -1);
+  }
 
   p.setPC(g.chance(3) ? (g.chance(50) ? rom : -1) : g.origin + g.pick(g.length));
   for (int i = 0; i < 32; ++i) p.setRegister(i, g.registerValue(typedRegisters));

@@ -55,6 +55,14 @@ void commonParts(QGroupBox* box, QLabel*& address, ValueLabel*& value)
     value->setGeometry(kBitLeft + 8 * kBitPitch + 6, kTop, 36, 16);
 }
 
+// "$0A" for a port, "k10" for a constant port of OUTK.
+QString addressText(int address)
+{
+    if (isConstantPort(address))
+        return QStringLiteral("k%1").arg(address - kPortCount);
+    return hexText(address);
+}
+
 void showError(const std::string& message)
 {
     Prompter::current().message(nullptr, QStringLiteral("Error"), QString::fromStdString(message),
@@ -135,7 +143,7 @@ TFrameOutput::TFrameOutput(OutputPort& port, QWidget* parent) : QGroupBox(parent
             led->setToolTip({});
     }
     setTitle(QString::fromStdString(port.caption()));
-    LabelAddress->setText(hexText(port.address()));
+    LabelAddress->setText(addressText(port.address()));
     refresh();
 }
 
@@ -204,7 +212,9 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
     int columns = 0, rows = 0;
     for (const PortPlacement& p : ports_.placements()) {
         QWidget* panel;
-        QString n = QString::number(p.address);
+        // A constant port's panel is named by its k number: FrameOutputK10.
+        QString n = isConstantPort(p.address) ? QStringLiteral("K%1").arg(p.address - kPortCount)
+                                              : QString::number(p.address);
         switch (p.slot) {
         case PortPlacement::input: {
             auto* frame = new TFrameInput(*ports_.input(p.address), container_);
@@ -256,7 +266,7 @@ void TFrameIOPanels::FreePanels()
         m.reset();
     if (terminalPanel_)
         terminalPanel_->setTerminal(nullptr);
-    for (int a = 0; a < kPortCount; ++a) {
+    for (int a = 0; a < kMapSize; ++a) {
         delete inOuts_[a];
         inOuts_[a] = nullptr;
         delete outputs_[a];
@@ -439,7 +449,7 @@ QMenu* TFrameIOPanels::displayMenu(int address, QWidget* parent)
 
 void TFrameIOPanels::refresh()
 {
-    for (int a = 0; a < kPortCount; ++a) {
+    for (int a = 0; a < kMapSize; ++a) {
         if (inputs_[a])
             inputs_[a]->refresh();
         if (outputs_[a])

@@ -135,9 +135,10 @@ private:
     std::array<std::unique_ptr<MultiplexedDigits>, kPortCount> multiplexed_{};
     std::function<void(int, const SegmentDisplay&)> displayChanged_;
     QWidget* container_;
-    std::array<TFrameInput*, kPortCount> inputs_{};
-    std::array<TFrameOutput*, kPortCount> outputs_{};
-    std::array<TFrameOutput*, kPortCount> inOuts_{};
+    // By map index: the constant ports of Picoblaze 6 follow the ports.
+    std::array<TFrameInput*, kMapSize> inputs_{};
+    std::array<TFrameOutput*, kMapSize> outputs_{};
+    std::array<TFrameOutput*, kMapSize> inOuts_{};
     int w_ = TFrameInput::kWidth, h_ = TFrameInput::kHeight;
 };
 
