@@ -256,5 +256,57 @@ TEST(Pbt6DefaultJumpLine, RefusesWhatCannotBeFilled) {
   }
 }
 
+// DSOUT kN declares constant port N of OUTK, a space of its own: the
+// listing names it kN, the map holds it after the 256 ports, and its name
+// stands for the number OUTK takes.
+TEST(Pbt6ConstantPorts, PortDirectivesTakeTheKForm) {
+  const struct Row {
+    std::vector<std::string> lines;
+    const char* listing;  // of the last line
+    int constant;         // the constant port declared, or -1
+  } rows[] = {
+      {{"lamp    DSOUT k10"}, "k10", 10},
+      {{"        DSOUT K0"}, "k0", 0},
+      {{"        DSOUT k15, \"k15.txt\", \"%d\""}, "k15", 15},
+      {{"        DSOUT k07"}, "k7", 7},
+      // Beside a port of IN or OUT of the same number: nothing shared.
+      {{"inp     DSIN $0A", "lamp    DSOUT k10"}, "k10", 10},
+      {{"        DSOUT $03", "        DSOUT k3"}, "k3", 3},
+      {{"        DSOUT k3", "        DSOUT 3"}, "$03", 3},
+      // Output only, k0 to k15, each once.
+      {{"        DSOUT k16"}, "?IO Map", -1},
+      {{"        DSIN k3"}, "?IO Map", -1},
+      {{"        DSIO k3"}, "?IO Map", -1},
+      {{"        DS k3"}, "?IO Map", -1},
+      {{"        DSOUT k3", "        DSOUT k3"}, "?Map", 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.back());
+    StatementFixture fx(P6);
+    const testing::PassTexts t = fx.run(row.lines);
+    EXPECT_EQ(t.listing.back(), row.listing);
+    const TMemMap& map = fx.syn.MemMap();
+    for (int k = 0; k < kConstantPortCount; ++k) {
+      const bool declared = k == row.constant;
+      EXPECT_EQ(map[static_cast<size_t>(constantPortIndex(k))].Kind, declared ? mkOutput : mkNone) << "k" << k;
+    }
+  }
+  // The input port $0A keeps its kind beside k10.
+  StatementFixture fx(P6);
+  fx.run({"inp     DSIN $0A", "lamp    DSOUT k10", "        OUTK $5A, lamp"});
+  EXPECT_EQ(fx.syn.MemMap()[0x0A].Kind, mkInput);
+  TROMEntry word;
+  fx.debugger->GetROM(0, word);
+  EXPECT_EQ(word.Opcode, 0x2B5AA);  // OUTK $5A, 10
+}
+
+// The form is Picoblaze 6's: elsewhere k3 is a name like any other.
+TEST(Pbt6ConstantPorts, KFormIsANameOnOtherVariants) {
+  StatementFixture fx(TPicoBlazeVariant::pbt3);
+  const testing::PassTexts t = fx.run({"k3      EQU 7", "        DSOUT k3"});
+  EXPECT_EQ(t.listing.back(), "$07");
+  EXPECT_EQ(fx.syn.MemMap()[7].Kind, mkOutput);
+}
+
 }  // namespace
 }  // namespace tarvik

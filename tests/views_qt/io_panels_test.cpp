@@ -3,6 +3,8 @@
 // by IN and output logs written at a reset.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -35,9 +37,9 @@ std::string inputs(int count)
 
 class IOPanels : public ::testing::Test {
 protected:
-    void build(const std::string& source)
+    void build(const std::string& source, TPicoBlazeVariant variant = TPicoBlazeVariant::pbt3)
     {
-        program = assemble(source + "        LOAD s0, 0\n", TPicoBlazeVariant::pbt3);
+        program = assemble(source + "        LOAD s0, 0\n", variant);
         ASSERT_TRUE(program->ok) << (program->log.empty() ? "" : program->log.back());
         panels->setLog([this](const std::string& l) { log.push_back(l); });
         window.setCentralWidget(panels);
@@ -202,6 +204,45 @@ TEST_F(IOPanels, WritesShowAtIdleAndTheLogIsWrittenAtAReset)
     panels->FreePanels();  // the end of a simulation writes the rest
     EXPECT_EQ(slurp(file), "$01\r\n");
     EXPECT_EQ(panels->outputPanel(3), nullptr);
+}
+
+// Picoblaze 6: a constant port of OUTK has a panel of its own, named by its k
+// number, beside the input port of the same number.
+TEST_F(IOPanels, AConstantPortGetsItsOwnPanelBesideThePortOfTheSameNumber)
+{
+    std::string file = dir.file("k10.txt");
+    build("inp   DSIN $0A\n"
+          "lamp  DSOUT k10, \"" + file + "\"\n"
+          "      OUTK $81, $0A\n"
+          "      IN   s1, inp\n",
+          TPicoBlazeVariant::pbt6);
+    ASSERT_TRUE(built);
+    TPicoBlazeDebugger& d = *program->sim;
+    d.OnWrite = [this](int address, int value, TMapKind kind) { panels->WritePort(address, value, kind); };
+    d.OnRead = [this](int address, TMapKind kind) { return panels->ports().ReadPort(address, kind); };
+    panels->inputPanel(0x0A)->CheckBoxes[2]->click();
+    d.PC = 0;
+    ASSERT_TRUE(d.Step());
+    ASSERT_TRUE(d.Step());
+    idle();
+    TFrameOutput* lamp = panels->outputPanel(constantPortIndex(10));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->objectName(), "FrameOutputK10");
+    EXPECT_EQ(lamp->title(), " lamp ");
+    EXPECT_EQ(lamp->LabelAddress->text(), "k10");
+    EXPECT_EQ(lamp->OuputValue0->text(), "$81");
+    EXPECT_TRUE(lamp->LEDs[7]->isLit());
+    EXPECT_TRUE(lamp->LEDs[0]->isLit());
+    EXPECT_FALSE(lamp->LEDs[2]->isLit());
+    EXPECT_EQ(lamp->pos(), QPoint(0, 50));
+    // The input port $0A is untouched by the write and still read by IN.
+    EXPECT_EQ(panels->outputPanel(0x0A), nullptr);
+    EXPECT_EQ(panels->inputPanel(0x0A)->LabelAddress->text(), "$0A");
+    EXPECT_EQ(d.Registers[1], 0x04);
+    if (const char* shots = std::getenv("TARVIK_SCREENSHOTS"))
+        window.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/io_panels_constant_port.png"));
+    panels->ResetPorts();
+    EXPECT_EQ(slurp(file), "$81\r\n");
 }
 
 } // namespace
