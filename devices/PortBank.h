@@ -141,7 +141,10 @@ class PortBank {
     watcher_ = std::move(watcher);
     watched_ = watcher_ ? addresses : std::bitset<kPortCount>();
   }
-  bool watched(int address) const { return watched_[static_cast<unsigned>(address) % kPortCount]; }
+  // A constant port is never watched: its index is no port's.
+  bool watched(int address) const {
+    return static_cast<unsigned>(address) < kPortCount && watched_[static_cast<unsigned>(address)];
+  }
 
   /// The terminal of the map (DSTERM), or null. Its ports have no panel and
   /// no OutputPort: reads and writes there go to it.

@@ -131,7 +131,7 @@ std::string profileTable(const std::vector<CodeLabel>& labels, const TPicoBlazeD
 }
 
 VcdWriter::VcdWriter(std::FILE* out, const TPicoBlazeDebugger& d, uint32_t frequencyMHz, const std::string& version)
-    : out_(out), frequencyMHz_(frequencyMHz ? frequencyMHz : 1), written_(kPortCount, -1), read_(kPortCount, -1) {
+    : out_(out), frequencyMHz_(frequencyMHz ? frequencyMHz : 1), written_(kMapSize, -1), read_(kPortCount, -1) {
   std::string vars;
   auto add = [&](const std::string& name, int width, int64_t value) {
     const size_t n = signals_.size();
@@ -169,6 +169,12 @@ VcdWriter::VcdWriter(std::FILE* out, const TPicoBlazeDebugger& d, uint32_t frequ
         break;
       default: break;
     }
+  }
+  // Picoblaze 6: the constant ports of OUTK, out_k0 to out_k15.
+  for (int k = 0; k < kConstantPortCount; ++k) {
+    TMemMapItem item;
+    d.GetMapItem(constantPortIndex(k), item);
+    if (item.Kind == mkOutput) written_[static_cast<size_t>(constantPortIndex(k))] = add("out_k" + std::to_string(k), 8, -1);
   }
   std::string head = "$version " + version + " $end\n";
   head += "$comment " + std::to_string(frequencyMHz_) + " MHz, two clocks per step $end\n";
@@ -212,7 +218,7 @@ void VcdWriter::beforeStep(const TPicoBlazeDebugger& d, uint64_t step) {
 
 void VcdWriter::access(uint64_t step, int port, int value, TMapKind kind, bool write) {
   (void)kind;
-  const int p = port & 0xFF;
+  const int p = write && isConstantPort(port) ? port : port & 0xFF;
   const int index = write ? written_[static_cast<size_t>(p)] : read_[static_cast<size_t>(p)];
   if (index >= 0) change(step, signals_[static_cast<size_t>(index)], value & 0xFF);
 }

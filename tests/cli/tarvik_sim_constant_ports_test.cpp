@@ -152,6 +152,13 @@ TEST_F(ConstantPorts, ReportsNameTheConstantPorts) {
       << r.out;
   r = runSource(kBothSpaces, {"--max-steps", "3", "--open-ports", "--output-counts"});
   EXPECT_NE(r.out.find("outputs: 2\noutputs $03: 1\noutputs k3: 1\n"), std::string::npos) << r.out;
+  // The waveform has a signal of its own for k3, and port 3's stays apart.
+  r = runSource(kBothSpaces, {"--max-steps", "3", "--out", "3", "--out", "k3", "--quiet", "--vcd", "run.vcd"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string vcd = slurp(dir.path() / "run.vcd");
+  EXPECT_NE(vcd.find("$var wire 8 $ out_03 $end\n$var wire 8 % out_k3 $end\n"), std::string::npos) << vcd;
+  EXPECT_NE(vcd.find("$end\nb10100101 %\n#25000\n"), std::string::npos) << vcd;
+  EXPECT_NE(vcd.find("b1000001 $\n"), std::string::npos) << vcd;
 }
 
 }  // namespace

@@ -227,7 +227,9 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
             auto* frame = new TFrameOutput(*ports_.output(p.address), container_);
             frame->setObjectName(QStringLiteral("FrameOutput") + n);
             outputs_[p.address] = frame;
-            menuOf(frame);
+            // The displays are those of the ports; a constant port shows LEDs.
+            if (!isConstantPort(p.address))
+                menuOf(frame);
             panel = frame;
             break;
         }
