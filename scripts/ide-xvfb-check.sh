@@ -31,19 +31,26 @@ set -uo pipefail
 cd "$1"
 ide=$2
 drag=$3
-fail() { echo "ide-xvfb-check: FAILED: $*"; kill "$pid" 2>/dev/null; exit 1; }
-# Waits up to 10 s for a visible window whose name matches $1; prints its id.
+# On a failure the IDE's own output is shown, for what it said before it hung.
+fail() {
+  echo "ide-xvfb-check: FAILED: $*"
+  for log in ide.log ide2.log; do [ -s "$log" ] && sed "s/^/  $log: /" "$log" | tail -20; done
+  kill "$pid" 2>/dev/null; exit 1
+}
+# Waits for a visible window whose name matches $1 and prints its id. The wait
+# ends as soon as it shows; the bound is generous because a loaded machine (a
+# parallel test run) can take many seconds to start a Qt program.
 wait_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
 }
-# Waits up to 5 s for window $1 to be named exactly $2.
+# Waits up to 20 s for window $1 to be named exactly $2.
 wait_title() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     [ "$(xdotool getwindowname "$1")" = "$2" ] && return 0
     sleep 0.1
   done
