@@ -167,6 +167,16 @@ bool readChipRules(const SettingsStore& store) {
 
 void writeChipRules(SettingsStore& store, bool on) { store.writeBool(kOptionsKey, "ChipRules", on); }
 
+std::string readDefines(const SettingsStore& store) {
+  try {
+    return store.readStringOrEmpty(kOptionsKey, "Defines");
+  } catch (const ESettings&) {
+    return {};
+  }
+}
+
+void writeDefines(SettingsStore& store, std::string_view text) { store.writeString(kOptionsKey, "Defines", text); }
+
 bool readCodeInsight(const SettingsStore& store) {
   try {
     return store.readBool(kEditorKey, "CodeInsight");

@@ -105,6 +105,13 @@ bool readChipRules(const SettingsStore& store);
 /// Writes "ChipRules". Throws ESettings.
 void writeChipRules(SettingsStore& store, bool on);
 
+/// "Defines": the names the IDE defines before the first line of every
+/// assembly, as typed ("FAST=1 DEBUG"); empty when missing or unreadable.
+/// Never throws.
+std::string readDefines(const SettingsStore& store);
+/// Writes "Defines". Throws ESettings.
+void writeDefines(SettingsStore& store, std::string_view text);
+
 // --- "Editor": font and editing options ---------------------------------------------
 
 struct EditorSettings {

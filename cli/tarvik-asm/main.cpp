@@ -1,7 +1,6 @@
 // tarvik-asm: the assembler driver on the command line. Assembles one source
 // file for a processor variant, prints the log,
 // writes the outputs the source requests and starts its EXEC command.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,12 +11,12 @@
 #include <vector>
 
 #include "assembler/Assembly.h"
+#include "assembler/Defines.h"
 #include "assembler/Disassembler.h"
 #include "assembler/SynPicoBlaze.h"
 #include "base/TextFile.h"
 #include "cli/common/CoreOptions.h"
 #include "cli/common/Diagnostics.h"
-#include "cli/common/Numbers.h"
 #include "cli/tarvik-asm/SourceTools.h"
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
@@ -126,27 +125,6 @@ TPicoBlazeVariant parseVariant(std::string_view text) {
 int usageError(const std::string& message) {
   std::cerr << "tarvik-asm: " << message << "\nTry 'tarvik-asm --help'.\n";
   return kExitUsage;
-}
-
-// "NAME" or "NAME=VALUE" of -D; false for a name that is no identifier or a
-// value that is no number of 32 bits.
-bool parseDefine(std::string_view text, std::pair<std::string, int32_t>& define) {
-  const size_t eq = text.find('=');
-  const std::string_view name = text.substr(0, eq);
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  int64_t value = 1;
-  if (eq != std::string_view::npos) {
-    std::string_view digits = text.substr(eq + 1);
-    const bool negative = digits.starts_with("-");
-    if (negative) digits.remove_prefix(1);
-    const cli::Number n = cli::parseNumber(digits);
-    if (n.state != cli::Number::ok || n.value > (negative ? 0x80000000u : 0xFFFFFFFFu)) return false;
-    value = negative ? -static_cast<int64_t>(n.value) : static_cast<int64_t>(n.value);
-  }
-  define = {std::string(name), static_cast<int32_t>(static_cast<uint32_t>(value))};
-  return true;
 }
 
 // Returns -1 to go on, or the exit status.

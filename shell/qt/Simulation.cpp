@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "assembler/Assembly.h"
+#include "assembler/Defines.h"
 #include "assembler/SynPicoBlaze.h"
 #include "processor/Variant.h"
 #include "settings/SettingsModel.h"
@@ -411,6 +412,9 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
     AssembleOptions options;
     if (!document.GetFileName().isEmpty() && !document.GetFileName().contains(QLatin1Char('*')))
         options.sourceFile = document.GetFileName().toStdString();
+    std::string badDefine;
+    if (!parseDefineList(readDefines(commands_.Store()), options.defines, badDefine))
+        log("Defines: '" + badDefine + "' is no NAME=VALUE and is left out");
     options.beforeOutputs = [this, &document](const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger,
                                               AssembleOptions& decided) { checkTrust(document, assembler, debugger, decided); };
     const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,

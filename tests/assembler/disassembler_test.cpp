@@ -156,10 +156,12 @@ TEST(Disassembler, DecodesEveryOperandForm) {
 // Random images: half the words are an instruction base with random operand
 // bits, half random words of the variant's width; runs of zeros and ORG gaps
 // between. Thousands per variant.
-TEST(DisassemblerRoundTrip, RandomImagesOfEveryVariant) {
-  std::mt19937 random(20270103);
-  for (TPicoBlazeVariant variant : kAllVariants) {
-    SCOPED_TRACE(variantInfo(variant).memberName);
+class RandomRoundTrip : public ::testing::TestWithParam<TPicoBlazeVariant> {};
+
+TEST_P(RandomRoundTrip, ThousandsOfRandomImages) {
+  std::mt19937 random(20270103 + static_cast<unsigned>(GetParam()));
+  {
+    const TPicoBlazeVariant variant = GetParam();
     Reassembler reassembler(variant);
     const VariantInfo& info = variantInfo(variant);
     const uint32_t mask = info.wordMask();
@@ -189,6 +191,11 @@ TEST(DisassemblerRoundTrip, RandomImagesOfEveryVariant) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, RandomRoundTrip, ::testing::ValuesIn(kAllVariants),
+                         [](const ::testing::TestParamInfo<TPicoBlazeVariant>& info) {
+                           return std::string(variantInfo(info.param).memberName);
+                         });
 
 // Every example: assembled, disassembled, assembled again.
 TEST(DisassemblerRoundTrip, EveryExample) {

@@ -309,6 +309,29 @@ TEST_F(SettingsDialogTest, MiscPageChoosesTheChipRules)
     EXPECT_FALSE(readChipRules(store));
 }
 
+// The assembler's defines: typed on Misc, stored by OK, shown as stored,
+// emptied by Default.
+TEST_F(SettingsDialogTest, MiscPageStoresTheDefines)
+{
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        EXPECT_EQ(child<QLineEdit>(&dlg, "EditDefines")->text(), QString());
+        typeInto(child<QLineEdit>(&dlg, "EditDefines"), QStringLiteral("FAST=3 DEBUG"));
+        close("ButtonOK");
+    }
+    EXPECT_EQ(readDefines(store), "FAST=3 DEBUG");
+    {
+        TdlgSettings& dlg = open();
+        showPage(dlg, TdlgSettings::MiscPage);
+        EXPECT_EQ(child<QLineEdit>(&dlg, "EditDefines")->text(), QStringLiteral("FAST=3 DEBUG"));
+        click(&dlg, "ButtonDefault");
+        EXPECT_EQ(child<QLineEdit>(&dlg, "EditDefines")->text(), QString());
+        close("ButtonOK");
+    }
+    EXPECT_EQ(readDefines(store), "");
+}
+
 TEST_F(SettingsDialogTest, MiscPageOffersEachInstalledFixedPitchFamilyOnceAndStoresWhatIsTyped)
 {
     TdlgSettings& dlg = open();

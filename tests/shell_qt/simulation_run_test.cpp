@@ -264,6 +264,23 @@ TEST_F(RunTest, TheChipRulesSettingChoosesTheRulesOfTheNextSimulation)
     EXPECT_EQ(logLines().last(), " ?Stack underflow");
 }
 
+// "Defines" of Options are defined before the first line of the next
+// simulation's assembly; an entry that does not read is logged and left out.
+TEST_F(RunTest, TheDefinesSettingDecidesConditionalAssembly)
+{
+    writeDefines(store, "FAST=3 9bad");
+    start("       IF FAST\nstart: LOAD s0, FAST\n       ELSE\nstart: LOAD s0, 9\n       ENDIF\n       JUMP start\n");
+    key(Qt::Key_F7);
+    EXPECT_EQ(simulator().Registers[0], 3);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Defines: '9bad' is no NAME=VALUE and is left out")));
+
+    key(Qt::Key_F12);  // back to editing
+    writeDefines(store, "FAST=0");
+    key(Qt::Key_F12);
+    key(Qt::Key_F7);
+    EXPECT_EQ(simulator().Registers[0], 9);
+}
+
 // A run warning: a log line with the line number and a squiggle under the
 // line, once per place; the next simulation starts without marks and warns
 // again.

@@ -384,10 +384,20 @@ QWidget* TdlgSettings::buildMiscPage()
                                "the chip (Picoblaze I, II and 3), instead of stopping the run"));
     (new QVBoxLayout(simulator))->addWidget(m_chipRules);
 
+    auto* assembler = new QGroupBox(tr(" Assembler "), page);
+    m_defines = new QLineEdit(assembler);
+    m_defines->setObjectName(QStringLiteral("EditDefines"));
+    m_defines->setToolTip(tr("Names defined before the first line of every assembly, for IF and IFDEF: "
+                             "NAME=VALUE or NAME (the value 1), separated by blanks"));
+    auto* defines = new QHBoxLayout(assembler);
+    defines->addWidget(new QLabel(tr("Defines:"), assembler));
+    defines->addWidget(m_defines);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(editor);
     layout->addWidget(time);
     layout->addWidget(simulator);
+    layout->addWidget(assembler);
     layout->addStretch();
     return page;
 }
@@ -424,6 +434,7 @@ void TdlgSettings::load()
     // 5. The clock frequency as typed ("" when missing, "80" when unreadable).
     m_clockFreq->setText(qs(readFrequencyText(m_store)));
     m_chipRules->setChecked(readChipRules(m_store));
+    m_defines->setText(qs(readDefines(m_store)));
     // 6. The preview in the chosen font.
     QFont font(qs(editor.FontName), editor.FontSize);
     font.setStyleHint(QFont::Monospace);
@@ -569,6 +580,7 @@ void TdlgSettings::setDefaults()
         for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces, m_codeInsight})
             check->setChecked(true);
         m_chipRules->setChecked(false);
+        m_defines->clear();
         break;
     }
     }
@@ -605,6 +617,7 @@ void TdlgSettings::save()
             writeCodeInsight(m_store, m_codeInsight->isChecked());
             writeFrequencyText(m_store, m_clockFreq->text().toStdString());
             writeChipRules(m_store, m_chipRules->isChecked());
+            writeDefines(m_store, m_defines->text().trimmed().toStdString());
         });
         break;
     }

@@ -139,4 +139,5 @@ private:
     QCheckBox* m_codeInsight = nullptr;  // "CodeInsight", stored apart
     QLineEdit* m_clockFreq = nullptr;
     QCheckBox* m_chipRules = nullptr;  // "ChipRules" of "Options"
+    QLineEdit* m_defines = nullptr;    // "Defines" of "Options"
 };
