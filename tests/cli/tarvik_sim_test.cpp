@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -983,6 +989,26 @@ TEST_F(TarvikSimTerminal, StandardInputIsReceivedAndTheSentBytesArePrinted) {
   r = typed(plain, "ok\n", {"--quiet", "--max-steps", "2000", "--terminal", "1,1,2,0,1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("stop: steps\n")) << r.out;
+}
+
+TEST_F(TarvikSimTerminal, ARunWaitsForInputThatIsStillToCome) {
+  // The keys come late through a pipe: a run that did not wait for them
+  // would reach its few steps before they are there.
+  dir.write("prog.psm", kUpperEcho);
+  const std::string fifo = dir.file("keys.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread typist([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::write(fd, "ab", 2), 2);
+    ::close(fd);
+  });
+  SimRun r{testing::runTool(TARVIK_SIM_EXE, {"--quiet", "--max-steps", "200", "prog.psm"}, dir.path(),
+                            dir.file("settings.ini"), fifo)};
+  typist.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("AB\nstop: steps\n")) << r.out;
 }
 
 TEST_F(TarvikSimTerminal, ExpectStopsOnceEveryTextHasAppearedInOrder) {
