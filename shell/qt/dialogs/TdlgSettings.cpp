@@ -382,22 +382,21 @@ QWidget* TdlgSettings::buildMiscPage()
     m_chipRules->setObjectName(QStringLiteral("CheckBoxChipRules"));
     m_chipRules->setToolTip(tr("Stack, addresses past the end and words outside the instruction set as on "
                                "the chip (Picoblaze I, II and 3), instead of stopping the run"));
-    (new QVBoxLayout(simulator))->addWidget(m_chipRules);
-
-    auto* assembler = new QGroupBox(tr(" Assembler "), page);
-    m_defines = new QLineEdit(assembler);
+    // The names the assembly of the next simulation starts with, in the
+    // same box: the page has a fixed height.
+    m_defines = new QLineEdit(simulator);
     m_defines->setObjectName(QStringLiteral("EditDefines"));
     m_defines->setToolTip(tr("Names defined before the first line of every assembly, for IF and IFDEF: "
                              "NAME=VALUE or NAME (the value 1), separated by blanks"));
-    auto* defines = new QHBoxLayout(assembler);
-    defines->addWidget(new QLabel(tr("Defines:"), assembler));
-    defines->addWidget(m_defines);
+    auto* simulatorLayout = new QGridLayout(simulator);
+    simulatorLayout->addWidget(m_chipRules, 0, 0, 1, 2);
+    simulatorLayout->addWidget(new QLabel(tr("Assembler defines:"), simulator), 1, 0);
+    simulatorLayout->addWidget(m_defines, 1, 1);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(editor);
     layout->addWidget(time);
     layout->addWidget(simulator);
-    layout->addWidget(assembler);
     layout->addStretch();
     return page;
 }
