@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Corpus.h"
 #include "support/ScratchDir.h"
 #include "support/ToolRun.h"
 
@@ -159,6 +160,27 @@ TEST_F(ConstantPorts, ReportsNameTheConstantPorts) {
   EXPECT_NE(vcd.find("$var wire 8 $ out_03 $end\n$var wire 8 % out_k3 $end\n"), std::string::npos) << vcd;
   EXPECT_NE(vcd.find("$end\nb10100101 %\n#25000\n"), std::string::npos) << vcd;
   EXPECT_NE(vcd.find("b1000001 $\n"), std::string::npos) << vcd;
+}
+
+// A program of the corpus reads input port $0A and writes constant port
+// k10 with OUTPUTK: imported and run, its OUTK writes land on k10, and port
+// $0A takes none.
+TEST_F(ConstantPorts, CorpusProgramWithInputAndConstantPortOfOneNumberRuns) {
+  TARVIK_REQUIRE_KCPSM6_CORPUS();
+  const std::string original = testing::kcpsm6CorpusFolder() + "/lou-48_picoblaze_rom.psm";
+  const testing::ToolRun import =
+      testing::runTool(TARVIK_ASM_EXE, {"--variant", "6", "--import-kcpsm", original, "-o", "imported.psm"},
+                       dir.path(), dir.file("settings.ini"));
+  ASSERT_EQ(import.status, 0) << import.err;
+  dir.write("pb.txt", "0\n");
+  const testing::ToolRun r = testing::runTool(
+      TARVIK_SIM_EXE,
+      {"--variant", "6", "--in", "10=pb.txt", "--open-ports", "--quiet", "--json", "--max-steps", "100000", "imported.psm"},
+      dir.path(), dir.file("settings.ini"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("{\"stop\":\"steps\",\"steps\":100000,")) << r.out.substr(0, 200);
+  EXPECT_NE(r.out.find("{\"port\":\"k10\",\"value\":7}"), std::string::npos) << r.out.substr(0, 800);
+  EXPECT_EQ(r.out.find("{\"port\":10,"), std::string::npos) << r.out.substr(0, 800);
 }
 
 }  // namespace
