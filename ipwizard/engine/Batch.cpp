@@ -15,6 +15,7 @@ std::string batchUsage() {
   return "Usage: ipwizard --batch [--uart BAUD --uart-data XX --uart-status XX]\n"
          "                        [--lcd --lcd-data XX --lcd-control XX]\n"
          "                        [--interrupt XX] [--rom XX] [--jtag-loader] [--output DIR]\n"
+         "                        [--clock HZ]\n"
          "       ipwizard          (opens the window)\n"
          "\n"
          "Writes a VHDL project for a Picoblaze 3 system into the folder projekt/\n"
@@ -34,6 +35,8 @@ std::string batchUsage() {
          "  --rom XX             a ROM block at port XX\n"
          "  --jtag-loader        the program ROM from ROM_jtag.vhd, reloaded over JTAG\n"
          "                       with the SVF file Pico.svf that the program asks for\n"
+         "  --clock HZ           the system clock in Hz (default 25000000); the UART's\n"
+         "                       constants and the LCD's delays follow from it\n"
          "  --output DIR         write the project into DIR (relative to the current\n"
          "                       folder) instead of projekt/\n"
          "  --force              replace a Pico.psm changed since it was generated\n"
@@ -61,6 +64,7 @@ int runBatch(const std::vector<std::string>& args, const std::filesystem::path& 
       {"--lcd-control", {&Request::lcdControl, nullptr}},
       {"--interrupt", {&Request::interruptPort, &Request::interrupt}},
       {"--rom", {&Request::romPort, &Request::rom}},
+      {"--clock", {&Request::clock, nullptr}},
   };
   bool batch = false, force = false, uartFields = false, lcdFields = false;
   std::string output = "projekt";

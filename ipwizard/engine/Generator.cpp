@@ -3,6 +3,7 @@
 #include "ipwizard/engine/Generator.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,7 @@
 namespace ipwizard {
 namespace {
 
-enum class Field { A, B, C, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6 };
+enum class Field { A, B, C, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, LcdShort, LcdLong, LcdMs };
 
 // Where an edit lands in a template: `column` bytes into `text`, a text that
 // occurs exactly once in the template; or, with `after`, into the first
@@ -37,6 +38,7 @@ struct Put {
   const char* file;
   Pos at;
   Field field;
+  int width = 0;  // the text is padded with blanks to this many bytes
 };
 
 // Every byte from `from` to `to` inclusive becomes `ch`.
@@ -135,7 +137,10 @@ const std::vector<Section>& sections() {
         {kSpartan, Pos{nullptr, "constant LCD_DATA_PORT                          : byte := X\"", 60}, Field::Edit3},
         {kSpartan, Pos{nullptr, "constant LCD_CONTROL_PORT                       : byte := X\"", 60}, Field::Edit4},
         {kPico, Pos{nullptr, "lcd_data  EQU  $", 16}, Field::Edit3},
-        {kPico, Pos{nullptr, "lcd_ctrl  EQU  $", 16}, Field::Edit4}},
+        {kPico, Pos{nullptr, "lcd_ctrl  EQU  $", 16}, Field::Edit4},
+        {kPico, Pos{"lcd_short:", "LOAD  s3, ", 10}, Field::LcdShort, 2},
+        {kPico, Pos{"lcd_long:", "LOAD  s3, ", 10}, Field::LcdLong, 3},
+        {kPico, Pos{nullptr, "lcd_ms: LOAD  s6, ", 18}, Field::LcdMs, 2}},
        {"LCD.txt"},
        {{kPico, Pos{nullptr, "       LOAD  sF, 1           ; the LCD shows the interrupt count", 0}, Pos{nullptr, "CALL  lcd_hello             ; first line", 39}, ';'},
         {kPico, Pos{nullptr, "; The LCD on its 4-bit bus: the data port's bits 7-4 go to the display,", 0}, Pos{nullptr, "; end of the LCD routines", 24}, ';'},
@@ -209,8 +214,11 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::string fieldText(const Request& request, Field field, const UartConstants& uart) {
+std::string fieldText(const Request& request, Field field, const UartConstants& uart, const LcdDelays& lcd) {
   switch (field) {
+    case Field::LcdShort: return std::to_string(lcd.shortCount);
+    case Field::LcdLong: return std::to_string(lcd.longCount);
+    case Field::LcdMs: return std::to_string(lcd.msCount);
     case Field::A: return std::to_string(uart.a);
     case Field::B: return std::to_string(uart.b);
     case Field::C: return std::to_string(uart.c);
@@ -233,9 +241,19 @@ const std::vector<std::string>& baudRates() {
   return rates;
 }
 
-UartConstants uartConstants(long baud) {
+long clockOf(const Request& request) { return request.clock.empty() ? kSystemClock : std::stol(request.clock); }
+
+LcdDelays lcdDelays(long clockHz) {
+  LcdDelays d;
+  d.shortCount = (clockHz + 2'499'999) / 2'500'000;              // 4 clocks a round
+  d.longCount = (clockHz + 99'999) / 100'000;
+  d.msCount = (clockHz + 4'000 * d.longCount - 1) / (4'000 * d.longCount);  // rounds of lcd_long
+  return d;
+}
+
+UartConstants uartConstants(long baud, long clockHz) {
   UartConstants k;
-  k.a = kSystemClock / baud;
+  k.a = clockHz / baud;
   k.b = k.a / 16;
   k.c = 2 * k.a;
   return k;
@@ -262,6 +280,30 @@ std::optional<std::string> checkRequest(const Request& request) {
     if (!offered)
       return "UART \"Baud rate [Bd]\": " + request.baud + " is not one of the offered baud rates.";
   }
+  if (!request.clock.empty()) {
+    const bool digits = request.clock.size() <= 9 &&
+                        request.clock.find_first_not_of("0123456789") == std::string::npos;
+    const long hz = digits ? std::stol(request.clock) : 0;
+    if (hz < 1'000'000 || hz > 200'000'000)
+      return "\"Clock [Hz]\": \"" + request.clock + "\" is not a clock rate from 1000000 to 200000000 Hz.";
+  }
+  const long clock = clockOf(request);
+  if (request.uart) {
+    const long baud = std::stol(request.baud);
+    const UartConstants k = uartConstants(baud, clock);
+    // The design counts up to twice the clocks of a bit in five digits.
+    if (k.c > 99'999)
+      return "UART \"Baud rate [Bd]\": " + request.baud + " Bd needs " + std::to_string(k.a) + " clocks a bit at " +
+             std::to_string(clock) + " Hz, more than the design counts (49999).";
+    const double reached = static_cast<double>(clock) / static_cast<double>(k.a);
+    if (k.b < 1 || std::abs(reached - static_cast<double>(baud)) > 0.02 * static_cast<double>(baud))
+      return "UART \"Baud rate [Bd]\": " + request.baud + " Bd cannot be reached within 2 % at " +
+             std::to_string(clock) + " Hz (" + std::to_string(k.a) + " clocks a bit give " +
+             std::to_string(static_cast<long>(reached + 0.5)) + " Bd).";
+  }
+  // The 40 us delay counts four-clock rounds in one register.
+  if (request.lcd && lcdDelays(clock).longCount > 255)
+    return "LCD: its delays cannot be counted at " + std::to_string(clock) + " Hz (at most 25500000 Hz).";
   return std::nullopt;
 }
 
@@ -369,11 +411,17 @@ Plan planSteps(const Request& request, const fs::path& systemDir) {
 
   for (const char* name : {kSpartan, kUcf, kPico}) copy(name);
   UartConstants uart;
-  if (request.uart) uart = uartConstants(std::stol(request.baud));
+  const long clock = clockOf(request);
+  if (request.uart) uart = uartConstants(std::stol(request.baud), clock);
+  const LcdDelays lcd = lcdDelays(clock);
   for (const Section& section : sections()) {
     if (request.*section.ticked) {
       for (const char* name : section.copies) copy(name);
-      for (const Put& put : section.puts) write(put.file, put.at, fieldText(request, put.field, uart));
+      for (const Put& put : section.puts) {
+        std::string text = fieldText(request, put.field, uart, lcd);
+        if (put.width > 0) text.resize(static_cast<size_t>(put.width), ' ');
+        write(put.file, put.at, std::move(text));
+      }
       for (const char* name : section.renames) rename(name);
     } else {
       for (const Fill& f : section.fills)
@@ -394,9 +442,9 @@ Plan planSteps(const Request& request, const fs::path& systemDir) {
   for (const std::string& name : kAlwaysCopied) copy(name);
   copy(ideProgramName());
   // Written from the request: the test bench, the script that runs it, the README.
-  steps.push_back({Step::Create, kTestBench, {}, 0, testBench(request, kSystemClock)});
+  steps.push_back({Step::Create, kTestBench, {}, 0, testBench(request, clock)});
   steps.push_back({Step::Create, kSimulateScript, {}, 0, simulateScript(request)});
-  steps.push_back({Step::Create, kProjectReadme, {}, 0, projectReadme(request, kSystemClock)});
+  steps.push_back({Step::Create, kProjectReadme, {}, 0, projectReadme(request, clock)});
   plan.error = locator.error();
   if (!plan.error.empty()) plan.steps.clear();
   return plan;

@@ -28,19 +28,31 @@ struct Request {
   std::string lcdData, lcdControl;   // Edit3, Edit4
   std::string interruptPort;         // Edit5
   std::string romPort;               // Edit6
+  /// Our own addition: the system clock in Hz as typed ("" is kSystemClock).
+  std::string clock;
 };
 
 /// The baud rates offered, as shown.
 const std::vector<std::string>& baudRates();
 
-/// The clock of the generated system, in Hz.
+/// The clock of the generated system, in Hz, unless the request names one.
 inline constexpr long kSystemClock = 25'000'000;
+
+/// The clock `request` asks for, in Hz (it must pass checkRequest()).
+long clockOf(const Request& request);
 
 /// Derived UART constants: clocks per bit, per sixteenth of a bit, per two bits.
 struct UartConstants {
   long a = 0, b = 0, c = 0;
 };
-UartConstants uartConstants(long baud);
+UartConstants uartConstants(long baud, long clockHz = kSystemClock);
+
+/// Loop counts of the program's LCD delays (about 1.6 us, 40 us and 1 ms;
+/// two clocks an instruction), from the clock.
+struct LcdDelays {
+  long shortCount = 0, longCount = 0, msCount = 0;
+};
+LcdDelays lcdDelays(long clockHz);
 
 /// The first rule that `request` breaks, as a message naming the field;
 /// nothing when it may be generated. Only the fields of ticked peripherals
@@ -125,7 +137,7 @@ std::vector<std::string> analysisOrder(const Request& request);
 struct BenchTimes {
   long keyMs = 0, keyGapMs = 0, buttonMs = 0, settleMs = 0;
 };
-BenchTimes benchTimes(const Request& request);
+BenchTimes benchTimes(const Request& request, long clockHz);
 
 /// The test bench `system_tb`: the clock, the buttons (button 1 pressed for
 /// a microsecond at BUTTON_TIME), with a UART a serial line at its baud rate

@@ -22,7 +22,7 @@ std::vector<std::string> analysisOrder(const Request& request) {
   return names;
 }
 
-BenchTimes benchTimes(const Request& request) {
+BenchTimes benchTimes(const Request& request, long clockHz) {
   // A character on the serial line: ten bits.
   const long charMs = request.uart ? ceilDiv(10'000, std::stol(request.baud)) : 0;
   BenchTimes t;
@@ -36,14 +36,14 @@ BenchTimes benchTimes(const Request& request) {
   // Without a UART the program's main loop starts with a pause of 2^16
   // rounds of three instructions (16 ms at 25 MHz); with the LCD a round
   // shows the count of button presses a few milliseconds later.
-  t.settleMs = (request.lcd ? 8 : 2) + (request.uart ? 0 : 20);
+  t.settleMs = (request.lcd ? 8 : 2) + (request.uart ? 0 : 4 + ceilDiv(393'216'000, clockHz));
   return t;
 }
 
 std::string testBench(const Request& r, long clockHz) {
-  const UartConstants k = r.uart ? uartConstants(std::stol(r.baud)) : UartConstants{};
-  const BenchTimes t = benchTimes(r);
-  const long periodPs = 1'000'000'000'000 / clockHz;
+  const UartConstants k = r.uart ? uartConstants(std::stol(r.baud), clockHz) : UartConstants{};
+  const BenchTimes t = benchTimes(r, clockHz);
+  const long long periodFs = (1'000'000'000'000'000LL + clockHz / 2) / clockHz;
   std::ostringstream v;
   v << "-- system_tb: the generated system in simulation. The clock, the four\n"
        "-- buttons (button 1 pressed for a microsecond at BUTTON_TIME)";
@@ -68,7 +68,7 @@ std::string testBench(const Request& r, long clockHz) {
        "end system_tb;\n"
        "\n"
        "architecture sim of system_tb is\n"
-       "  constant PERIOD : time := " << periodPs << " ps;\n";
+       "  constant PERIOD : time := " << periodFs << " fs;\n";
   if (r.uart) v << "  constant BIT_TIME : time := " << k.a << " * PERIOD;  -- the design's clocks per bit\n";
   v << "  signal done : boolean := false;  -- the clock stops, the run ends\n"
        "  signal clk : std_logic := '0';\n"

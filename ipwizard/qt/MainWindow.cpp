@@ -154,6 +154,13 @@ MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path prog
   browse->setToolTip(QStringLiteral("Choose the project folder"));
   browse->setGeometry(405, 504, 30, 26);
   connect(browse, &QPushButton::clicked, this, &MainWindow::chooseFolder);
+  // Our own addition: the system clock, which the UART's constants and the LCD's delays follow.
+  auto* clockLabel = new QLabel(QStringLiteral("Clock [Hz]"), central);
+  clockLabel->setGeometry(470, 507, 80, 22);
+  clock_ = new QLineEdit(QString::number(kSystemClock), central);
+  clock_->setObjectName(QStringLiteral("EditClock"));
+  clock_->setGeometry(555, 505, 100, 24);
+  clockLabel->setBuddy(clock_);
 
   auto* generate = new QPushButton(QStringLiteral("Generate"), central);
   generate->setObjectName(QStringLiteral("ButtonGenerate"));
@@ -172,6 +179,7 @@ Request MainWindow::request() const {
   r.interrupt = checks_[2]->isChecked();
   r.rom = checks_[3]->isChecked();
   r.jtagLoader = jtagLoader_->isChecked();
+  r.clock = clock_->text().trimmed().toStdString();
   r.baud = baud_->currentIndex() < 0 ? std::string() : baud_->currentText().toStdString();
   std::string* texts[6] = {&r.uartData, &r.uartStatus, &r.lcdData, &r.lcdControl, &r.interruptPort, &r.romPort};
   for (int i = 0; i < 6; ++i) *texts[i] = edits_[i]->text().toStdString();

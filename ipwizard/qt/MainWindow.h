@@ -52,6 +52,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* edits_[6] = {};
   QComboBox* baud_ = nullptr;
   QLineEdit* folder_ = nullptr;
+  QLineEdit* clock_ = nullptr;
 };
 
 /// The rules of filling in the window, in English; in Czech for a Czech locale.

@@ -71,7 +71,7 @@ TEST(ProjectFiles, TheReadmeNamesEveryFileAndTheScriptAnalysesEveryVhdlFile) {
       if (r.uart) {
         EXPECT_NE(bench.find("BIT_TIME : time := 2604 * PERIOD;"), std::string::npos);
       }
-      EXPECT_NE(bench.find("PERIOD : time := 40000 ps;"), std::string::npos);
+      EXPECT_NE(bench.find("PERIOD : time := 40000000 fs;"), std::string::npos);
     }
   }
 }
@@ -93,7 +93,8 @@ Printed printed(const std::string& output) {
 }
 
 // A few combinations, each a full GHDL run of a few seconds: every
-// peripheral at the fastest and a slow baud rate, each display alone, none.
+// peripheral at the fastest and a slow baud rate, each display alone, none,
+// at the default 25 MHz and at other clocks (12.5, 20 and 50 MHz).
 TEST(ProjectFiles, TheGeneratedScriptRunsToThePromptAndTheLcdText) {
   if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
   if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd") || !haveProcessorFile("ROM_jtag.vhd"))
@@ -104,12 +105,15 @@ TEST(ProjectFiles, TheGeneratedScriptRunsToThePromptAndTheLcdText) {
     int mask;
     const char* baud;
     bool jtag;
-    const char* keys;  // typed, when not the bench's own "A"
-  } rows[] = {{15, "57600", false, "Hi"}, {15, "4800", true, nullptr}, {1, "19200", false, "ok"},
-              {2, "", false, nullptr}, {0, "", false, nullptr}};
+    const char* keys;   // typed, when not the bench's own "A"
+    const char* clock;  // "" for the default 25 MHz
+  } rows[] = {{15, "57600", false, "Hi", ""},        {15, "4800", true, nullptr, "12500000"},
+              {1, "19200", false, "ok", "50000000"}, {3, "9600", false, nullptr, "20000000"},
+              {2, "", false, nullptr, ""},           {0, "", false, nullptr, "12500000"}};
   for (const Row& row : rows) {
-    const Request r = ask(row.mask, row.baud, row.jtag);
-    SCOPED_TRACE("combination " + std::to_string(row.mask) + " at " + row.baud + " Bd");
+    Request r = ask(row.mask, row.baud, row.jtag);
+    r.clock = row.clock;
+    SCOPED_TRACE("combination " + std::to_string(row.mask) + " at " + row.baud + " Bd, clock " + row.clock);
     ProjectDir dir("ipw_simulate");
     ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
     std::string output;

@@ -266,13 +266,15 @@ TEST_F(WindowTest, TheWindowWritesWhatBatchModeWrites) {
   type("Edit4", "A1");
   type("Edit5", "7c");
   type("Edit6", "0d");
+  EXPECT_EQ(child<QLineEdit>("EditClock")->text(), "25000000");
+  type("EditClock", "12500000");
   pressGenerate();
   ASSERT_EQ(lastMessage(), QString::fromStdString("Project written to " + dir.project().string()));
 
   ProjectDir batch("ipw_window_batch");
   std::ostringstream out, err;
   ASSERT_EQ(runBatch({"--batch", "--uart", "38400", "--uart-data", "3f", "--uart-status", "3E", "--lcd", "--lcd-data",
-                      "a0", "--lcd-control", "A1", "--interrupt", "7c", "--rom", "0d", "--jtag-loader"},
+                      "a0", "--lcd-control", "A1", "--interrupt", "7c", "--rom", "0d", "--jtag-loader", "--clock", "12500000"},
                      batch.root(), {}, out, err),
             0)
       << err.str();
@@ -282,6 +284,7 @@ TEST_F(WindowTest, TheWindowWritesWhatBatchModeWrites) {
     EXPECT_TRUE(dir.projectFile(name) == batch.projectFile(name));
   }
   EXPECT_EQ(dir.projectFile(kGeneratedRecord), batch.projectFile(kGeneratedRecord));
+  EXPECT_NE(dir.projectFile("README.txt").find("Clock: 12500000 Hz."), std::string::npos);
 }
 
 // The project folder: typed (relative to the current folder) or chosen in
