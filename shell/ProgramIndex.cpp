@@ -236,7 +236,10 @@ std::string ProgramIndex::hoverText(std::string_view word) const {
           break;
         case SymbolRole::RegisterAlias: text += " = register " + registerName(d->value, variant); break;
         case SymbolRole::MapName:
-          text += ": " + mapKindText(d->directive) + " " + hexValue(static_cast<uint32_t>(d->value), 2);
+          if (d->constantPort)
+            text += ": constant port k" + std::to_string(d->value);
+          else
+            text += ": " + mapKindText(d->directive) + " " + hexValue(static_cast<uint32_t>(d->value), 2);
           break;
       }
     }
@@ -362,6 +365,13 @@ void ProgramIndexer::scanLine(int file, int line, std::string_view text) {
       const int d = directiveOf(s.GetToken());
       if (d == drEqu) index_.definitions.push_back({name, SymbolRole::Constant, place, d, false, 0});
       else if (isMapDirective(d)) index_.definitions.push_back({name, SymbolRole::MapName, place, d, false, 0});
+      if (d == drDsOut && index_.variant == TPicoBlazeVariant::pbt6) {
+        s.NextNonSpace();  // the operand, then read as a use like any other name
+        const std::string_view port = s.GetToken();
+        index_.definitions.back().constantPort =
+            s.GetTokenKind() == tkIdentifier && port.size() >= 2 && port.size() <= 3 && (port[0] == 'k' || port[0] == 'K') &&
+            std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+      }
     }
   }
 }

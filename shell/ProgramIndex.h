@@ -75,6 +75,7 @@ struct SymbolDefinition {
   int directive = -1;  // TDirective of an EQU or map directive, -1 for a label
   bool known = false;  // the symbol table holds it with this role's kind
   int32_t value = 0;   // address, EQU value, register number, port or start address
+  bool constantPort = false;  // Picoblaze 6: DSOUT kN, constant port N of OUTK
 };
 
 /// An identifier of the source: a use or the definition itself.

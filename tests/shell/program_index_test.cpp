@@ -127,6 +127,13 @@ TEST(ProgramIndexSymbols, DefinitionsValuesAndHoverTexts) {
   EXPECT_EQ(index.hoverText("nothing"), "");
   EXPECT_EQ(index.hoverText("EQU"), "");
 
+  // Picoblaze 6: a constant port of OUTK by its k name, beside a port of IN.
+  const ProgramIndex six = indexOf("inp DSIN $0A\nlamp DSOUT k10\nleds DSOUT $03\n  OUTK 1, lamp\n", TPicoBlazeVariant::pbt6);
+  ASSERT_EQ(six.problemCount(), 0) << six.diagnostics[0].word;
+  EXPECT_EQ(six.hoverText("lamp"), "lamp: constant port k10\nDefined in line 2");
+  EXPECT_EQ(six.hoverText("inp"), "inp: input port $0A\nDefined in line 1");
+  EXPECT_EQ(six.hoverText("leds"), "leds: output port $03\nDefined in line 3");
+
   const SymbolDefinition* start = index.definition("START");
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->role, SymbolRole::Label);
