@@ -94,6 +94,9 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
                                   "Toggle Breakpoint", "toggle");
     actClearBreakpoints = makeAction("actClearBreakpoints", "Simulate", "Clear", QKeySequence(Qt::SHIFT | Qt::Key_F5),
                                      "Clear All Breakpoints", "clear");
+    actCountRuns = makeAction("actCountRuns", "Simulate", "Count Runs", QKeySequence(),
+                              "Count how often each line runs, beside the listing (the run is slower)", QString());
+    actCountRuns->setCheckable(true);
 
     QAction** variants[] = {&actPicoblazeI, &actPicoblazeII, &actPicoblaze3, &actPicoblazeC, &actPicoblaze6};
     static const char* const variantNames[] = {"actPicoblazeI", "actPicoblazeII", "actPicoblaze3", "actPicoblazeC",

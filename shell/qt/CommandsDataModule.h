@@ -72,6 +72,8 @@ public:
     QAction* actPause;
     QAction* actSetBreakpoint;
     QAction* actClearBreakpoints;
+    // Counts how often each line runs, shown beside the listing (checked).
+    QAction* actCountRuns;
     // Picoblaze
     QAction* actPicoblazeI;
     QAction* actPicoblazeII;

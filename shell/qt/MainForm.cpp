@@ -289,6 +289,8 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     mnuSimulate->addSeparator();
     mnuSimulate->addActions({m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor, m.actPause,
                              m.actSetBreakpoint, m.actClearBreakpoints});
+    mnuSimulate->addSeparator();
+    mnuSimulate->addAction(m.actCountRuns);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->addAction(actHelp);

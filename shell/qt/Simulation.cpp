@@ -90,6 +90,14 @@ TSimulation::TSimulation(IWorkbench& workbench)
     actZeroStopwatch->setShortcutContext(Qt::WindowShortcut);
     workbench.Window().addAction(actZeroStopwatch);
     connect(actZeroStopwatch, &QAction::triggered, this, [this] { zeroStopwatch(); });
+    // Counting starts or ends with the next step of the simulation.
+    connect(commands_.actCountRuns, &QAction::toggled, this, [this](bool on) {
+        if (!attached_)
+            return;
+        attached_->Coverage = on ? std::make_shared<TCoverage>() : nullptr;
+        if (auto* document = dynamic_cast<TEditor*>(ActiveDocument.get()))
+            RepaintLine(*document, -1);
+    });
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
     TerminalPanel->setLog([this](const std::string& line) { log(line); });
     FrameIOPanels->setDisplayChanged([this](int address, const SegmentDisplay& display) {
@@ -288,6 +296,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
                 ": the default rules run");
         ChipPanel->setVisible(simulator.ChipBehaviour());
         StopwatchPanel->show();
+        simulator.Coverage = commands_.actCountRuns->isChecked() ? std::make_shared<TCoverage>() : nullptr;
         break;
     }
     case dsReset:
@@ -295,6 +304,9 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         stopwatchInstructions_ = 0;
         stopwatchSteps_ = 0;
         showStopwatch(simulator);
+        // The counts start again with the run.
+        if (simulator.Coverage)
+            simulator.Coverage->Reset();
         FrameIOPanels->ResetPorts();
         break;
     case dsRunning: log("Program is Started"); break;

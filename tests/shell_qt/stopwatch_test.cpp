@@ -1,10 +1,14 @@
 // The stopwatch of the status bar: instructions, clocks (two a step, the
 // interrupt's slots too) and time since it was zeroed, by a click on it or
-// Ctrl+F7, and by a reset of the program.
+// Ctrl+F7, and by a reset of the program. Count Runs: the run counts beside
+// the listing.
 #include <QLabel>
 #include <QTest>
 
+#include <Qsci/qsciscintilla.h>
+
 #include "SimulationFixture.h"
+#include "shell/qt/CommandsDataModule.h"
 
 namespace tarvik::testing {
 namespace {
@@ -81,6 +85,48 @@ TEST_F(StopwatchTest, CountsTheDelayLoopAndItsInterruptSinceZeroed)
 
     key(Qt::Key_F12);  // back to editing
     EXPECT_FALSE(stopwatch()->isVisible());
+}
+
+// The listing margin's text of a line (1-based).
+QString marginText(QsciScintilla& editor, int line)
+{
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, line - 1, static_cast<void*>(nullptr));
+    QByteArray text(int(length), '\0');
+    editor.SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, line - 1, static_cast<void*>(text.data()));
+    return QString::fromUtf8(text);
+}
+
+TEST_F(StopwatchTest, CountRunsShowsHowOftenEachLineRanBesideTheListing)
+{
+    openSources({{"delay.psm", kDelay}});
+    commands().actCountRuns->setChecked(true);
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    ASSERT_NE(simulator().Coverage, nullptr);
+    caretTo(5);
+    key(Qt::Key_F4);  // to `done`: EINT, LOAD, three rounds of SUB and JUMP
+    ASSERT_EQ(simulator().PC, 4);
+    const struct {
+        int line;
+        const char* count;
+    } rows[] = {{1, "        1"}, {2, "        1"}, {3, "        3"}, {4, "        3"}, {5, "        0"}, {7, "        0"}};
+    for (const auto& row : rows) {
+        const QString text = marginText(editor(), row.line);
+        EXPECT_TRUE(text.endsWith(QString::fromLatin1(row.count))) << row.line << ": " << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("$00")) || text.startsWith(QStringLiteral("$3FF"))) << text.toStdString();
+    }
+    EXPECT_EQ(marginText(editor(), 6).trimmed(), QStringLiteral("$3FF"));  // ORG: no code, no count
+    window->resize(1400, 640);
+    idle();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/count_runs.png")));
+
+    // A reset starts the counts again; unchecked, the listing stands alone.
+    key(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(marginText(editor(), 3).endsWith(QStringLiteral("        0"))) << marginText(editor(), 3).toStdString();
+    commands().actCountRuns->setChecked(false);
+    idle();
+    EXPECT_EQ(simulator().Coverage, nullptr);
+    EXPECT_EQ(marginText(editor(), 3).trimmed(), QStringLiteral("$002 $1C201"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qscistyle.h>
+#include <Qsci/qscistyledtext.h>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -131,6 +132,10 @@ TDebugSupportPlugin::TDebugSupportPlugin(QsciScintilla* editor) : QObject(editor
     normalStyle_ = new QsciStyle(-1, QStringLiteral("Listing"), Qt::black, editor_->palette().color(QPalette::Window),
                                  editor_->font());
     errorStyle_ = new QsciStyle(-1, QStringLiteral("Listing error"), Qt::black, QColor(255, 255, 0), editor_->font());
+    const QColor heat[] = {QColor(0xD0, 0xD0, 0xD0), QColor(0xFF, 0xF4, 0xD6), QColor(0xFF, 0xD8, 0x8C),
+                           QColor(0xFF, 0xA0, 0x50), QColor(0xF0, 0x50, 0x30)};
+    for (const QColor& background : heat)
+        heatStyles_.push_back(new QsciStyle(-1, QStringLiteral("Run count"), Qt::black, background, editor_->font()));
 
     // The editor fits the margin to its line numbers when lines come or go;
     // after a failed assembly the listing stays while the text is edited.
@@ -152,11 +157,14 @@ TDebugSupportPlugin::~TDebugSupportPlugin()
 {
     delete normalStyle_;
     delete errorStyle_;
+    for (QsciStyle* style : heatStyles_)
+        delete style;
 }
 
 void TDebugSupportPlugin::showLineNumbers()
 {
     listing_ = nullptr;
+    heatShown_ = false;
     editor_->clearMarginText();
     clearMarks();
     editor_->setMarginType(kTextMargin, QsciScintilla::NumberMargin);
@@ -169,6 +177,7 @@ void TDebugSupportPlugin::showLineNumbers()
 void TDebugSupportPlugin::showListing(const std::vector<std::string>* listing)
 {
     listing_ = listing;
+    heatShown_ = false;
     if (!listing_) {
         showLineNumbers();
         return;
@@ -222,8 +231,47 @@ void TDebugSupportPlugin::paintVisible()
     PaintDebugGutter(first, std::min(lineCount(), first + count));
 }
 
+void TDebugSupportPlugin::paintHeat(int firstLine, int lastLine)
+{
+    auto* simulator = dynamic_cast<TPicoBlazeDebugger*>(simulator_ ? simulator_() : nullptr);
+    const TCoverage* coverage = simulator && simulator->Coverage ? simulator->Coverage.get() : nullptr;
+    if (!listing_ || !coverage) {
+        if (heatShown_) {
+            heatShown_ = false;
+            showListing(listing_);  // the listing alone again
+        }
+        return;
+    }
+    if (!heatShown_) {
+        heatShown_ = true;
+        editor_->setMarginWidth(kTextMargin, listingWidth_ + QStringLiteral("0000000000"));
+    }
+    const uint64_t total = coverage->total();
+    const int width = int(listingWidth_.size()) - 1;
+    for (int line = firstLine; line <= lastLine; ++line) {
+        const size_t i = size_t(line - 1);
+        if (i >= listing_->size())
+            break;
+        const QString entry = QString::fromStdString((*listing_)[i]).leftJustified(width, u' ', true);
+        const bool error = !(*listing_)[i].empty() && (*listing_)[i][0] == '?';
+        const int address = simulator->LineHasCode(line) ? simulator->AddressOfLine(line) : -1;
+        if (address < 0) {
+            editor_->setMarginText(int(i), entry, error ? *errorStyle_ : *normalStyle_);
+            continue;
+        }
+        // Counts not yet sized (a reset empties them) are all 0.
+        const uint64_t runs = size_t(address) < coverage->Runs.size() ? coverage->Runs[size_t(address)] : 0;
+        const double share = total ? double(runs) / double(total) : 0.0;
+        const int level = runs == 0 ? 0 : share < 0.01 ? 1 : share < 0.05 ? 2 : share < 0.2 ? 3 : 4;
+        QList<QsciStyledText> text{QsciStyledText(entry + u' ', error ? *errorStyle_ : *normalStyle_),
+                                   QsciStyledText(QString::number(runs).rightJustified(9), *heatStyles_[size_t(level)])};
+        editor_->setMarginText(int(i), text);
+    }
+}
+
 void TDebugSupportPlugin::PaintDebugGutter(int firstLine, int lastLine)
 {
+    paintHeat(std::max(firstLine, 1), std::min(lastLine, lineCount()));
     painting_ = true;
     TDebugger* simulator = simulator_ ? simulator_() : nullptr;
     firstLine = std::max(firstLine, 1);

@@ -84,6 +84,11 @@ private:
     QString listingWidth_;  // sample text as wide as the listing margin
     QsciStyle* normalStyle_;
     QsciStyle* errorStyle_;
+    // The run counts beside the listing, by their share of all instructions
+    // run: never, under 1%, under 5%, under 20%, more.
+    std::vector<QsciStyle*> heatStyles_;
+    bool heatShown_ = false;
+    void paintHeat(int firstLine, int lastLine);
     int glyphMarker_[8] = {};
     int currentMarker_, breakpointMarker_, noCodeMarker_;
     int whiteIndicator_;
