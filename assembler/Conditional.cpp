@@ -3,6 +3,8 @@
 // with one of them as a whole word that is neither a label ("if:") nor the
 // name of a directive ("IF EQU 5"), so older sources that use these names
 // keep assembling.
+#include "assembler/Conditional.h"
+
 #include "assembler/StatementLine.h"
 
 #include <cctype>
@@ -59,6 +61,8 @@ TConditionWord conditionWord(std::string_view text) {
 }
 
 }  // namespace
+
+bool isConditionLine(std::string_view text) { return conditionWord(text) != cwNone; }
 
 bool TSynPicoBlaze::conditionalLine(int pass, TLine& line, const std::string& text) {
   TAssemblyState& s = State_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "assembler/Conditional.h"
 #include "assembler/Evaluator.h"
 #include "assembler/Keywords.h"
 #include "assembler/SymbolTable.h"
@@ -131,6 +132,8 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
   // keep a blank between them, or the line would come to mean another thing.
   bool blankBefore = false;
   TTokenKind previous = tkNull;
+  // IF, ELSE, ... stand in the mnemonic column, as directives do.
+  bool conditionWord = isConditionLine(text);
   auto isWordLike = [](TTokenKind kind) {
     return kind == tkIdentifier || kind == tkNumber || kind == tkString || kind == tkChar || kind == tkUnknown ||
            kind == tkSymbol;
@@ -139,6 +142,18 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
     const std::string_view token = scanner.GetToken();
     const TTokenKind kind = scanner.GetTokenKind();
     if (blankBefore && isWordLike(kind) && isWordLike(previous) && !endsWithBlank(out)) out += ' ';
+    if (conditionWord && kind == tkIdentifier) {
+      conditionWord = false;
+      padTo(out, columns.Column1);
+      out += upperCase(token);
+      scanner.NextNonSpace();
+      if (scanner.GetEol() || scanner.GetTokenKind() == tkComment) continue;
+      out += ' ';
+      padTo(out, columns.Column2);
+      previous = tkSpace;
+      blankBefore = false;
+      continue;
+    }
     switch (kind) {
       case tkComment:
         appendTrailingComment(out, token, columns);

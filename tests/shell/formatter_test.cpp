@@ -102,6 +102,14 @@ const LineCase kLineCases[] = {
     {"enable upper-cased, disable kept", pbt3, "RETI enable, disable", "{20}RETI {30}ENABLE, disable"},
     {"identifiers in a row keep one blank between them", pbt3, "RET c   z", "{20}RET {30}C Z"},
 
+    // Conditional assembly: the words stand in the mnemonic column; as names they stay names.
+    {"IF and its expression", pbt3, "  if x+1", "{20}IF {30}x + 1"},
+    {"IFNDEF upper-cased", pbt3, "ifndef FAST", "{20}IFNDEF {30}FAST"},
+    {"ELSE alone", pbt3, "else", "{20}ELSE"},
+    {"ENDIF with a comment", pbt3, "   endif ;done", "{20}ENDIF{50}; done"},
+    {"IF as a label", pbt3, "if: RET", "if: {20}RET {30}"},
+    {"IF as the name of an EQU", pbt3, "IF EQU 5", "IF {20}EQU {30}5"},
+
     // Numbers.
     {"$ number gains a digit", pbt3, "LOAD s0, $a", "{20}LOAD {30}s0, $0A"},
     {"$ number loses leading zeros", pbt3, "LOAD s0, $0000ff", "{20}LOAD {30}s0, $FF"},
