@@ -2,6 +2,7 @@
 // and what its not-ticked form overwrites with comment characters.
 #include "ipwizard/engine/Generator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cerrno>
@@ -607,14 +608,119 @@ bool syncFolder(const fs::path& folder) {
 
 }  // namespace
 
+namespace {
+
+// The bytes of a COE file: its radix (2, 10 or 16) and its vector, at most
+// 32 values from 0 to 255, padded with zeros to 32.
+std::optional<std::vector<int>> readCoe(const fs::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "Cannot read " + file.string();
+    return std::nullopt;
+  }
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto valueOf = [&](const std::string& key) -> std::optional<std::string> {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const size_t start = text.find('=', at);
+    if (start == std::string::npos) return std::nullopt;
+    const size_t end = text.find(';', start);
+    return text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+  };
+  const std::optional<std::string> radixText = valueOf("memory_initialization_radix");
+  const std::optional<std::string> vector = valueOf("memory_initialization_vector");
+  int radix = 0;
+  if (radixText) {
+    const std::string r = radixText->substr(radixText->find_first_not_of(" \t\r\n") == std::string::npos
+                                                ? 0
+                                                : radixText->find_first_not_of(" \t\r\n"));
+    radix = std::atoi(r.c_str());
+  }
+  if (radix != 2 && radix != 10 && radix != 16) {
+    error = file.string() + ": memory_initialization_radix must be 2, 10 or 16";
+    return std::nullopt;
+  }
+  if (!vector) {
+    error = file.string() + ": no memory_initialization_vector";
+    return std::nullopt;
+  }
+  std::vector<int> bytes;
+  std::string word;
+  auto take = [&]() -> bool {
+    if (word.empty()) return true;
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, radix);
+    if (*end != '\0' || value < 0 || value > 255) {
+      error = file.string() + ": \"" + word + "\" is not a byte in radix " + std::to_string(radix);
+      return false;
+    }
+    bytes.push_back(static_cast<int>(value));
+    word.clear();
+    return true;
+  };
+  for (char c : *vector + ",") {
+    if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      if (!take()) return std::nullopt;
+    } else {
+      word += c;
+    }
+  }
+  if (bytes.size() > 32) {
+    error = file.string() + ": " + std::to_string(bytes.size()) + " bytes, the ROM block holds 32";
+    return std::nullopt;
+  }
+  bytes.resize(32, 0);
+  return bytes;
+}
+
+// The ROM block's bytes from MEM.COE: the project's own when it has one
+// (then kept as it is), else the template's; written into rom_top's table
+// before it becomes rom_top.vhd.
+std::optional<std::string> fillRom(std::vector<Step>& steps, const fs::path& systemDir, const fs::path& projectDir) {
+  std::error_code ec;
+  const bool own = fs::is_regular_file(projectDir / "MEM.COE", ec);
+  if (!own && !fs::is_regular_file(systemDir / "MEM.COE", ec)) return "Template not found: " + (systemDir / "MEM.COE").string();
+  std::string error;
+  const std::optional<std::vector<int>> bytes = readCoe(own ? projectDir / "MEM.COE" : systemDir / "MEM.COE", error);
+  if (!bytes) return error;
+  if (own)
+    std::erase_if(steps, [](const Step& s) { return s.kind == Step::Copy && s.source == "MEM.COE"; });
+  const fs::path templ = systemDir / "rom_top.txt";
+  std::ifstream in(templ, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const char* const marker = "constant rom : rom_type := (";
+  size_t at = text.find(marker);
+  if (at == std::string::npos) return "Template marker not found in " + templ.string() + ": \"" + marker + "\"";
+  if (text.find(marker, at + 1) != std::string::npos)
+    return "Template marker repeated in " + templ.string() + ": \"" + marker + "\" stands there 2 times";
+  std::vector<Step> writes;
+  for (int value : *bytes) {
+    at = text.find("X\"", at + 1);
+    if (at == std::string::npos || at + 4 > text.size())
+      return "Template marker not found in " + templ.string() + ": the 32 bytes X\"..\" after \"" + marker + "\"";
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", value);
+    writes.push_back({Step::Write, "rom_top.txt", {}, static_cast<long>(at + 2), hex});
+  }
+  auto rename = std::find_if(steps.begin(), steps.end(),
+                             [](const Step& s) { return s.kind == Step::Rename && s.file == "rom_top.txt"; });
+  steps.insert(rename, writes.begin(), writes.end());
+  return std::nullopt;
+}
+
+}  // namespace
+
 Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Request& request,
                  bool replaceEditedProgram) {
   if (auto problem = checkRequest(request)) return {false, *problem};
   std::error_code ec;
   if (!fs::is_directory(systemDir, ec)) return {false, "Template folder not found: " + systemDir.string()};
 
-  const Plan plan = planSteps(request, systemDir);
+  Plan plan = planSteps(request, systemDir);
   if (!plan.error.empty()) return {false, plan.error};
+  if (request.rom)
+    if (auto problem = fillRom(plan.steps, systemDir, projectDir)) return {false, *problem};
   const std::vector<Step>& steps = plan.steps;
   const std::string ide = ideProgramName();
   std::map<std::string, uintmax_t> needed;  // template -> bytes its edits reach

@@ -255,7 +255,7 @@ std::string projectReadme(const Request& r, long clockHz) {
       {r.lcd, "LCD.vhd", "the character LCD's port"},
       {r.interrupt, "Int_cont.vhd", "the interrupt controller"},
       {r.rom, "rom_top.vhd", "the ROM block"},
-      {r.rom, "MEM.COE", "the ROM block's contents"},
+      {r.rom, "MEM.COE", "the ROM block's contents (edit, then generate again)"},
       {true, kTestBench, "the test bench of the whole system"},
       {true, kSimulateScript, "assembles the program and runs the test bench in GHDL"},
       {true, kProjectReadme, "this file"},

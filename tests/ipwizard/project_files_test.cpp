@@ -12,6 +12,21 @@
 namespace ipwizard::testing {
 namespace {
 
+// GHDL's memory is capped; a sanitizer build's assembler needs a vast
+// address space for its shadow memory and runs without the cap.
+#if defined(__SANITIZE_ADDRESS__)
+#define IPWIZARD_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IPWIZARD_TEST_ASAN 1
+#endif
+#endif
+#ifdef IPWIZARD_TEST_ASAN
+const char* const kMemoryCap = "";
+#else
+const char* const kMemoryCap = "ulimit -v 4000000; ";
+#endif
+
 Request ask(int mask, const std::string& baud, bool jtag = false) {
   Request r;
   r.uart = mask & 1;
@@ -117,7 +132,7 @@ TEST(ProjectFiles, TheGeneratedScriptRunsToThePromptAndTheLcdText) {
     ProjectDir dir("ipw_simulate");
     ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
     std::string output;
-    ASSERT_EQ(runIn(dir.project(), "ulimit -v 4000000; TARVIK_ASM='" + assembler.string() + "' " + (row.keys ? std::string("KEYS=") + row.keys + " " : "") + "./simulate.sh", output), 0)
+    ASSERT_EQ(runIn(dir.project(), std::string(kMemoryCap) + "TARVIK_ASM='" + assembler.string() + "' " + (row.keys ? std::string("KEYS=") + row.keys + " " : "") + "./simulate.sh", output), 0)
         << output;
     const Printed p = printed(output);
     // The prompt, then the echo of the key typed.
