@@ -3,12 +3,19 @@
 
 namespace tarvik {
 
-bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn) {
+bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn) { return BuildPanels(map, panelsPerColumn, {}); }
+
+bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn, const OpenedPorts& open) {
   FreePanels();
+  open_ = open;
   int count = 0;
   if (TerminalConfig config; terminalOfMap(map, config)) terminal_ = std::make_unique<TerminalDevice>(config);
-  for (const TMemMapItem& e : map) {
+  for (int a = 0; a < kMapSize; ++a) {
+    const TMemMapItem& e = map[static_cast<size_t>(a)];
     if (e.Terminal != 0 && e.Kind == mkInOut) continue;
+    // An address whose sides are all open has no panel yet.
+    if (e.Kind == mkInAndOut && open.inputs[static_cast<size_t>(a)] && open.outputs[static_cast<size_t>(a)]) continue;
+    if (e.Kind == mkOutput && open.outputs[static_cast<size_t>(a)]) continue;
     if (e.Kind == mkInput || e.Kind == mkOutput || e.Kind == mkInOut || e.Kind == mkInAndOut) ++count;
   }
   maxCol_ = count > panelsPerColumn ? 1 : 0;
@@ -43,7 +50,7 @@ void PortBank::makeInput(int address, const TMemMapItem& e) {
   port->SetInputFile(e.InFile);
   port->SetTitle(e.InName);
   inputs_[address] = std::move(port);
-  place(PortPlacement::input, address, e);
+  if (!open_.inputs[static_cast<size_t>(address)]) place(PortPlacement::input, address, e);
 }
 
 void PortBank::makeOutput(int address, const TMemMapItem& e, bool outputOnly) {
@@ -55,7 +62,22 @@ void PortBank::makeOutput(int address, const TMemMapItem& e, bool outputOnly) {
   port->SetOutputOnly(outputOnly);
   port->SetTitle(e.OutName);
   (outputOnly ? outputs_ : inOuts_)[address] = std::move(port);
-  place(outputOnly ? PortPlacement::output : PortPlacement::inOut, address, e);
+  if (!outputOnly || !open_.outputs[static_cast<size_t>(address)])
+    place(outputOnly ? PortPlacement::output : PortPlacement::inOut, address, e);
+}
+
+const PortPlacement* PortBank::placeOpen(PortPlacement::Slot slot, int address) {
+  if (address < 0 || address >= kMapSize || slot == PortPlacement::inOut) return nullptr;
+  const auto index = static_cast<size_t>(address);
+  const bool input = slot == PortPlacement::input;
+  const bool open = input ? open_.inputs[index] : open_.outputs[index];
+  const bool placed = input ? openPlaced_.inputs[index] : openPlaced_.outputs[index];
+  if (!open || placed || (input ? !inputs_[index] : !outputs_[index])) return nullptr;
+  (input ? openPlaced_.inputs : openPlaced_.outputs).set(index);
+  TMemMapItem shown;
+  shown.Visible = 1;
+  place(slot, address, shown);
+  return &placements_.back();
 }
 
 void PortBank::place(PortPlacement::Slot slot, int address, const TMemMapItem& e) {
@@ -96,6 +118,8 @@ bool PortBank::FreePanels() {
     inputs_[a].reset();
   }
   placements_.clear();
+  open_ = {};
+  openPlaced_ = {};
   terminal_.reset();
   maxCol_ = 0;
   return ok;

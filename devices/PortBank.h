@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "processor/MemMap.h"
+#include "devices/OpenPorts.h"
 #include "devices/PortModel.h"
 #include "devices/Terminal.h"
 
@@ -46,6 +47,15 @@ class PortBank {
   /// entry's value (not logged), then get the log file and the format.
   /// Returns true when at least one port was built.
   bool BuildPanels(const TMemMap& map, int panelsPerColumn = kDefaultPanelsPerColumn);
+  /// The same where `open` are the sides openPorts added: they get ports
+  /// but no place; placeOpen places one when it is to be shown.
+  bool BuildPanels(const TMemMap& map, int panelsPerColumn, const OpenedPorts& open);
+  /// Places the open input (PortPlacement::input) or output side of a map
+  /// index after the panels placed so far and returns its placement; null
+  /// when that side is not open, has no port or was placed already.
+  const PortPlacement* placeOpen(PortPlacement::Slot slot, int address);
+  /// The sides of the last build that are open ports.
+  const OpenedPorts& openSides() const { return open_; }
 
   /// For OnRead: mkInput, mkInAndOut: NextValue of the input port; mkInOut: the
   /// in/out port's value; 0 when there is no such port or for other kinds.
@@ -174,6 +184,8 @@ class PortBank {
   std::array<std::unique_ptr<OutputPort>, kMapSize> outputs_;
   std::array<std::unique_ptr<OutputPort>, kMapSize> inOuts_;
   std::vector<PortPlacement> placements_;
+  OpenedPorts open_;
+  OpenedPorts openPlaced_;
   std::unique_ptr<TerminalDevice> terminal_;
   std::function<void(int, int)> watcher_;
   std::bitset<kPortCount> watched_;

@@ -177,6 +177,16 @@ std::string readDefines(const SettingsStore& store) {
 
 void writeDefines(SettingsStore& store, std::string_view text) { store.writeString(kOptionsKey, "Defines", text); }
 
+bool readOpenPorts(const SettingsStore& store) {
+  try {
+    return store.readBool(kOptionsKey, "OpenPorts");
+  } catch (const ESettings&) {
+    return false;
+  }
+}
+
+void writeOpenPorts(SettingsStore& store, bool on) { store.writeBool(kOptionsKey, "OpenPorts", on); }
+
 bool readCodeInsight(const SettingsStore& store) {
   try {
     return store.readBool(kEditorKey, "CodeInsight");

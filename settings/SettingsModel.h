@@ -112,6 +112,13 @@ std::string readDefines(const SettingsStore& store);
 /// Writes "Defines". Throws ESettings.
 void writeDefines(SettingsStore& store, std::string_view text);
 
+/// "OpenPorts": while a program is simulated in the IDE, the ports its
+/// source leaves undeclared are open ports (see devices/OpenPorts.h). Off
+/// when missing or unreadable. Never throws.
+bool readOpenPorts(const SettingsStore& store);
+/// Writes "OpenPorts". Throws ESettings.
+void writeOpenPorts(SettingsStore& store, bool on);
+
 // --- "Editor": font and editing options ---------------------------------------------
 
 struct EditorSettings {

@@ -29,6 +29,7 @@
 #include "settings/qt/QtSettingsStore.h"
 #include "simulator/Debugger.h"
 #include "devices/MemoryModel.h"
+#include "devices/OpenPorts.h"
 #include "devices/OutputFormat.h"
 #include "devices/PortBank.h"
 #include "devices/Terminal.h"
@@ -96,25 +97,7 @@ void addCommandLinePorts(TPicoBlazeDebugger& simulator, const Options& options) 
     item.Visible = 1;
     simulator.SetMapItem(a, item);
   }
-  if (!options.openPorts) return;
-  // Input and output are separate address spaces on the chip: a port with
-  // only one side declared gets the other one too.
-  for (int a = 0; a < kPortCount; ++a) {
-    simulator.GetMapItem(a, item);
-    if (item.Kind != mkNone && item.Kind != mkInput && item.Kind != mkOutput) continue;
-    item.Kind = mkInAndOut;
-    item.Visible = 1;
-    simulator.SetMapItem(a, item);
-  }
-  // So are the constant ports of OUTK.
-  if (simulator.Variant() != TPicoBlazeVariant::pbt6) return;
-  for (int k = 0; k < kConstantPortCount; ++k) {
-    simulator.GetMapItem(constantPortIndex(k), item);
-    if (item.Kind != mkNone) continue;
-    item.Kind = mkOutput;
-    item.Visible = 1;
-    simulator.SetMapItem(constantPortIndex(k), item);
-  }
+  if (options.openPorts) openPorts(simulator.Map, simulator.Variant() == TPicoBlazeVariant::pbt6);
 }
 
 // A constant port named by an option on a variant without OUTK: the

@@ -97,6 +97,13 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
     actCountRuns = makeAction("actCountRuns", "Simulate", "Count Runs", QKeySequence(),
                               "Count how often each line runs, beside the listing (the run is slower)", QString());
     actCountRuns->setCheckable(true);
+    actOpenPorts = makeAction("actOpenPorts", "Simulate", "Open Ports", QKeySequence(),
+                              "Undeclared ports read 0 and take every write while simulating");
+    actOpenPorts->setCheckable(true);
+    actOpenPorts->setChecked(readOpenPorts(Store_));
+    connect(actOpenPorts, &QAction::toggled, this, [this](bool on) {
+        logStoreFailure(Log, [&] { writeOpenPorts(Store_, on); });
+    });
 
     QAction** variants[] = {&actPicoblazeI, &actPicoblazeII, &actPicoblaze3, &actPicoblazeC, &actPicoblaze6};
     static const char* const variantNames[] = {"actPicoblazeI", "actPicoblazeII", "actPicoblaze3", "actPicoblazeC",

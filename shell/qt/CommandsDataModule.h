@@ -74,6 +74,9 @@ public:
     QAction* actClearBreakpoints;
     // Counts how often each line runs, shown beside the listing (checked).
     QAction* actCountRuns;
+    // Checked: the ports a source leaves undeclared are open ports while it
+    // is simulated. Kept in the settings ("OpenPorts") when it changes.
+    QAction* actOpenPorts;
     // Picoblaze
     QAction* actPicoblazeI;
     QAction* actPicoblazeII;

@@ -291,6 +291,7 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
                              m.actSetBreakpoint, m.actClearBreakpoints});
     mnuSimulate->addSeparator();
     mnuSimulate->addAction(m.actCountRuns);
+    mnuSimulate->addAction(m.actOpenPorts);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->addAction(actHelp);

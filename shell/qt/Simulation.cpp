@@ -38,6 +38,26 @@ TPicoBlazeDebugger* activeSimulator() { return ActiveSimulation ? ActiveSimulati
 
 int caretLine() { return ActiveDocument ? ActiveDocument->GetCaretPos().y() : -1; }
 
+// The bus of a simulation with open ports: a read of an open input is
+// noted for its panel. Once a port's value is published the run loop reads
+// it without asking, so this costs the first read of a port only.
+class OpenPortsBus final : public BankBus {
+public:
+    OpenPortsBus(PortBank& ports, MemoryBank& memory, TFrameIOPanels& panels)
+        : BankBus(ports, memory), panels_(panels)
+    {
+    }
+    bool TryRead(int address, TMapKind kind, int& value) noexcept override
+    {
+        if (kind == mkInAndOut || kind == mkInput)
+            panels_.noteRead(address);
+        return tryRead(address, kind, value);
+    }
+
+private:
+    TFrameIOPanels& panels_;
+};
+
 } // namespace
 
 TSimulation::TSimulation(IWorkbench& workbench)
@@ -223,7 +243,11 @@ void TSimulation::AttachDebugger(TPicoBlazeDebugger* simulator)
     simulator->Log = [this](const std::string& line) { log(line); };
     // Accesses that report nothing go straight to the banks; the rest (a bad
     // input line, a bad format) come through the two events above.
-    simulator->DataBus = std::make_shared<BankBus>(FrameIOPanels->ports(), FrameRAMPanels->memory());
+    if (opened_.any())
+        simulator->DataBus = std::make_shared<OpenPortsBus>(FrameIOPanels->ports(), FrameRAMPanels->memory(),
+                                                            *FrameIOPanels);
+    else
+        simulator->DataBus = std::make_shared<BankBus>(FrameIOPanels->ports(), FrameRAMPanels->memory());
     attached_ = simulator;
 }
 
@@ -276,7 +300,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         for (int i = 0; i < RegisterCount(simulator.Variant()); ++i)
             FrameStatus->SetRegisterName(i, QString::fromStdString(SynPicoBlaze().GetRegisterAlias(i)));
         pendingFree_ = false;
-        FrameIOPanels->setVisible(FrameIOPanels->BuildPanels(simulator));
+        FrameIOPanels->setVisible(FrameIOPanels->BuildPanels(simulator, opened_));
         TerminalPanel->setVisible(FrameIOPanels->hasTerminal());
         // The displays of the output ports, as the user left them.
         for (int a = 0; a < kPortCount; ++a) {
@@ -360,6 +384,8 @@ int TSimulation::DebuggerRead(int address, TMapKind kind)
     if (!attached_)
         return 0;
     ++accessDepth_;
+    if (opened_.any() && (kind == mkInAndOut || kind == mkInput))
+        FrameIOPanels->noteRead(address);
     int value = routeRead(FrameIOPanels->ports(), FrameRAMPanels->memory(), *attached_, address, kind);
     if (--accessDepth_ == 0 && pendingFree_)
         freeViews();
@@ -433,6 +459,11 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
                              commands_.Store(), options);
     TDebugSupportPlugin* marks = DebugMarks(document);
     if (ok) {
+        // Open Ports: what the source leaves undeclared reads 0 and takes
+        // every write; the panels appear as the ports are used.
+        opened_ = commands_.actOpenPorts->isChecked()
+                      ? openPorts(simulator->Map, simulator->Variant() == TPicoBlazeVariant::pbt6)
+                      : OpenedPorts{};
         AttachDebugger(simulator);
         // A run warning: a log line with the line number, and a squiggle
         // under the line until the next simulation of the document.

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+#include "devices/OpenPorts.h"
 #include "processor/MemMap.h"
 #include "shell/qt/DocumentServices.h"
 
@@ -121,6 +122,8 @@ private:
     bool pendingFree_ = false;  // views to free once that access is over
     int runDepth_ = 0;          // inside a command that runs the simulator
     bool simulateShowsAssemble_ = false;
+    // The open ports of the simulation being started (Open Ports).
+    tarvik::OpenedPorts opened_;
     // File and digest of the sources allowed once in this session.
     std::set<std::string> allowedOnce_;
 };

@@ -58,6 +58,7 @@ const ActionTexts kActions[] = {
     {"actPause", "Simulate", "Pause", "F6", "Pause"},
     {"actSetBreakpoint", "Simulate", "Toggle", "F5", "Toggle Breakpoint"},
     {"actClearBreakpoints", "Simulate", "Clear", "Shift+F5", "Clear All Breakpoints"},
+    {"actOpenPorts", "Simulate", "Open Ports", "", "Undeclared ports read 0 and take every write while simulating"},
     {"actPicoblazeI", "Picoblaze", "Picoblaze I", "Ctrl+1", "Picoblaze for Virtex/Spartan"},
     {"actPicoblazeII", "Picoblaze", "Picoblaze II", "Ctrl+2", "Picoblaze for Virtex-II"},
     {"actPicoblaze3", "Picoblaze", "Picoblaze 3", "Ctrl+3", "Picoblaze for Spartan-3"},

@@ -184,24 +184,36 @@ TFrameIOPanels::TFrameIOPanels(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(false);
     setFixedWidth(verticalScrollBar()->sizeHint().width() + TFrameInput::kWidth);
     whenIdle(this, [this] {
-        if (isVisible())
+        if (isVisible() || ports_.openSides().any())
             refresh();
     });
 }
 
 TFrameIOPanels::~TFrameIOPanels() { FreePanels(); }
 
-bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
+bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator) { return BuildPanels(simulator, {}); }
+
+bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator, const OpenedPorts& open)
 {
     FreePanels();
     ports_.setReports({showError, log_, stopRun_});
-    const bool built = ports_.BuildPanels(simulator.Map, MaxIOPanels);
+    const bool built = ports_.BuildPanels(simulator.Map, MaxIOPanels, open);
     if (terminalPanel_) {
         terminalPanel_->setClock(&simulator.InstructionCount);
         terminalPanel_->setTerminal(ports_.terminal());
     }
     if (!built)
         return false;
+    for (const PortPlacement& p : ports_.placements())
+        addPanel(p);
+    fitContainer();
+    watchDisplays();
+    showDisplays();
+    return true;
+}
+
+void TFrameIOPanels::addPanel(const PortPlacement& p)
+{
     auto menuOf = [this](TFrameOutput* frame) {
         connect(frame, &QWidget::customContextMenuRequested, frame, [this, frame](const QPoint& at) {
             QMenu* menu = displayMenu(frame->port().address(), frame);
@@ -209,49 +221,77 @@ bool TFrameIOPanels::BuildPanels(TPicoBlazeDebugger& simulator)
             menu->popup(frame->mapToGlobal(at));
         });
     };
+    QWidget* panel;
+    // A constant port's panel is named by its k number: FrameOutputK10.
+    QString n = isConstantPort(p.address) ? QStringLiteral("K%1").arg(p.address - kPortCount)
+                                          : QString::number(p.address);
+    switch (p.slot) {
+    case PortPlacement::input: {
+        auto* frame = new TFrameInput(*ports_.input(p.address), container_);
+        frame->setObjectName(QStringLiteral("FrameInput") + n);
+        inputs_[p.address] = frame;
+        panel = frame;
+        break;
+    }
+    case PortPlacement::output: {
+        auto* frame = new TFrameOutput(*ports_.output(p.address), container_);
+        frame->setObjectName(QStringLiteral("FrameOutput") + n);
+        outputs_[p.address] = frame;
+        // The displays are those of the ports; a constant port shows LEDs.
+        if (!isConstantPort(p.address))
+            menuOf(frame);
+        panel = frame;
+        break;
+    }
+    case PortPlacement::inOut:
+    default: {
+        auto* frame = new TFrameOutput(*ports_.inOut(p.address), container_);
+        frame->setObjectName(QStringLiteral("FrameInOut") + n);
+        inOuts_[p.address] = frame;
+        menuOf(frame);
+        panel = frame;
+        break;
+    }
+    }
+    panel->move(p.column * w_, p.row * h_);
+    panel->setVisible(p.visible);
+}
+
+void TFrameIOPanels::fitContainer()
+{
     int columns = 0, rows = 0;
     for (const PortPlacement& p : ports_.placements()) {
-        QWidget* panel;
-        // A constant port's panel is named by its k number: FrameOutputK10.
-        QString n = isConstantPort(p.address) ? QStringLiteral("K%1").arg(p.address - kPortCount)
-                                              : QString::number(p.address);
-        switch (p.slot) {
-        case PortPlacement::input: {
-            auto* frame = new TFrameInput(*ports_.input(p.address), container_);
-            frame->setObjectName(QStringLiteral("FrameInput") + n);
-            inputs_[p.address] = frame;
-            panel = frame;
-            break;
-        }
-        case PortPlacement::output: {
-            auto* frame = new TFrameOutput(*ports_.output(p.address), container_);
-            frame->setObjectName(QStringLiteral("FrameOutput") + n);
-            outputs_[p.address] = frame;
-            // The displays are those of the ports; a constant port shows LEDs.
-            if (!isConstantPort(p.address))
-                menuOf(frame);
-            panel = frame;
-            break;
-        }
-        case PortPlacement::inOut:
-        default: {
-            auto* frame = new TFrameOutput(*ports_.inOut(p.address), container_);
-            frame->setObjectName(QStringLiteral("FrameInOut") + n);
-            inOuts_[p.address] = frame;
-            menuOf(frame);
-            panel = frame;
-            break;
-        }
-        }
-        panel->move(p.column * w_, p.row * h_);
-        panel->setVisible(p.visible);
         columns = std::max(columns, p.column + 1);
         rows = std::max(rows, p.row + 1);
     }
     container_->resize(columns * w_, rows * h_);
     FrameResize();
+}
+
+bool TFrameIOPanels::showUsedOpenPorts()
+{
+    const OpenedPorts& open = ports_.openSides();
+    if (!open.any())
+        return false;
+    bool added = false;
+    for (int a = 0; a < kMapSize; ++a) {
+        const auto i = size_t(a);
+        if (open.inputs[i] && read_[i] && !inputs_[i])
+            if (const PortPlacement* p = ports_.placeOpen(PortPlacement::input, a)) {
+                addPanel(*p);
+                added = true;
+            }
+        if (open.outputs[i] && !outputs_[i] && ports_.outputWrites(a) > 0)
+            if (const PortPlacement* p = ports_.placeOpen(PortPlacement::output, a)) {
+                addPanel(*p);
+                added = true;
+            }
+    }
+    if (!added)
+        return false;
+    fitContainer();
     watchDisplays();
-    showDisplays();
+    show();
     return true;
 }
 
@@ -277,6 +317,7 @@ void TFrameIOPanels::FreePanels()
         inputs_[a] = nullptr;
     }
     ports_.FreePanels();
+    read_.reset();
     container_->resize(0, 0);
 }
 
@@ -451,6 +492,7 @@ QMenu* TFrameIOPanels::displayMenu(int address, QWidget* parent)
 
 void TFrameIOPanels::refresh()
 {
+    showUsedOpenPorts();
     for (int a = 0; a < kMapSize; ++a) {
         if (inputs_[a])
             inputs_[a]->refresh();

@@ -101,6 +101,16 @@ public:
     // One panel per mapped port, in rows of MaxCol + 1 with two columns when
     // more than MaxIOPanels ports are mapped. True when one was built.
     bool BuildPanels(TPicoBlazeDebugger& simulator);
+    // The same where `open` are the open ports of the simulator's map: their
+    // panels appear at a refresh once they were used, an input once it was
+    // read (noteRead), an output once it was written.
+    bool BuildPanels(TPicoBlazeDebugger& simulator, const OpenedPorts& open);
+    // An IN of an open port read `address`; cheap enough for any access.
+    void noteRead(int address)
+    {
+        if (address >= 0 && address < kMapSize)
+            read_.set(size_t(address));
+    }
     int ReadPort(int address, TMapKind kind) { return ports_.ReadPort(address, kind); }
     void WritePort(int address, int value, TMapKind kind) { ports_.WritePort(address, value, kind); }
     // At every program reset: logs written, input files read again.
@@ -122,6 +132,11 @@ protected:
 
 private:
     void FrameResize();
+    // The panel of one placement, placed; and the container around them all.
+    void addPanel(const PortPlacement& p);
+    void fitContainer();
+    // The panels of the open ports used since the last look; true when any.
+    bool showUsedOpenPorts();
 
     LogFn log_;
     std::function<void()> stopRun_;
@@ -139,6 +154,7 @@ private:
     std::array<TFrameInput*, kMapSize> inputs_{};
     std::array<TFrameOutput*, kMapSize> outputs_{};
     std::array<TFrameOutput*, kMapSize> inOuts_{};
+    std::bitset<kMapSize> read_;  // open inputs read
     int w_ = TFrameInput::kWidth, h_ = TFrameInput::kHeight;
 };
 
