@@ -104,6 +104,7 @@ TEST_F(OpenPortsTest, UndeclaredPortsReadZeroTakeWritesAndGetPanelsAsTheyAreUsed
     EXPECT_EQ(shown("FrameOutput5"), "$01");
     EXPECT_EQ(shown("FrameInput165"), "$00");
     EXPECT_FALSE(logHas("non-mapped"));
+    EXPECT_TRUE(panels().grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_open_ports_panels.png")));
 
     // The switches of an open input feed the program as a declared one's do.
     ASSERT_TRUE(panels().inputPanel(0xA5));
