@@ -34,9 +34,10 @@ BenchTimes benchTimes(const Request& request, long clockHz) {
   // round takes a few milliseconds.
   t.keyGapMs = request.lcd ? 5 : 1 + 2 * charMs;
   // Without a UART the program's main loop starts with a pause of 2^16
-  // rounds of three instructions (16 ms at 25 MHz); with the LCD a round
+  // rounds of three instructions (16 ms at 25 MHz), and a text the LCD got
+  // is printed at the next command, a round later; with the LCD a round
   // shows the count of button presses a few milliseconds later.
-  t.settleMs = (request.lcd ? 8 : 2) + (request.uart ? 0 : 4 + ceilDiv(393'216'000, clockHz));
+  t.settleMs = (request.lcd ? 8 : 2) + (request.uart ? 0 : 4 + 2 * ceilDiv(393'216'000, clockHz));
   return t;
 }
 

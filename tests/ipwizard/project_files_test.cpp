@@ -146,5 +146,44 @@ TEST(ProjectFiles, TheGeneratedScriptRunsToThePromptAndTheLcdText) {
   }
 }
 
+// Every combination at two clock rates runs to the UART's prompt and echo
+// and the LCD's first line (and, with the ROM block, its text): one test a
+// combination, two GHDL runs of a second or two each.
+class EveryCombination : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryCombination, RunsToThePromptAndTheLcdTextAtTwoClocks) {
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd"))
+    GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd and ROM_blank.vhd yet";
+  const fs::path assembler = fs::path(TARVIK_BINARY_DIR) / "cli" / "tarvik-asm";
+  ASSERT_TRUE(fs::is_regular_file(assembler)) << assembler;
+  for (const char* clock : {"25000000", "12500000"}) {
+    Request r = ask(GetParam(), "57600");
+    r.clock = clock;
+    SCOPED_TRACE(std::string("clock ") + clock);
+    ProjectDir dir("ipw_every");
+    ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+    std::string output;
+    ASSERT_EQ(runIn(dir.project(), std::string(kMemoryCap) + "TARVIK_ASM='" + assembler.string() + "' ./simulate.sh",
+                    output),
+              0)
+        << output;
+    const Printed p = printed(output);
+    EXPECT_EQ(p.uart, r.uart ? ">A" : "") << output;
+    EXPECT_EQ(!p.lcd.empty(), r.lcd) << output;
+    if (r.lcd && !p.lcd.empty()) {
+      EXPECT_EQ(p.lcd[0], "Picoblaze 3");
+    }
+    if (r.lcd && r.rom) {
+      EXPECT_NE(std::find_if(p.lcd.begin(), p.lcd.end(),
+                             [](const std::string& t) { return t.rfind("Hello from the ROM block!", 0) == 0; }),
+                p.lcd.end())
+          << output;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSixteen, EveryCombination, ::testing::Range(0, 16));
+
 }  // namespace
 }  // namespace ipwizard::testing
