@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (outcome.ok)
     for (const fs::directory_entry& e : fs::directory_iterator(project, ec))
-      check(e.path().extension() != ".txt");  // no working copy left
+      check(e.path().extension() != ".txt" ||
+            e.path().filename() == kProjectReadme);  // no working copy left; the README is the project's own
   return 0;
 }
