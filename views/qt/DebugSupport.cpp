@@ -263,8 +263,14 @@ void TDebugSupportPlugin::paintHeat(int firstLine, int lastLine)
         const uint64_t runs = size_t(address) < coverage->Runs.size() ? coverage->Runs[size_t(address)] : 0;
         const double share = total ? double(runs) / double(total) : 0.0;
         const int level = runs == 0 ? 0 : share < 0.01 ? 1 : share < 0.05 ? 2 : share < 0.2 ? 3 : 4;
-        QList<QsciStyledText> text{QsciStyledText(entry + u' ', error ? *errorStyle_ : *normalStyle_),
-                                   QsciStyledText(QString::number(runs).rightJustified(9), *heatStyles_[size_t(level)])};
+        // Styled texts are made from style numbers: the constructor that takes a
+        // QsciStyle keeps a copy of it that nothing ever frees.
+        const QsciStyle& listingStyle = error ? *errorStyle_ : *normalStyle_;
+        const QsciStyle& heatStyle = *heatStyles_[size_t(level)];
+        listingStyle.apply(editor_);
+        heatStyle.apply(editor_);
+        QList<QsciStyledText> text{QsciStyledText(entry + u' ', listingStyle.style()),
+                                   QsciStyledText(QString::number(runs).rightJustified(9), heatStyle.style())};
         editor_->setMarginText(int(i), text);
     }
 }
