@@ -84,47 +84,24 @@ std::string lcovTracefile(const std::string& sourcePath, const TPicoBlazeDebugge
 }
 
 std::string profileTable(const std::vector<CodeLabel>& labels, const TPicoBlazeDebugger& d, const TCoverage& coverage) {
-  const int romSize = d.ROMSize();
-  // One routine per labelled address (the first label written there names
-  // it); what runs before the first label is "(start)".
-  std::map<int, std::string> starts;
-  for (const CodeLabel& label : labels)
-    if (label.address >= 0 && label.address < romSize) starts.emplace(label.address, label.name);
-  if (starts.empty() || starts.begin()->first != 0) starts.emplace(0, "(start)");
-  struct Routine {
-    std::string name;
-    int first, last;
-    uint64_t runs;
-  };
-  std::vector<Routine> routines;
+  std::vector<TCodeLabel> named;
+  for (const CodeLabel& l : labels) named.push_back({l.name, l.address});
   uint64_t total = 0;
-  for (auto it = starts.begin(); it != starts.end(); ++it) {
-    const auto next = std::next(it);
-    int last = next == starts.end() ? romSize - 1 : next->first - 1;
-    // The range ends with its last instruction.
-    while (last > it->first && !d.ROM[static_cast<size_t>(last)].HasCode) --last;
-    uint64_t runs = 0;
-    for (int a = it->first; a <= last && static_cast<size_t>(a) < coverage.Runs.size(); ++a)
-      runs += coverage.Runs[static_cast<size_t>(a)];
-    total += runs;
-    if (runs) routines.push_back({it->second, it->first, last, runs});
-  }
-  std::stable_sort(routines.begin(), routines.end(),
-                   [](const Routine& a, const Routine& b) { return a.runs > b.runs; });
+  const std::vector<TRoutineRuns> routines = RoutineProfile(named, d, coverage, total);
   const int digits = variantInfo(d.Variant()).addressDigits;
   size_t width = 7;
-  for (const Routine& r : routines) width = std::max(width, r.name.size());
+  for (const TRoutineRuns& r : routines) width = std::max(width, r.Name.size());
   std::string out = "profile: " + std::to_string(routines.size()) + (routines.size() == 1 ? " routine, " : " routines, ") +
                     std::to_string(total) + " instructions, " + std::to_string(2 * total) + " clocks\n";
   char line[256];
   std::snprintf(line, sizeof line, "  %-*s  %-*s  %12s  %6s\n", static_cast<int>(width), "routine", 2 * digits + 3,
                 "range", "instructions", "share");
   out += line;
-  for (const Routine& r : routines) {
-    const std::string range = hexAddress(r.first, digits) + "-" + hexAddress(r.last, digits);
-    std::snprintf(line, sizeof line, "  %-*s  %s  %12llu  %5.1f%%\n", static_cast<int>(width), r.name.c_str(),
-                  range.c_str(), static_cast<unsigned long long>(r.runs),
-                  100.0 * static_cast<double>(r.runs) / static_cast<double>(total));
+  for (const TRoutineRuns& r : routines) {
+    const std::string range = hexAddress(r.First, digits) + "-" + hexAddress(r.Last, digits);
+    std::snprintf(line, sizeof line, "  %-*s  %s  %12llu  %5.1f%%\n", static_cast<int>(width), r.Name.c_str(),
+                  range.c_str(), static_cast<unsigned long long>(r.Runs),
+                  100.0 * static_cast<double>(r.Runs) / static_cast<double>(total));
     out += line;
   }
   return out;

@@ -10,6 +10,7 @@
 
 #include "processor/MemMap.h"
 #include "simulator/Coverage.h"
+#include "simulator/Profile.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik::sim {

@@ -7,9 +7,12 @@
 #include <QColor>
 #include <QLabel>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "assembler/Assembly.h"
+#include "assembler/Evaluator.h"
 #include "assembler/Defines.h"
 #include "assembler/SynPicoBlaze.h"
 #include "processor/Variant.h"
@@ -88,6 +91,16 @@ TSimulation::TSimulation(IWorkbench& workbench)
     pages_ = area.Pages;
     FrameRAMPanels = new TFrameRAMPanels(area.Dock);
     area.Dock->layout()->addWidget(FrameRAMPanels);
+    ProfileList = new QTreeWidget(area.Dock);
+    ProfileList->setObjectName(QStringLiteral("ProfileList"));
+    ProfileList->setHeaderLabels({tr("Profile"), tr("Range"), tr("Instructions"), tr("Share")});
+    ProfileList->setRootIsDecorated(false);
+    // A few rows under the pages, as the memory panels take that place too.
+    ProfileList->setMaximumHeight(ProfileList->fontMetrics().height() * 9);
+    ProfileList->header()->setStretchLastSection(false);
+    ProfileList->setToolTip(tr("The routines that ran, label to label, the most instructions first (Count Runs)"));
+    area.Dock->layout()->addWidget(ProfileList);
+    ProfileList->hide();
     FrameStatus->hide();
     FrameIOPanels->hide();
     TerminalPanel->hide();
@@ -115,6 +128,7 @@ TSimulation::TSimulation(IWorkbench& workbench)
         if (!attached_)
             return;
         attached_->Coverage = on ? std::make_shared<TCoverage>() : nullptr;
+        showProfile(*attached_);
         if (auto* document = dynamic_cast<TEditor*>(ActiveDocument.get()))
             RepaintLine(*document, -1);
     });
@@ -284,6 +298,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
     case dsInactive:
         ChipPanel->hide();
         StopwatchPanel->hide();
+        ProfileList->hide();
         FrameStatus->hide();
         FrameIOPanels->hide();
         TerminalPanel->hide();
@@ -453,6 +468,13 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
     std::string badDefine;
     if (!parseDefineList(readDefines(commands_.Store()), options.defines, badDefine))
         log("Defines: '" + badDefine + "' is no NAME=VALUE and is left out");
+    // The labels, for the profile.
+    labels_.clear();
+    options.onSymbols = [this](const SymbolTable& symbols) {
+        for (const SymbolTable::Entry& e : symbols.entries())
+            if (UnpackKind(e.Word) == skLabel)
+                labels_.push_back({e.Name, int(e.Word & 0x3FFFF)});
+    };
     options.beforeOutputs = [this, &document](const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger,
                                               AssembleOptions& decided) { checkTrust(document, assembler, debugger, decided); };
     const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,
@@ -593,9 +615,31 @@ void TSimulation::showStopwatch(const TPicoBlazeDebugger& simulator)
                                                                  steps - stopwatchSteps_, commands_.Frequency)));
 }
 
+void TSimulation::showProfile(const TPicoBlazeDebugger& simulator)
+{
+    ProfileList->setVisible(simulator.Coverage != nullptr);
+    if (!simulator.Coverage)
+        return;
+    uint64_t total = 0;
+    const std::vector<TRoutineRuns> routines = RoutineProfile(labels_, simulator, *simulator.Coverage, total);
+    const int digits = variantInfo(simulator.Variant()).addressDigits;
+    auto hex = [digits](int a) { return QStringLiteral("$%1").arg(a, digits, 16, QLatin1Char('0')).toUpper(); };
+    ProfileList->clear();
+    for (const TRoutineRuns& r : routines) {
+        auto* item = new QTreeWidgetItem(ProfileList);
+        item->setText(0, QString::fromStdString(r.Name));
+        item->setText(1, hex(r.First) + u'-' + hex(r.Last));
+        item->setText(2, QString::number(r.Runs));
+        item->setText(3, QString::number(100.0 * double(r.Runs) / double(total), 'f', 1) + u'%');
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
 void TSimulation::setTexts(const TPicoBlazeDebugger& simulator)
 {
     showStopwatch(simulator);
+    showProfile(simulator);
     ExecutionTexts t = executionTexts(simulator, commands_.Frequency);
     texts_ = {QString::fromStdString(t.instructions), QString::fromStdString(t.time), QString::fromStdString(t.pc),
               QString::fromStdString(t.sp), QString::fromStdString(t.stack)};

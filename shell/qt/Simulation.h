@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 // The simulation commands of the command module and the simulation side of
 // the documents: entering and leaving simulation, the handlers installed on
 // the simulator (log texts, debug views, the idle pass of a run, data
@@ -14,11 +15,13 @@
 
 #include "devices/OpenPorts.h"
 #include "processor/MemMap.h"
+#include "simulator/Profile.h"
 #include "shell/qt/DocumentServices.h"
 
 class QAction;
 class QBoxLayout;
 class QLabel;
+class QTreeWidget;
 class TCommandsDataModule;
 class IWorkbench;
 class TEditor;
@@ -58,6 +61,8 @@ public:
     // The status bar's stopwatch while simulating: instructions, clocks and
     // time since it was zeroed (a click on it, actZeroStopwatch, a reset).
     QLabel* StopwatchPanel;
+    // Count Runs: the routines that ran, label to label, the most first.
+    QTreeWidget* ProfileList;
     QAction* actZeroStopwatch;
 
     void AttachDebugger(tarvik::TPicoBlazeDebugger* simulator);
@@ -99,6 +104,7 @@ private:
     static void clearWarningMarks(TSynEditor& editor);
     void setTexts(const tarvik::TPicoBlazeDebugger& simulator);
     void zeroStopwatch();
+    void showProfile(const tarvik::TPicoBlazeDebugger& simulator);
     void showStopwatch(const tarvik::TPicoBlazeDebugger& simulator);
     // Before a source's outputs are written: asks whether a source that runs
     // EXEC or uses files outside its folder may, unless the answer for this
@@ -118,6 +124,8 @@ private:
     // was zeroed.
     int64_t stopwatchInstructions_ = 0;
     int64_t stopwatchSteps_ = 0;
+    // The code labels of the last assembly.
+    std::vector<tarvik::TCodeLabel> labels_;
     int accessDepth_ = 0;       // inside a data access of the simulator
     bool pendingFree_ = false;  // views to free once that access is over
     int runDepth_ = 0;          // inside a command that runs the simulator

@@ -4,6 +4,7 @@
 // the listing.
 #include <QLabel>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -116,6 +117,17 @@ TEST_F(StopwatchTest, CountRunsShowsHowOftenEachLineRanBesideTheListing)
         EXPECT_TRUE(text.startsWith(QStringLiteral("$00")) || text.startsWith(QStringLiteral("$3FF"))) << text.toStdString();
     }
     EXPECT_EQ(marginText(editor(), 6).trimmed(), QStringLiteral("$3FF"));  // ORG: no code, no count
+
+    // The routines that ran, label to label, the most first.
+    auto* profile = window->findChild<QTreeWidget*>(QStringLiteral("ProfileList"));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->isVisible());
+    QStringList rowsShown;
+    for (int i = 0; i < profile->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = profile->topLevelItem(i);
+        rowsShown << item->text(0) + u' ' + item->text(1) + u' ' + item->text(2) + u' ' + item->text(3);
+    }
+    EXPECT_EQ(rowsShown, (QStringList{"SPIN $002-$003 6 75.0%", "(start) $000-$001 2 25.0%"}));
     window->resize(1400, 640);
     idle();
     EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/count_runs.png")));
@@ -126,6 +138,7 @@ TEST_F(StopwatchTest, CountRunsShowsHowOftenEachLineRanBesideTheListing)
     commands().actCountRuns->setChecked(false);
     idle();
     EXPECT_EQ(simulator().Coverage, nullptr);
+    EXPECT_FALSE(profile->isVisible());
     EXPECT_EQ(marginText(editor(), 3).trimmed(), QStringLiteral("$002 $1C201"));
 }
 
