@@ -9,6 +9,7 @@
 #include "assembler/Exec.h"
 #include "assembler/HexWriter.h"
 #include "assembler/IncludeScan.h"
+#include "assembler/Macro.h"
 #include "assembler/MemWriter.h"
 #include "base/TextFile.h"
 #include "assembler/SynPicoBlaze.h"
@@ -43,16 +44,24 @@ class LogScope {
 // A line error, as a log line or to the caller's own report.
 void reportLineError(const AssembleOptions& options, const LogFn& log, const std::string& message,
                      const std::string& missingFile, int pass, const std::string& file, size_t index,
-                     const std::string& sourceLine, const std::string& text, const std::string& path = {}) {
+                     const std::string& sourceLine, const std::string& text, const std::string& path = {},
+                     const MacroOrigin* origin = nullptr) {
   const int line = static_cast<int>(index + 1);
   if (options.onLineError) {
-    LineError error{path, line, pass, sourceLine, text, message, missingFile};
+    LineError error{path, line, pass, sourceLine, text, message, missingFile, {}, 0};
     if (error.message.empty()) error.message = text.substr(1);  // an error the driver itself found
+    if (origin) {
+      error.macro = origin->macro;
+      error.macroLine = origin->macroLine;
+    }
     options.onLineError(error);
-  } else if (file.empty()) {
-    logLine(log, "line " + std::to_string(line) + ": " + text);
+    return;
+  }
+  const std::string suffix = origin ? inMacroSuffix(*origin) : std::string();
+  if (file.empty()) {
+    logLine(log, "line " + std::to_string(line) + ": " + text + suffix);
   } else {
-    logLine(log, "Include file:'" + file + "', line " + std::to_string(line) + ": " + text);
+    logLine(log, "Include file:'" + file + "', line " + std::to_string(line) + ": " + text + suffix);
   }
 }
 
@@ -162,6 +171,20 @@ void dropBlockRamReferences(TPicoBlazeDebugger& debugger) {
   }
 }
 
+// At an EXITM line of an expansion: when the line is assembled (no branch
+// not taken holds it), the conditions opened inside the expansion are closed
+// and the index of the line after the expansion is returned, else `next`.
+size_t afterExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass, size_t next) {
+  TAssemblyState& s = assembler.State();
+  if (!s.Conditions.empty() && !s.Conditions.back().active) return next;
+  for (size_t n = 0; n < origin.openConditions && !s.Conditions.empty(); ++n) {
+    if (pass == apSymbols && s.Conditions.back().record < s.ConditionRecords.size())
+      s.ConditionRecords[s.Conditions.back().record].closed = true;
+    s.Conditions.pop_back();
+  }
+  return origin.end;
+}
+
 }  // namespace
 
 bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
@@ -171,6 +194,21 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   bool result = true;
   assembler.SelectVariant(debugger.Variant());
   assembler.SetDefines(options.defines);
+  // A source with macros is assembled as its expansion; every line of it
+  // knows the source line it stands for.
+  MacroExpansion expansion;
+  const bool expanded = expandMacros(source, expansion);
+  const std::vector<std::string>& lines = expanded ? expansion.lines : source;
+  auto sourceIndex = [&](size_t i) { return expanded ? expansion.origin[i].source : i; };
+  auto lineError = [&](int pass, size_t i, const std::string& message, const std::string& file,
+                       const std::string& text) {
+    if (!expanded) {
+      reportLineError(options, log, message, file, pass, {}, i, source[i], text);
+      return;
+    }
+    const MacroOrigin& o = expansion.origin[i];
+    reportLineError(options, log, message, file, pass, {}, o.source, source[o.source], text, {}, &o);
+  };
 
   logLine(log, "Assembler Phase 1: building symbol table");
   dropBlockRamReferences(debugger);
@@ -186,9 +224,10 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   for (int round = 0;; ++round) {
     assembler.BeginAssembly(debugger);
     failed.clear();
-    for (size_t i = 0; i < source.size(); ++i) {
-      assembler.ScanSymbols(source[i], static_cast<int>(i), text, debugger);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      assembler.ScanSymbols(lines[i], static_cast<int>(i), text, debugger);
       if (isError(text)) failed.push_back({i, text, assembler.LastErrorMessage(), assembler.LastErrorFile()});
+      if (expanded && expansion.origin[i].exitm) i = afterExit(assembler, expansion.origin[i], apSymbols, i + 1) - 1;
     }
     if (!assembler.State().UnresolvedOrigin && round == 0) break;
     SymbolTable labels;
@@ -200,8 +239,15 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     if ((now == before && !assembler.State().UnresolvedOrigin) || round == 4) break;
     assembler.SetForwardLabels(std::move(labels));
   }
+  for (const MacroError& e : expansion.errors) {
+    MacroOrigin o;
+    o.macro = e.macro;
+    o.macroLine = e.macroLine;
+    reportLineError(options, log, {}, {}, 1, {}, e.source, source[e.source], "?" + e.word, {}, &o);
+    result = false;
+  }
   for (const Failed& f : failed) {
-    reportLineError(options, log, f.message, f.file, 1, {}, f.line, source[f.line], f.text);
+    lineError(1, f.line, f.message, f.file, f.text);
     result = false;
   }
   if (!scanIncludes(assembler, debugger, log, options)) result = false;
@@ -209,18 +255,42 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   logLine(log, "Assembler Phase 2: constructing opcodes");
   const TROMEntry empty{};
   for (int a = 0; a < debugger.ROMSize(); ++a) debugger.SetROM(a, empty);
+  const size_t listed = listing.size();
   listing.reserve(listing.size() + source.size());
-  for (size_t i = 0; i < source.size(); ++i) {
+  if (expanded) listing.resize(listed + source.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
     bool error = false;
-    assembler.AssembleLine(source[i], static_cast<int>(i), text, error, debugger);
-    listing.push_back(text);
+    assembler.AssembleLine(lines[i], static_cast<int>(i), text, error, debugger);
+    if (!expanded) {
+      listing.push_back(text);
+    } else {
+      // A use shows the first text of its expansion, or its first error.
+      std::string& entry = listing[listed + sourceIndex(i)];
+      if (entry.empty() || (error && !isError(entry))) entry = text;
+      if (expansion.origin[i].exitm) i = afterExit(assembler, expansion.origin[i], apAssemble, i + 1) - 1;
+    }
     if (error) {
-      reportLineError(options, log, assembler.LastErrorMessage(), assembler.LastErrorFile(), 2, {}, i, source[i], text);
+      lineError(2, i, assembler.LastErrorMessage(), assembler.LastErrorFile(), text);
       result = false;
     }
   }
-  if (!result) return false;
+  auto sourceLines = [&] {
+    // The program memory names the source lines, not those of the expansion.
+    if (!expanded) return;
+    TROMEntry entry;
+    for (int a = 0; a < debugger.ROMSize(); ++a) {
+      debugger.GetROM(a, entry);
+      if (entry.Line < 1 || static_cast<size_t>(entry.Line) > lines.size()) continue;
+      entry.Line = static_cast<int32_t>(sourceIndex(static_cast<size_t>(entry.Line) - 1) + 1);
+      debugger.SetROM(a, entry);
+    }
+  };
+  if (!result) {
+    sourceLines();
+    return false;
+  }
   assembler.FillUnusedWords(debugger);
+  sourceLines();
   if (options.onSymbols) options.onSymbols(assembler.Symbols());
 
   logLine(log, "Assembler Phase 3: building simulation objects");

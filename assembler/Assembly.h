@@ -26,6 +26,8 @@ struct LineError {
   std::string text;        // the pass text, as the listing shows it ("?Syntax")
   std::string message;     // the whole message ("'2147483648' is not a valid integer value")
   std::string missingFile; // for "Not found": the file that was looked for
+  std::string macro;       // the macro whose expansion failed there; empty for a line of the source
+  int macroLine = 0;       // 1-based line inside that macro's body
 };
 
 /// What the caller may change about a run. The IDE uses the defaults.

@@ -64,6 +64,16 @@ TConditionWord conditionWord(std::string_view text) {
 
 bool isConditionLine(std::string_view text) { return conditionWord(text) != cwNone; }
 
+int conditionDepthChange(std::string_view text) {
+  switch (conditionWord(text)) {
+    case cwIf:
+    case cwIfDef:
+    case cwIfNDef: return 1;
+    case cwEndIf: return -1;
+    default: return 0;
+  }
+}
+
 bool TSynPicoBlaze::conditionalLine(int pass, TLine& line, const std::string& text) {
   TAssemblyState& s = State_;
   if (line.Index < 1) {

@@ -10,4 +10,8 @@ namespace tarvik {
 /// label nor the name of a directive).
 bool isConditionLine(std::string_view text);
 
+/// +1 for a line that opens a condition (IF, IFDEF, IFNDEF), -1 for ENDIF,
+/// else 0.
+int conditionDepthChange(std::string_view text);
+
 }  // namespace tarvik
