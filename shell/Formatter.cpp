@@ -185,7 +185,8 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
       case tkSpace:  // never current here: every advance skips blanks
         break;
       default:  // tkUnknown, and tkSymbol, which the scanner never produces
-        out += '?';
+        // The dot of a macro's local name (".wait") stays as it is.
+        if (token != ".") out += '?';
         out += token;
         break;
     }
