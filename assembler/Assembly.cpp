@@ -195,10 +195,11 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   assembler.SelectVariant(debugger.Variant());
   assembler.SetDefines(options.defines);
   // A source with macros is assembled as its expansion; every line of it
-  // knows the source line it stands for.
+  // knows the source line it stands for. Whether there may be a definition
+  // is seen while pass 1 reads the source.
   MacroExpansion expansion;
-  const bool expanded = expandMacros(source, expansion);
-  const std::vector<std::string>& lines = expanded ? expansion.lines : source;
+  bool expanded = false;
+  const std::vector<std::string>* assembled = &source;
   auto sourceIndex = [&](size_t i) { return expanded ? expansion.origin[i].source : i; };
   auto lineError = [&](int pass, size_t i, const std::string& message, const std::string& file,
                        const std::string& text) {
@@ -220,14 +221,23 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   };
   std::vector<Failed> failed;
   std::string text;
+  bool mayDefine = false;
   assembler.SetForwardLabels({});
   for (int round = 0;; ++round) {
     assembler.BeginAssembly(debugger);
     failed.clear();
+    const std::vector<std::string>& lines = *assembled;
     for (size_t i = 0; i < lines.size(); ++i) {
       assembler.ScanSymbols(lines[i], static_cast<int>(i), text, debugger);
+      if (round == 0 && !expanded && !mayDefine) mayDefine = mayDefineMacro(lines[i]);
       if (isError(text)) failed.push_back({i, text, assembler.LastErrorMessage(), assembler.LastErrorFile()});
       if (expanded && expansion.origin[i].exitm) i = afterExit(assembler, expansion.origin[i], apSymbols, i + 1) - 1;
+    }
+    if (round == 0 && mayDefine && !expanded && expandMacros(source, expansion)) {
+      expanded = true;
+      assembled = &expansion.lines;
+      round = -1;  // again, over the expansion
+      continue;
     }
     if (!assembler.State().UnresolvedOrigin && round == 0) break;
     SymbolTable labels;
@@ -255,6 +265,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   logLine(log, "Assembler Phase 2: constructing opcodes");
   const TROMEntry empty{};
   for (int a = 0; a < debugger.ROMSize(); ++a) debugger.SetROM(a, empty);
+  const std::vector<std::string>& lines = *assembled;
   const size_t listed = listing.size();
   listing.reserve(listing.size() + source.size());
   if (expanded) listing.resize(listed + source.size());

@@ -34,7 +34,7 @@ bool sameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-TConditionWord conditionWord(std::string_view text) {
+[[gnu::always_inline]] inline TConditionWord conditionWord(std::string_view text) {
   text = skipSpace(text);
   // Every line passes here: most are let go at their first letter.
   if (text.empty() || ((text[0] | 0x20) != 'i' && (text[0] | 0x20) != 'e')) return cwNone;

@@ -267,26 +267,31 @@ class Expander {
 
 // Whether the second word of the line may be MACRO: every line of every
 // source passes here, and most are let go within their first word.
-bool mayDefine(const std::string& text) {
+}  // namespace
+
+bool mayDefineMacro(const std::string& text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  if (p == end || !isWordStart(*p)) return false;
-  while (p < end && isWordChar(*p)) ++p;
+  // Plain ASCII tests: this runs on every line of every source.
+  auto word = [](char c) {
+    const unsigned char l = static_cast<unsigned char>(c | 0x20);
+    return (l >= 'a' && l <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  if (p == end || !word(*p) || (*p >= '0' && *p <= '9')) return false;
+  while (p < end && word(*p)) ++p;
   if (p == end || (*p != ' ' && *p != '\t')) return false;
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   return end - p >= 5 && (p[0] | 0x20) == 'm' && (p[1] | 0x20) == 'a' && (p[2] | 0x20) == 'c' &&
          (p[3] | 0x20) == 'r' && (p[4] | 0x20) == 'o';
 }
 
-}  // namespace
-
 bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out) {
   // First the definitions: a header counts only with its ENDM below it.
   std::map<std::string, Macro> macros;
   std::vector<bool> definition;
   for (size_t i = 0; i < source.size(); ++i) {
-    if (!mayDefine(source[i])) continue;
+    if (!mayDefineMacro(source[i])) continue;
     const std::optional<Header> h = definitionHeader(source[i]);
     if (!h) continue;
     size_t end = i + 1;

@@ -44,6 +44,10 @@ inline constexpr char kLocalMarker = '.';
 /// untouched, when the source defines no macro: it is then assembled as it is.
 bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out);
 
+/// Whether the line may be the header of a definition (its second word is
+/// MACRO): cheap, for the assembler to look at while it reads the line anyway.
+bool mayDefineMacro(const std::string& text);
+
 /// Appends " (in macro NAME, line N)" when `origin` lies in a macro.
 std::string inMacroSuffix(const MacroOrigin& origin);
 
