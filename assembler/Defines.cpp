@@ -1,6 +1,8 @@
 // Reading -D NAME=VALUE.
 #include "assembler/Defines.h"
 
+#include "base/NumberText.h"
+
 #include <cctype>
 
 namespace tarvik {
@@ -16,28 +18,9 @@ bool parseDefine(std::string_view text, TDefine& define) {
     std::string_view digits = text.substr(eq + 1);
     const bool negative = digits.starts_with("-");
     if (negative) digits.remove_prefix(1);
-    unsigned base = 10;
-    if (digits.starts_with("$")) {
-      base = 16;
-      digits.remove_prefix(1);
-    } else if (digits.starts_with("0x") || digits.starts_with("0X")) {
-      base = 16;
-      digits.remove_prefix(2);
-    } else if (digits.starts_with("%")) {
-      base = 2;
-      digits.remove_prefix(1);
-    }
-    if (digits.empty()) return false;
-    uint64_t v = 0;
-    for (char c : digits) {
-      unsigned d = 99;
-      if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-      else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-      if (d >= base) return false;
-      v = v * base + d;
-      if (v > 0xFFFFFFFFu) return false;
-    }
+    const Number n = parseNumber(digits);
+    if (n.state != Number::ok || n.value > 0xFFFFFFFFu) return false;
+    const uint64_t v = n.value;
     if (negative && v > 0x80000000u) return false;
     value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   }
