@@ -171,6 +171,8 @@ void dropBlockRamReferences(TPicoBlazeDebugger& debugger) {
   }
 }
 
+}  // namespace
+
 // At an EXITM line of an expansion: when the line is assembled (no branch
 // not taken holds it), the conditions opened inside the expansion are closed
 // and the index of the line after the expansion is returned, else `next`.
@@ -184,8 +186,6 @@ size_t afterExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass, 
   }
   return origin.end;
 }
-
-}  // namespace
 
 bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
               TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,

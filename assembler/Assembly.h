@@ -86,4 +86,12 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
               TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,
               const AssembleOptions& options = {});
 
+struct MacroOrigin;
+
+/// At an EXITM line of an expansion in pass `pass`: when the line is
+/// assembled (no branch not taken holds it), the conditions opened inside
+/// the expansion are closed and the index of the line after the expansion is
+/// returned, else `next`.
+size_t afterExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass, size_t next);
+
 }  // namespace tarvik

@@ -86,7 +86,7 @@ std::optional<Header> definitionHeader(std::string_view text) {
   for (;;) {
     const std::string_view p = takeWord(s);
     if (p.empty()) return std::nullopt;
-    h.params.push_back(upper(p));
+    h.params.emplace_back(p);
     s = skipSpace(s);
     if (endsHere(s)) return h;
     if (s.front() != ',') return std::nullopt;
@@ -190,25 +190,16 @@ class Expander {
   }
 
   void findUse(const std::string& text, const Macro*& macro, std::string_view& label, std::string_view& rest) const {
-    std::string_view s = skipSpace(text);
-    std::string_view word = takeWord(s);
+    size_t column = 0;
+    const std::string_view word = macroUseWord(text, column);
     if (word.empty()) return;
-    std::string_view after = skipSpace(s);
-    if (!after.empty() && after.front() == ':') {
-      label = word;
-      s = skipSpace(after.substr(1));
-      word = takeWord(s);
-      if (word.empty()) return;
-    }
-    if (!s.empty() && s.front() != ' ' && s.front() != '\t' && s.front() != ';') return;
     const auto it = macros_.find(upper(word));
     if (it == macros_.end()) return;
-    // `name EQU 5` defines a name, whatever macro shares it.
-    std::string_view next = skipSpace(s);
-    const std::string_view nextWord = takeWord(next);
-    if (!nextWord.empty() && stmt::directiveOf(nextWord) >= 0) return;
+    const std::string_view before = std::string_view(text).substr(0, column);
+    std::string_view s = skipSpace(before);
+    label = takeWord(s);
     macro = &it->second;
-    rest = s;
+    rest = std::string_view(text).substr(column + word.size());
   }
 
   // The body line with parameters replaced and local names made unique.
@@ -286,23 +277,52 @@ bool mayDefineMacro(const std::string& text) {
          (p[3] | 0x20) == 'r' && (p[4] | 0x20) == 'o';
 }
 
-bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out) {
-  // First the definitions: a header counts only with its ENDM below it.
-  std::map<std::string, Macro> macros;
-  std::vector<bool> definition;
+std::string_view macroUseWord(std::string_view text, size_t& column) {
+  std::string_view s = skipSpace(text);
+  std::string_view word = takeWord(s);
+  if (word.empty()) return {};
+  std::string_view after = skipSpace(s);
+  if (!after.empty() && after.front() == ':') {
+    s = skipSpace(after.substr(1));
+    word = takeWord(s);
+    if (word.empty()) return {};
+  }
+  if (!s.empty() && s.front() != ' ' && s.front() != '\t' && s.front() != ';') return {};
+  // `name EQU 5` defines a name, whatever macro shares it.
+  std::string_view next = skipSpace(s);
+  const std::string_view nextWord = takeWord(next);
+  if (!nextWord.empty() && stmt::directiveOf(nextWord) >= 0) return {};
+  column = static_cast<size_t>(word.data() - text.data());
+  return word;
+}
+
+std::vector<MacroDefinition> findMacroDefinitions(const std::vector<std::string>& source) {
+  std::vector<MacroDefinition> found;
   for (size_t i = 0; i < source.size(); ++i) {
     if (!mayDefineMacro(source[i])) continue;
-    const std::optional<Header> h = definitionHeader(source[i]);
+    std::optional<Header> h = definitionHeader(source[i]);
     if (!h) continue;
     size_t end = i + 1;
     while (end < source.size() && !isLineOf(source[end], "ENDM")) ++end;
     if (end == source.size()) continue;
-    Macro m{h->name, h->params, {source.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                  source.begin() + static_cast<std::ptrdiff_t>(end)}};
-    macros.insert_or_assign(upper(h->name), std::move(m));
-    definition.resize(source.size(), false);
-    for (size_t j = i; j <= end; ++j) definition[j] = true;
+    const size_t column = source[i].find_first_not_of(" \t");
+    found.push_back({std::move(h->name), std::move(h->params), i, end, column});
     i = end;
+  }
+  return found;
+}
+
+bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out) {
+  // First the definitions: a header counts only with its ENDM below it.
+  std::map<std::string, Macro> macros;
+  std::vector<bool> definition;
+  for (MacroDefinition& d : findMacroDefinitions(source)) {
+    for (std::string& p : d.params) p = upper(p);
+    Macro m{d.name, std::move(d.params), {source.begin() + static_cast<std::ptrdiff_t>(d.header) + 1,
+                                          source.begin() + static_cast<std::ptrdiff_t>(d.end)}};
+    macros.insert_or_assign(upper(d.name), std::move(m));
+    definition.resize(source.size(), false);
+    for (size_t j = d.header; j <= d.end; ++j) definition[j] = true;
   }
   if (macros.empty()) return false;
   out = {};

@@ -40,6 +40,25 @@ inline constexpr int kMacroDepthLimit = 16;
 /// expansion: `.loop` becomes `__M7_loop` in the seventh expansion.
 inline constexpr char kLocalMarker = '.';
 
+/// A definition in a source: `name MACRO p1, p2` on line `header`, its
+/// ENDM on line `end` (0-based), the lines between them its body.
+struct MacroDefinition {
+  std::string name;                 // as written
+  std::vector<std::string> params;  // as written
+  size_t header = 0;
+  size_t end = 0;
+  size_t nameColumn = 0;  // byte offset of the name in the header line
+};
+
+/// The definitions of `source` in source order, as expandMacros reads them:
+/// a header counts only with an ENDM line below it.
+std::vector<MacroDefinition> findMacroDefinitions(const std::vector<std::string>& source);
+
+/// The word of a line that stands where a use names its macro: the first
+/// word, or the one after `label:`, unless a directive follows it (`name EQU
+/// 5`). Empty when the line has none; `column` is its byte offset.
+std::string_view macroUseWord(std::string_view text, size_t& column);
+
 /// Expands the macros of `source` into `out`. Returns false, leaving `out`
 /// untouched, when the source defines no macro: it is then assembled as it is.
 bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out);

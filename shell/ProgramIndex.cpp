@@ -9,6 +9,8 @@
 #include <utility>
 #include <cstdio>
 
+#include "assembler/Assembly.h"
+#include "assembler/BlockWords.h"
 #include "assembler/ErrorWords.h"
 #include "assembler/IncludeScan.h"
 #include "assembler/Evaluator.h"
@@ -184,6 +186,7 @@ std::string LineDiagnostic::text(const std::vector<std::string>& files) const {
   std::string explained = word;
   const std::string_view why = errorExplanation(word);
   if (!why.empty()) explained += ": " + std::string(why);
+  if (!inMacro.empty()) return explained + inMacro;
   if (file < 0 || static_cast<size_t>(file) >= files.size()) return explained;
   if (fileLine < 0) return "In " + files[static_cast<size_t>(file)] + ": " + word;
   return "In " + files[static_cast<size_t>(file)] + ", line " + std::to_string(fileLine + 1) + ": " + explained;
@@ -210,7 +213,21 @@ bool ProgramIndex::isKeyword(std::string_view word) {
   const std::string upper = upperCase(word);
   for (int d = 0; d < kAllDirectiveCount; ++d)
     if (upperCase(directiveKeyword(d)) == upper) return true;
+  for (const BlockWord& b : BlockWords)
+    if (b.word == upper) return true;
   return false;
+}
+
+bool ProgramIndex::isMacro(std::string_view word) const {
+  const SymbolDefinition* d = definition(word);
+  return d && d->role == SymbolRole::Macro;
+}
+
+std::vector<std::string> ProgramIndex::macroNames() const {
+  std::vector<std::string> names;
+  for (const SymbolDefinition& d : definitions)
+    if (d.role == SymbolRole::Macro) names.push_back(upperCase(d.name));
+  return names;
 }
 
 int ProgramIndex::registerNamed(std::string_view word) const {
@@ -226,7 +243,13 @@ std::string ProgramIndex::hoverText(std::string_view word) const {
   const VariantInfo& info = variantInfo(variant);
   if (const SymbolDefinition* d = definition(word)) {
     std::string text = d->name;
-    if (!d->known) {
+    if (d->role == SymbolRole::Macro) {
+      text += " MACRO";
+      for (size_t p = 0; p < d->params.size(); ++p) text += (p == 0 ? " " : ", ") + d->params[p];
+      for (const std::string& line : d->body) text += "\n    " + line;
+      if (d->bodyLines > static_cast<int>(d->body.size())) text += "\n    ...";
+      text += "\nENDM";
+    } else if (!d->known) {
       text += d->role == SymbolRole::Label ? ": label, its line has an error" : ": its definition has an error";
     } else {
       switch (d->role) {
@@ -235,6 +258,7 @@ std::string ProgramIndex::hoverText(std::string_view word) const {
           text += " = " + hexValue(static_cast<uint32_t>(d->value), 2) + " (" + std::to_string(d->value) + ")";
           break;
         case SymbolRole::RegisterAlias: text += " = register " + registerName(d->value, variant); break;
+        case SymbolRole::Macro: break;
         case SymbolRole::MapName:
           if (d->constantPort)
             text += ": constant port k" + std::to_string(d->value);
@@ -270,6 +294,7 @@ std::vector<std::string> ProgramIndex::completionWords() const {
   // The directives that set up a Picoblaze 6 core exist only there.
   const int directives = variant == TPicoBlazeVariant::pbt6 ? kAllDirectiveCount : kDirectiveCount;
   for (int d = 0; d < directives; ++d) words.push_back(upperCase(directiveKeyword(d)));
+  for (const BlockWord& b : BlockWords) words.emplace_back(b.word);
   for (const NamedValue& c : ConditionSymbols) words.emplace_back(c.name);
   for (const NamedValue& o : OptionSymbols) words.emplace_back(o.name);
   for (const SymbolDefinition& d : definitions) words.push_back(d.name);
@@ -305,6 +330,11 @@ void ProgramIndexer::restart(std::vector<std::string> lines, TPicoBlazeVariant v
   index_.lines = std::move(lines);
   includeLine_.clear();
   passText_.clear();
+  expanded_ = false;
+  expansion_ = {};
+  macros_.clear();
+  macroOfLine_.clear();
+  scanned_ = 0;
   next_ = 0;
   if (!isValidVariant(variant)) {
     stage_ = Stage::Done;
@@ -323,13 +353,21 @@ void ProgramIndexer::begin() {
   assembler_->Log = nullptr;  // a block RAM's init file failure is not logged here
   assembler_->SelectVariant(variant);
   assembler_->BeginAssembly(*simulator_);
-  passText_.resize(index_.lines.size());
+  macros_ = findMacroDefinitions(index_.lines);
+  if (!macros_.empty()) {
+    expanded_ = expandMacros(index_.lines, expansion_);
+    macroOfLine_.assign(index_.lines.size(), -1);
+    for (size_t m = 0; m < macros_.size(); ++m)
+      for (size_t k = macros_[m].header; k <= macros_[m].end; ++k) macroOfLine_[k] = static_cast<int>(m);
+  }
+  passText_.resize(passLines().size());
   index_.uses.reserve(index_.lines.size() * 2);
   index_.definitions.reserve(index_.lines.size() / 2);
   stage_ = Stage::Symbols;
 }
 
-void ProgramIndexer::addDiagnostic(int markLine, int file, int fileLine, const std::string& text) {
+void ProgramIndexer::addDiagnostic(int markLine, int file, int fileLine, const std::string& text,
+                                   std::string inMacro) {
   LineDiagnostic d;
   d.place.line = markLine;
   if (markLine >= 0 && static_cast<size_t>(markLine) < index_.lines.size()) {
@@ -341,13 +379,62 @@ void ProgramIndexer::addDiagnostic(int markLine, int file, int fileLine, const s
   d.file = file;
   d.fileLine = fileLine;
   d.word = isError(text) ? text.substr(1) : text;
+  d.inMacro = std::move(inMacro);
   index_.diagnostics.push_back(std::move(d));
+}
+
+size_t ProgramIndexer::sourceLineOf(size_t passLine) const {
+  return expanded_ && passLine < expansion_.origin.size() ? expansion_.origin[passLine].source : passLine;
+}
+
+void ProgramIndexer::addPassDiagnostic(size_t passLine, const std::string& text) {
+  if (!expanded_ || passLine >= expansion_.origin.size()) {
+    addDiagnostic(static_cast<int>(passLine), -1, 0, text);
+    return;
+  }
+  const MacroOrigin& o = expansion_.origin[passLine];
+  addDiagnostic(static_cast<int>(o.source), -1, 0, text, inMacroSuffix(o));
+}
+
+void ProgramIndexer::scanSourceLinesUpTo(size_t line) {
+  for (; scanned_ <= line && scanned_ < index_.lines.size(); ++scanned_) {
+    const int m = macroOfLine_.empty() ? -1 : macroOfLine_[scanned_];
+    const std::string& text = index_.lines[scanned_];
+    if (m < 0) {
+      scanLine(-1, static_cast<int>(scanned_), text);
+      continue;
+    }
+    const MacroDefinition& macro = macros_[static_cast<size_t>(m)];
+    if (scanned_ == macro.header)
+      addMacroDefinition(-1, macro, index_.lines);
+    else if (scanned_ != macro.end)
+      scanLine(-1, static_cast<int>(scanned_), text, &macro);
+  }
+}
+
+void ProgramIndexer::addMacroDefinition(int file, const MacroDefinition& macro, const std::vector<std::string>& lines) {
+  // Up to this many lines of the body show in the hover text.
+  constexpr size_t kShownBodyLines = 6;
+  SymbolDefinition d;
+  d.name = macro.name;
+  d.role = SymbolRole::Macro;
+  d.place = {file, static_cast<int>(macro.header), static_cast<int>(macro.nameColumn), static_cast<int>(macro.name.size())};
+  d.directive = drMacro;
+  d.known = true;
+  d.params = macro.params;
+  d.bodyLines = static_cast<int>(macro.end - macro.header - 1);
+  for (size_t k = macro.header + 1; k < macro.end && d.body.size() < kShownBodyLines; ++k) {
+    size_t start = 0;
+    d.body.emplace_back(trimmed(lines[k], start));
+  }
+  index_.uses.push_back({upperCase(d.name), d.place});
+  index_.definitions.push_back(std::move(d));
 }
 
 // The names of one line as pass 1 finds them: an identifier before ":" is a
 // label, one before EQU or a map directive is that directive's name; every
 // identifier is a use.
-void ProgramIndexer::scanLine(int file, int line, std::string_view text) {
+void ProgramIndexer::scanLine(int file, int line, std::string_view text, const MacroDefinition* body) {
   TPicoBlazeScanner& s = *scanner_;
   s.SetLine(text, line);
   while (s.GetTokenKind() != tkNull) {
@@ -357,14 +444,33 @@ void ProgramIndexer::scanLine(int file, int line, std::string_view text) {
     }
     const SourcePlace place{file, line, s.GetTokenPos(), s.GetTokenLength()};
     const std::string name(s.GetToken());
+    if (body) {
+      // Each expansion gives a local name (".loop") its own spelling, and
+      // a parameter stands for what a use writes there.
+      const bool local = place.column > 0 && text[static_cast<size_t>(place.column) - 1] == kLocalMarker;
+      const std::string key = upperCase(name);
+      const bool parameter = std::any_of(body->params.begin(), body->params.end(),
+                                         [&](const std::string& p) { return upperCase(p) == key; });
+      if (!local && !parameter) index_.uses.push_back({key, place});
+      s.NextNonSpace();
+      continue;
+    }
     index_.uses.push_back({upperCase(name), place});
     s.NextNonSpace();
+    auto define = [&](SymbolRole role, int directive) {
+      SymbolDefinition d;
+      d.name = name;
+      d.role = role;
+      d.place = place;
+      d.directive = directive;
+      index_.definitions.push_back(std::move(d));
+    };
     if (s.GetTokenKind() == tkColon) {
-      index_.definitions.push_back({name, SymbolRole::Label, place, -1, false, 0});
+      define(SymbolRole::Label, -1);
     } else if (s.GetTokenKind() == tkDirective) {
       const int d = directiveOf(s.GetToken());
-      if (d == drEqu) index_.definitions.push_back({name, SymbolRole::Constant, place, d, false, 0});
-      else if (isMapDirective(d)) index_.definitions.push_back({name, SymbolRole::MapName, place, d, false, 0});
+      if (d == drEqu) define(SymbolRole::Constant, d);
+      else if (isMapDirective(d)) define(SymbolRole::MapName, d);
       if (d == drDsOut && index_.variant == TPicoBlazeVariant::pbt6) {
         s.NextNonSpace();  // the operand, then read as a use like any other name
         const std::string_view port = s.GetToken();
@@ -392,12 +498,13 @@ void ProgramIndexer::scanIncludeFile(size_t n) {
         scanLine(file, static_cast<int>(j), lines[j]);
       });
   if (!readable) addDiagnostic(markLine, file, -1, error);
+  for (const MacroDefinition& macro : findMacroDefinitions(lines)) addMacroDefinition(file, macro, lines);
 }
 
 bool ProgramIndexer::step(int lineBudget) {
   int budget = std::max(1, lineBudget);
-  const size_t count = index_.lines.size();
   while (budget > 0 && running()) {
+    const size_t count = passLines().size();
     switch (stage_) {
       case Stage::Symbols:
         if (next_ >= count && (assembler_->State().UnresolvedOrigin || forwardRounds_ > 0) && forwardRounds_ < 4) {
@@ -417,12 +524,19 @@ bool ProgramIndexer::step(int lineBudget) {
           }
         }
         if (next_ >= count) {
+          scanSourceLinesUpTo(index_.lines.size());
+          for (const MacroError& e : expansion_.errors) {
+            MacroOrigin o;
+            o.macro = e.macro;
+            o.macroLine = e.macroLine;
+            addDiagnostic(static_cast<int>(e.source), -1, 0, "?" + e.word, inMacroSuffix(o));
+          }
           stage_ = Stage::Includes;
           next_ = 0;
           break;
         } else {
           const size_t before = assembler_->Includes().size();
-          assembler_->ScanSymbols(index_.lines[next_], static_cast<int>(next_), passText_[next_], *simulator_);
+          assembler_->ScanSymbols(passLines()[next_], static_cast<int>(next_), passText_[next_], *simulator_);
           // Each file is read once, marked at the line that first names it.
           const std::vector<std::string>& includes = assembler_->Includes();
           const std::vector<std::string>& paths = assembler_->IncludePaths();
@@ -430,11 +544,13 @@ bool ProgramIndexer::step(int lineBudget) {
             if (std::find(index_.filePaths.begin(), index_.filePaths.end(), paths[i]) == index_.filePaths.end()) {
               index_.files.push_back(includes[i]);
               index_.filePaths.push_back(paths[i]);
-              includeLine_.push_back(static_cast<int>(next_));
+              includeLine_.push_back(static_cast<int>(sourceLineOf(next_)));
             }
-          if (isError(passText_[next_])) addDiagnostic(static_cast<int>(next_), -1, 0, passText_[next_]);
-          scanLine(-1, static_cast<int>(next_), index_.lines[next_]);
-          ++next_;
+          if (isError(passText_[next_])) addPassDiagnostic(next_, passText_[next_]);
+          scanSourceLinesUpTo(sourceLineOf(next_));
+          next_ = expanded_ && expansion_.origin[next_].exitm
+                      ? afterExit(*assembler_, expansion_.origin[next_], apSymbols, next_ + 1)
+                      : next_ + 1;
           --budget;
         }
         break;
@@ -462,9 +578,11 @@ bool ProgramIndexer::step(int lineBudget) {
         } else {
           std::string text;
           bool error = false;
-          assembler_->AssembleLine(index_.lines[next_], static_cast<int>(next_), text, error, *simulator_);
-          if (error && text != passText_[next_]) addDiagnostic(static_cast<int>(next_), -1, 0, text);
-          ++next_;
+          assembler_->AssembleLine(passLines()[next_], static_cast<int>(next_), text, error, *simulator_);
+          if (error && text != passText_[next_]) addPassDiagnostic(next_, text);
+          next_ = expanded_ && expansion_.origin[next_].exitm
+                      ? afterExit(*assembler_, expansion_.origin[next_], apAssemble, next_ + 1)
+                      : next_ + 1;
           --budget;
         }
         break;
@@ -486,6 +604,7 @@ void ProgramIndexer::finish() {
     const uint32_t kind = UnpackKind(*word);
     d.value = UnpackValue(*word);
     switch (d.role) {
+      case SymbolRole::Macro: break;
       case SymbolRole::Label: d.known = kind == skLabel; break;
       case SymbolRole::MapName: d.known = kind == skConstant; break;
       case SymbolRole::Constant:

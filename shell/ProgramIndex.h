@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assembler/Macro.h"
 #include "processor/Variant.h"
 
 namespace tarvik {
@@ -55,9 +56,11 @@ struct LineDiagnostic {
   int file = -1;      // include file of the error, -1 for the document
   int fileLine = 0;
   std::string word;   // as reported after "?", e.g. "Syntax"
+  std::string inMacro;  // " (in macro NAME, line N)" for a line of an expansion
 
   /// "Syntax: <explanation>", prefixed by "In <file>, line N: " for an error
-  /// inside an include file.
+  /// inside an include file; an error inside an expansion, marked at the
+  /// use, ends with inMacro.
   std::string text(const std::vector<std::string>& files) const;
 };
 
@@ -66,6 +69,7 @@ enum class SymbolRole : uint8_t {
   Constant,       // name EQU value
   RegisterAlias,  // name EQU register
   MapName,        // name DSIN/DSOUT/DSIO/DS/DSRAM/DSROM/BROM port
+  Macro,          // name MACRO p1, p2 ... ENDM
 };
 
 struct SymbolDefinition {
@@ -76,6 +80,10 @@ struct SymbolDefinition {
   bool known = false;  // the symbol table holds it with this role's kind
   int32_t value = 0;   // address, EQU value, register number, port or start address
   bool constantPort = false;  // Picoblaze 6: DSOUT kN, constant port N of OUTK
+  // A macro: its parameters as written and the first lines of its body.
+  std::vector<std::string> params;
+  std::vector<std::string> body;
+  int bodyLines = 0;  // lines between MACRO and ENDM
 };
 
 /// An identifier of the source: a use or the definition itself.
@@ -102,16 +110,23 @@ struct ProgramIndex {
   /// The register `word` names on the index's variant: a register (s0, sA,
   /// s1F) or a name given to one; -1 for anything else.
   int registerNamed(std::string_view word) const;
-  /// Whether `word` (any case) is a mnemonic or a directive.
+  /// Whether `word` (any case) is a mnemonic, a directive or a word of
+  /// macros and conditional assembly (MACRO, ENDM, IF, ...).
   static bool isKeyword(std::string_view word);
+  /// Whether `word` (any case) names a macro the program defines.
+  bool isMacro(std::string_view word) const;
+  /// The upper-case names of the program's macros.
+  std::vector<std::string> macroNames() const;
   /// Every identifier spelled `name` (any case), the definition included.
   std::vector<SourcePlace> references(std::string_view name) const;
   /// The text shown when the mouse rests on `word`: a symbol's value and
-  /// where it is defined, a register with its alias, a mnemonic's operand
-  /// forms. Empty for anything else.
+  /// where it is defined, a macro's header and the first lines of its body,
+  /// a register with its alias, a mnemonic's operand forms. Empty for
+  /// anything else.
   std::string hoverText(std::string_view word) const;
   /// The words completion offers: the variant's mnemonics and registers,
-  /// the directives and conditions, and the program's own names. Sorted
+  /// the directives, the words of macros and conditional assembly, the
+  /// conditions, and the program's own names (macros among them). Sorted
   /// case-insensitively, without duplicates.
   std::vector<std::string> completionWords() const;
   /// Document lines that have at least one diagnostic.
@@ -149,10 +164,18 @@ class ProgramIndexer {
   enum class Stage { Idle, Symbols, Includes, Opcodes, Done };
   void begin();
   void restart(std::vector<std::string> lines, TPicoBlazeVariant variant);
-  void scanLine(int file, int line, std::string_view text);
+  // `body`: the line lies in that macro's body, where names are uses only
+  // and its parameters and local names are no names of the program.
+  void scanLine(int file, int line, std::string_view text, const MacroDefinition* body = nullptr);
+  void addMacroDefinition(int file, const MacroDefinition& macro, const std::vector<std::string>& lines);
+  const std::vector<std::string>& passLines() const { return expanded_ ? expansion_.lines : index_.lines; }
   void scanIncludeFile(size_t n);
   void finish();
-  void addDiagnostic(int markLine, int file, int fileLine, const std::string& text);
+  void addDiagnostic(int markLine, int file, int fileLine, const std::string& text, std::string inMacro = {});
+  // A line of pass 1 or 2, with the source line and macro line it stands for.
+  void addPassDiagnostic(size_t passLine, const std::string& text);
+  void scanSourceLinesUpTo(size_t line);
+  size_t sourceLineOf(size_t passLine) const;
 
   std::unique_ptr<TSynPicoBlaze> assembler_;
   std::unique_ptr<TPicoBlazeScanner> scanner_;
@@ -161,7 +184,13 @@ class ProgramIndexer {
   Stage stage_ = Stage::Idle;
   size_t next_ = 0;                  // next line (Symbols, Opcodes) or include file
   std::vector<int> includeLine_;     // document line that first named each include file
-  std::vector<std::string> passText_;  // pass-1 text per document line
+  std::vector<std::string> passText_;  // pass-1 text per pass line
+  // A document with macros is assembled as its expansion: the pass lines.
+  bool expanded_ = false;
+  MacroExpansion expansion_;
+  std::vector<MacroDefinition> macros_;   // the document's definitions
+  std::vector<int> macroOfLine_;          // per document line: index into macros_, -1 outside
+  size_t scanned_ = 0;                    // document lines whose names are recorded
   int forwardRounds_ = 0;              // extra symbol rounds for an ORG naming a later label
 };
 

@@ -374,6 +374,7 @@ struct Server::Impl {
           kind = symbol_kind::kProperty;
           detail = upperCase(directiveKeyword(s.directive));
           break;
+        case SymbolRole::Macro: detail = "MACRO"; break;
       }
       const int line = s.place.line;
       symbols.push_back(
@@ -410,6 +411,7 @@ struct Server::Impl {
             case SymbolRole::Constant: item["kind"] = completion_kind::kConstant; break;
             case SymbolRole::RegisterAlias: item["kind"] = completion_kind::kVariable; break;
             case SymbolRole::MapName: item["kind"] = completion_kind::kProperty; break;
+            case SymbolRole::Macro: item["kind"] = completion_kind::kFunction; break;
           }
           item["detail"] = firstLine(index.hoverText(word));
         } else if ((word[0] == 's') && word.size() == size_t(1 + registerDigits) &&
