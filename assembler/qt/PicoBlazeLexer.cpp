@@ -3,8 +3,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "assembler/BlockWords.h"
+#include "assembler/Macro.h"
 #include "assembler/qt/LineTokens.h"
 #include "base/DefaultFont.h"
 
@@ -40,6 +43,14 @@ PicoBlazeLexer::~PicoBlazeLexer() = default;
 void PicoBlazeLexer::setExtensionKeywords(bool on) {
   if (Tokens_.ExtensionKeywords() == on) return;
   Tokens_.SetExtensionKeywords(on);
+  if (QsciScintilla* e = editor()) e->recolor();
+}
+
+void PicoBlazeLexer::setMacroNames(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (names == MacroNames_) return;
+  MacroNames_ = std::move(names);
   if (QsciScintilla* e = editor()) e->recolor();
 }
 
@@ -143,10 +154,28 @@ void PicoBlazeLexer::styleText(int start, int end) {
     while (lineEnd < length && text[lineEnd] != '\n') ++lineEnd;
     if (lineEnd < length) ++lineEnd;  // the LF belongs to its line
     const long lineLength = lineEnd - lineStart;
-    forEachLineToken(Tokens_, std::string_view(text + lineStart, static_cast<size_t>(lineLength)),
-                     static_cast<int>(lineNumber), [&](int attribute, size_t, size_t count) {
-                       add(attribute == kNoAttribute ? kPlainStyle : attribute, static_cast<long>(count));
-                     });
+    const std::string_view line(text + lineStart, static_cast<size_t>(lineLength));
+    // The one word of the line coloured by its place, if any.
+    std::string_view bare = line;
+    while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.remove_suffix(1);
+    size_t placeColumn = 0, placeLength = 0;
+    int placeStyle = kPlainStyle;
+    if (blockWordOfLine(bare, placeColumn, placeLength)) {
+      placeStyle = atDirec;
+    } else if (!MacroNames_.empty()) {
+      const std::string_view word = macroUseWord(bare, placeColumn);
+      std::string upper(word);
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!word.empty() && std::binary_search(MacroNames_.begin(), MacroNames_.end(), upper)) {
+        placeLength = word.size();
+        placeStyle = atKey;
+      }
+    }
+    forEachLineToken(Tokens_, line, static_cast<int>(lineNumber), [&](int attribute, size_t offset, size_t count) {
+      if (placeLength > 0 && offset == placeColumn && count == placeLength) attribute = placeStyle;
+      add(attribute == kNoAttribute ? kPlainStyle : attribute, static_cast<long>(count));
+    });
     lineStart = lineEnd;
   }
   if (runLength > 0) setStyling(static_cast<int>(runLength), runStyle);

@@ -6,11 +6,22 @@
 #include <QFont>
 #include <Qsci/qscilexercustom.h>
 
+#include <string>
+#include <vector>
+
 #include "assembler/Scanner.h"
 
 namespace tarvik {
 
 /// Colours a QsciScintilla document token by token through the core scanner.
+///
+/// Two kinds of words are coloured by their place in the line, as the
+/// assembler reads them, not by the keyword table: the words of macros and
+/// conditional assembly (ENDM, IF, ELSE, ... from BlockWords) take the
+/// "Preprocessor" style where they open or close a block, and stay names
+/// elsewhere ("if:" is a label); the name of a macro the document defines
+/// (setMacroNames) takes the "Reserved word" style where a line uses it, as
+/// a mnemonic would.
 ///
 /// Styles: style N is attribute N (TAttributeIndex: 0 "Comment" ... 8
 /// "Preprocessor"); kPlainStyle paints the tokens without an attribute (chars,
@@ -47,6 +58,11 @@ class PicoBlazeLexer : public QsciLexerCustom {
   void setExtensionKeywords(bool on);
   bool extensionKeywords() const { return Tokens_.ExtensionKeywords(); }
 
+  /// The upper-case names of the document's macros (the program index
+  /// finds them). A change restyles the editor's text.
+  void setMacroNames(std::vector<std::string> names);
+  const std::vector<std::string>& macroNames() const { return MacroNames_; }
+
   /// The editor font (settings "Editor" FontName/FontSize); every style uses
   /// it with its attribute's bold, italic and underline.
   void setEditorFont(const QFont& font);
@@ -80,6 +96,7 @@ class PicoBlazeLexer : public QsciLexerCustom {
   QByteArray WordChars_;
   QByteArray Buffer_;  // text of the range being styled, reused
   QFont EditorFont_;
+  std::vector<std::string> MacroNames_;  // sorted, upper case
 };
 
 /// The paper behind the text: the "Space" attribute's background, or `plain`

@@ -11,6 +11,7 @@
 
 #include "assembler/Scanner.h"
 #include "assembler/SymbolTable.h"
+#include "assembler/qt/PicoBlazeLexer.h"
 #include "processor/InstructionSet.h"
 #include "shell/qt/Editor.h"
 #include "simulator/Debugger.h"
@@ -98,6 +99,7 @@ void TEditorDiagnostics::setActive(bool on)
     Words_.clear();
     HaveWords_ = false;
     clearMarks();
+    showMacroNames();
     OutlineEntries_.clear();
     if (Outline_) {
         Outline_->clear();
@@ -166,7 +168,15 @@ void TEditorDiagnostics::apply(ProgramIndex index)
     HaveWords_ = false;
     paintMarks();
     refillOutline();
+    showMacroNames();
     emit indexed();
+}
+
+void TEditorDiagnostics::showMacroNames()
+{
+    // The lexer colours the uses of the macros the index found.
+    if (auto* lexer = qobject_cast<tarvik::PicoBlazeLexer*>(Editor_->lexer()))
+        lexer->setMacroNames(Index_.macroNames());
 }
 
 long TEditorDiagnostics::positionOf(int line, int byteColumn) const

@@ -93,6 +93,7 @@ private:
     void paintMarks();
     void clearMarks();
     void refillOutline();
+    void showMacroNames();
     void charAdded(int ch);
     tarvik::TPicoBlazeVariant variant() const;
 

@@ -251,3 +251,56 @@ TEST(PicoBlazeLexer, Screenshot) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The words of macros and conditions are coloured where they open or close
+// a block, names where a source uses them as names; the uses of the
+// document's macros are coloured as mnemonics, their definition and other
+// words of the same spelling are not.
+TEST(PicoBlazeLexer, BlockWordsAndMacroUsesByTheirPlace) {
+  struct Row {
+    std::string line, styles;
+  };
+  const std::vector<Row> rows = {
+      {"put MACRO r, v", "IIISDDDDDSI.SI"},
+      {"  LOAD r, v", "SSKKKKSI.SI"},
+      {"  EXITM", "SSDDDDD"},
+      {"  endm ; done", "SSDDDDSCCCCCC"},
+      {"IF x + 2", "DDSIS.SN"},
+      {"  put s0, 1", "SSKKKSII.SN"},
+      {"go: PUT s1, 2", "II.SKKKSII.SN"},
+      {"ELSE", "DDDD"},
+      {"  IFDEF dbg", "SSDDDDDSIII"},
+      {"  ENDIF", "SSDDDDD"},
+      {"ENDIF", "DDDDD"},
+      // Names: a label, the name of an EQU, a word with an operand it
+      // cannot take, a macro name that an EQU defines.
+      {"if: JUMP if", "II.SKKKKSII"},
+      {"else EQU 3", "IIIISDDDSN"},
+      {"ENDM 5", "IIIISN"},
+      {"put EQU 4", "IIISDDDSN"},
+      {"  output s0", "SSIIIIIISII"},
+  };
+  TPicoBlazeScanner scanner;
+  QsciScintilla editor;
+  PicoBlazeLexer lexer(scanner);
+  editor.setLexer(&lexer);
+  std::string text, expected;
+  for (const Row& row : rows) {
+    ASSERT_EQ(row.line.size(), row.styles.size()) << row.line;
+    text += row.line + "\n";
+    expected += row.styles + "S";
+  }
+  setBytes(editor, text);
+  lexer.setMacroNames({"PUT"});
+  colouriseAll(editor);
+  EXPECT_EQ(stylesOf(editor, 0, documentLength(editor)), expected);
+  // Without the name the uses are names again, restyled at once.
+  lexer.setMacroNames({});
+  EXPECT_EQ(stylesOf(editor, 58, 69), "SSIIISII.SN");
+}
+
+}  // namespace
+}  // namespace tarvik
