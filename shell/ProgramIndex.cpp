@@ -18,6 +18,7 @@
 #include "assembler/SymbolTable.h"
 #include "assembler/SynPicoBlaze.h"
 #include "processor/InstructionSet.h"
+#include "base/NumberText.h"
 #include "base/TextInput.h"
 #include "simulator/Debugger.h"
 
@@ -170,7 +171,7 @@ std::string mnemonicHelp(std::string_view mnemonic, TPicoBlazeVariant variant) {
     case ofInterrupt: break;
     case ofBank: legend = "A, B: the register bank"; break;
     case ofLoadReturn: legend = "sX: " + allRegisters + "; kk: constant $00..$FF"; break;
-    case ofConstantPort: legend = "kk: constant $00..$FF; p: port 0..15"; break;
+    case ofConstantPort: legend = "kk: constant $00..$FF; p: constant port 0..15, apart from the ports of OUT"; break;
     case ofRegisterPair: legend = "sX, sY: " + allRegisters + ", the code address sX[3:0] : sY"; break;
     case ofInst: legend = "word: the whole " + std::to_string(info.wordBits) + "-bit instruction"; break;
     case ofNone: return {};
@@ -236,6 +237,24 @@ int ProgramIndex::registerNamed(std::string_view word) const {
     return d->role == SymbolRole::RegisterAlias && d->known ? static_cast<int>(d->value) : -1;
   const int reg = registerOf(word, variant);
   return reg < variantInfo(variant).operandRegisterCount ? reg : -1;
+}
+
+int32_t ProgramIndex::scratchAddressNamed(std::string_view word) const {
+  if (word.empty()) return -1;
+  const std::string key = upperCase(word);
+  if (std::none_of(scratchOperands.begin(), scratchOperands.end(), [&](const ScratchOperand& o) { return o.key == key; }))
+    return -1;
+  const SymbolDefinition* d = definition(word);
+  return d && d->known && d->role == SymbolRole::Constant ? d->value : -1;
+}
+
+int32_t ProgramIndex::scratchAddressAt(int line, int column) const {
+  for (const ScratchOperand& o : scratchOperands) {
+    if (o.place.file != -1 || o.place.line != line || column < o.place.column || column >= o.place.column + o.place.length)
+      continue;
+    return o.key.empty() ? o.value : scratchAddressNamed(o.key);
+  }
+  return -1;
 }
 
 std::string ProgramIndex::hoverText(std::string_view word) const {
@@ -431,14 +450,42 @@ void ProgramIndexer::addMacroDefinition(int file, const MacroDefinition& macro, 
   index_.definitions.push_back(std::move(d));
 }
 
+namespace {
+
+bool isScratchAccess(std::string_view mnemonic) {
+  if (mnemonic.size() != 5) return false;
+  const std::string upper = upperCase(mnemonic);
+  return upper == "STORE" || upper == "FETCH";
+}
+
+bool endsOperand(TTokenKind kind) { return kind == tkNull || kind == tkComment; }
+
+}  // namespace
+
 // The names of one line as pass 1 finds them: an identifier before ":" is a
 // label, one before EQU or a map directive is that directive's name; every
-// identifier is a use.
+// identifier is a use. The address of a STORE or FETCH is noted when it is
+// one name or one number.
 void ProgramIndexer::scanLine(int file, int line, std::string_view text, const MacroDefinition* body) {
   TPicoBlazeScanner& s = *scanner_;
   s.SetLine(text, line);
+  enum { noAccess, afterMnemonic, atAddress } access = noAccess;
   while (s.GetTokenKind() != tkNull) {
     if (s.GetTokenKind() != tkIdentifier) {
+      if (s.GetTokenKind() == tkKey && access == noAccess && isScratchAccess(s.GetToken())) {
+        access = afterMnemonic;
+      } else if (s.GetTokenKind() == tkComma && access == afterMnemonic) {
+        s.NextNonSpace();
+        access = s.GetTokenKind() == tkIdentifier ? atAddress : noAccess;
+        if (s.GetTokenKind() == tkNumber) {
+          const SourcePlace place{file, line, s.GetTokenPos(), s.GetTokenLength()};
+          const Number number = parseNumber(s.GetToken());
+          s.NextNonSpace();
+          if (number.state == Number::ok && number.value <= 0xFF && endsOperand(s.GetTokenKind()))
+            index_.scratchOperands.push_back({place, {}, static_cast<int32_t>(number.value)});
+        }
+        continue;
+      }
       s.Next();
       continue;
     }
@@ -457,6 +504,10 @@ void ProgramIndexer::scanLine(int file, int line, std::string_view text, const M
     }
     index_.uses.push_back({upperCase(name), place});
     s.NextNonSpace();
+    if (access == atAddress) {
+      if (endsOperand(s.GetTokenKind())) index_.scratchOperands.push_back({place, index_.uses.back().key, 0});
+      access = noAccess;
+    }
     auto define = [&](SymbolRole role, int directive) {
       SymbolDefinition d;
       d.name = name;

@@ -92,6 +92,14 @@ struct SymbolUse {
   SourcePlace place;
 };
 
+/// The address operand of a STORE or FETCH written as one name or one
+/// number (not a register in parentheses, not an expression).
+struct ScratchOperand {
+  SourcePlace place;
+  std::string key;    // upper-case name; empty for a number
+  int32_t value = 0;  // the number's value
+};
+
 /// The finished index of one document text.
 struct ProgramIndex {
   TPicoBlazeVariant variant = TPicoBlazeVariant::none;
@@ -102,6 +110,7 @@ struct ProgramIndex {
   std::vector<LineDiagnostic> diagnostics;       // by document line
   std::vector<SymbolDefinition> definitions;     // document in source order, then include files
   std::vector<SymbolUse> uses;                   // document, then include files
+  std::vector<ScratchOperand> scratchOperands;   // document, then include files
   /// The first definition of each upper-case name (filled by the indexer).
   std::unordered_map<std::string, size_t> firstDefinition;
 
@@ -110,6 +119,14 @@ struct ProgramIndex {
   /// The register `word` names on the index's variant: a register (s0, sA,
   /// s1F) or a name given to one; -1 for anything else.
   int registerNamed(std::string_view word) const;
+  /// The scratch-pad address `word` stands for when the program uses it as
+  /// the address of a STORE or FETCH (a constant's value, as written; the
+  /// processor wraps it at the size of its scratch pad); -1 otherwise.
+  int32_t scratchAddressNamed(std::string_view word) const;
+  /// The scratch-pad address of the STORE or FETCH operand at `column` (a
+  /// byte offset) of document line `line` (0-based), a number or a name;
+  /// -1 where there is none.
+  int32_t scratchAddressAt(int line, int column) const;
   /// Whether `word` (any case) is a mnemonic, a directive or a word of
   /// macros and conditional assembly (MACRO, ENDM, IF, ...).
   static bool isKeyword(std::string_view word);

@@ -71,4 +71,7 @@ public:
     virtual void RepaintLine(TEditor& document, int line) = 0;
     // Status panels 3 to 7 while simulating.
     virtual QString StatusText(int panel) const = 0;
+    // What scratch-pad address `address` (wrapped at the size of the pad)
+    // holds now while `document` is the one simulated; -1 otherwise.
+    virtual int ScratchPadValue(const TEditor& document, int address) const = 0;
 };

@@ -298,18 +298,36 @@ QString TEditorDiagnostics::toolTipAt(const QPoint& at) const
     if (mark > 0 && mark <= MarkTexts_.size())
         return MarkTexts_[qsizetype(mark - 1)];
     const QString word = wordAt(position);
-    if (word.isEmpty())
-        return {};
-    QString text = fromBytes(Index_.hoverText(word.toStdString()));
-    // While the program runs in the simulator, a register (or its name)
-    // shows what it holds now.
+    // While the program runs in the simulator, a register or a scratch-pad
+    // cell (by its name, or the number a STORE or FETCH names) shows what it
+    // holds now.
     const TEditor* document = Form_ ? Form_->Editor.get() : nullptr;
-    if (document && document->Mode == dmSimulate && document->Debugger) {
+    const bool running = document && document->Mode == dmSimulate && document->Debugger;
+    const auto now = [](int value) {
+        return QStringLiteral("\nNow: $%1 (%2)").arg(QString::number(value, 16).toUpper(), 2, QLatin1Char('0')).arg(value);
+    };
+    if (word.isEmpty()) {
+        IDocumentSimulation* simulation = running ? document->Simulation() : nullptr;
+        if (!simulation)
+            return {};
+        const long line = Editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
+        const long column = position - Editor_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const int address = Index_.scratchAddressAt(int(line), int(column));
+        const int value = address >= 0 ? simulation->ScratchPadValue(*document, address) : -1;
+        if (value < 0)
+            return {};
+        return QStringLiteral("Scratch-pad cell $%1").arg(QString::number(address, 16).toUpper(), 2, QLatin1Char('0')) + now(value);
+    }
+    QString text = fromBytes(Index_.hoverText(word.toStdString()));
+    if (running) {
         const int reg = Index_.registerNamed(word.toStdString());
-        if (reg >= 0 && size_t(reg) < document->Debugger->Registers.size()) {
-            const int value = document->Debugger->Registers[size_t(reg)] & 0xFF;
-            text += QStringLiteral("\nNow: $%1 (%2)").arg(QString::number(value, 16).toUpper(), 2, QLatin1Char('0')).arg(value);
-        }
+        if (reg >= 0 && size_t(reg) < document->Debugger->Registers.size())
+            text += now(document->Debugger->Registers[size_t(reg)] & 0xFF);
+        const int address = reg < 0 ? Index_.scratchAddressNamed(word.toStdString()) : -1;
+        IDocumentSimulation* simulation = document->Simulation();
+        const int value = address >= 0 && simulation ? simulation->ScratchPadValue(*document, address) : -1;
+        if (value >= 0)
+            text += now(value);
     }
     return text;
 }

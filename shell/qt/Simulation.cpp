@@ -650,6 +650,14 @@ QString TSimulation::StatusText(int panel) const
     return panel >= 3 && panel <= 7 ? texts_[size_t(panel - 3)] : QString();
 }
 
+int TSimulation::ScratchPadValue(const TEditor& document, int address) const
+{
+    if (!attached_ || document.Debugger.get() != attached_ || address < 0 || !FrameRAMPanels->memory().scratchPad())
+        return -1;
+    const int cell = address & (attached_->ScratchPadCells() - 1);
+    return FrameRAMPanels->memory().ReadValue(cell, mkScratch) & 0xFF;
+}
+
 int TSimulation::Frequency() const { return commands_.Frequency; }
 
 // --- enabling ------------------------------------------------------------------------

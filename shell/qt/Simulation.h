@@ -74,6 +74,7 @@ public:
     void RepaintLine(TEditor& document, int line) override;
     // Status panels 3 to 7: the five texts of the last ShowExecutionState.
     QString StatusText(int panel) const override;
+    int ScratchPadValue(const TEditor& document, int address) const override;
 
     // The debug marks of a document's editor, made on first use.
     static tarvik::TDebugSupportPlugin* DebugMarks(TEditor& document);

@@ -156,6 +156,49 @@ TEST(ProgramIndexSymbols, ValuesFollowTheVariantAndFailedDefinitionsSaySo) {
   EXPECT_EQ(indexOf("", TPicoBlazeVariant::pbtC).hoverText("s9"), "s9: register 9, not an operand on Picoblaze CR");
 }
 
+TEST(ProgramIndexSymbols, ScratchPadAddressesAreTheDirectOperandsOfStoreAndFetch) {
+  const ProgramIndex index = indexOf(
+      "counter EQU $10\n"        // 1
+      "limit EQU 20\n"           // 2
+      "other EQU 3\n"            // 3
+      "ptr EQU s1\n"             // 4
+      "  STORE s0, counter\n"    // 5
+      "  fetch s2, $2A ; note\n"  // 6
+      "  LOAD s0, limit\n"       // 7
+      "  STORE s0, ptr\n"        // 8
+      "  FETCH s0, other+1\n"    // 9
+      "  OUT s0, 7\n"            // 10
+      "  FETCH s0, s1\n"         // 11
+      "  FETCH s3, limit\n");    // 12
+  ASSERT_EQ(index.problemCount(), 0) << index.diagnostics[0].word;
+  struct NameCase {
+    const char* word;
+    int32_t address;
+  } names[] = {
+      {"counter", 0x10}, {"COUNTER", 0x10},
+      {"limit", 20},       // a load elsewhere does not matter
+      {"other", -1},       // only inside an expression
+      {"ptr", -1},         // a register that holds the address
+      {"nothing", -1},
+  };
+  for (const NameCase& c : names) EXPECT_EQ(index.scratchAddressNamed(c.word), c.address) << c.word;
+
+  struct PlaceCase {
+    int line, column;
+    int32_t address;
+  } places[] = {
+      {4, 12, 0x10}, {4, 18, 0x10},  // on the name, first and last byte
+      {4, 19, -1},   {4, 8, -1},     // after it; on the register
+      {5, 12, 0x2A}, {5, 14, 0x2A},  // a number
+      {9, 10, -1},                   // the port of OUT
+      {6, 12, -1},                   // the LOAD's constant
+      {7, 12, -1},   {10, 12, -1},   // registers that hold the address
+      {11, 12, 20},
+  };
+  for (const PlaceCase& c : places)
+    EXPECT_EQ(index.scratchAddressAt(c.line, c.column), c.address) << c.line + 1 << ":" << c.column;
+}
+
 TEST(MnemonicHelp, OperandFormsFromTheVariantTables) {
   EXPECT_EQ(mnemonicHelp("load", TPicoBlazeVariant::pbt3),
             "LOAD sX, kk\nLOAD sX, sY\nsX, sY: s0..sF; kk: constant $00..$FF (Picoblaze 3)");
@@ -169,7 +212,7 @@ TEST(MnemonicHelp, OperandFormsFromTheVariantTables) {
   EXPECT_EQ(mnemonicHelp("RETI", TPicoBlazeVariant::pbt3), "RETI ENABLE\nRETI DISABLE\n(Picoblaze 3)");
   EXPECT_EQ(mnemonicHelp("TEST", TPicoBlazeVariant::pbtI), "TEST: not an instruction of Picoblaze I.");
   EXPECT_EQ(mnemonicHelp("FETCH", TPicoBlazeVariant::pbtC), "FETCH: not an instruction of Picoblaze CR.");
-  EXPECT_EQ(mnemonicHelp("outk", TPicoBlazeVariant::pbt6), "OUTK kk, p\nkk: constant $00..$FF; p: port 0..15 (Picoblaze 6)");
+  EXPECT_EQ(mnemonicHelp("outk", TPicoBlazeVariant::pbt6), "OUTK kk, p\nkk: constant $00..$FF; p: constant port 0..15, apart from the ports of OUT (Picoblaze 6)");
   EXPECT_EQ(mnemonicHelp("REGBANK", TPicoBlazeVariant::pbt6), "REGBANK A\nREGBANK B\nA, B: the register bank (Picoblaze 6)");
   EXPECT_EQ(mnemonicHelp("OUTK", TPicoBlazeVariant::pbt3), "OUTK: not an instruction of Picoblaze 3.");
   EXPECT_EQ(mnemonicHelp("EQU", TPicoBlazeVariant::pbt3), "");

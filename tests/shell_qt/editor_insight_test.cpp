@@ -165,6 +165,42 @@ TEST_F(EditorInsightTest, HoversShowTheRegistersValueWhileSimulating)
     idle();
 }
 
+// While simulating, a scratch-pad cell shows what it holds now: on the name a
+// STORE or FETCH uses as its address, wherever the name stands, and on a
+// number written there.
+TEST_F(EditorInsightTest, HoversShowTheScratchPadCellWhileSimulating)
+{
+    openSources({{"pad.psm", "counter EQU $10\n"
+                             "limit EQU 5\n"
+                             "  LOAD s0, $2A\n"
+                             "  STORE s0, counter\n"
+                             "  LOAD s1, limit\n"
+                             "  STORE s1, $11\n"
+                             "loop: FETCH s2, counter\n"
+                             "  JUMP loop\n"}});
+    waitForIndex();
+    EXPECT_EQ(hover(4, 13), "counter = $10 (16)\nDefined in line 1") << "no value while editing";
+    EXPECT_EQ(hover(6, 14), "");
+    QTest::keyClick(&editor(), Qt::Key_F12);
+    idle();
+    ASSERT_EQ(active()->GetMode(), dmSimulate);
+    QTest::keyClick(&editor(), Qt::Key_F7);
+    idle();
+    EXPECT_EQ(hover(4, 13), "counter = $10 (16)\nDefined in line 1\nNow: $00 (0)") << "before the STORE";
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&editor(), Qt::Key_F7);
+    idle();
+    EXPECT_EQ(hover(4, 13), "counter = $10 (16)\nDefined in line 1\nNow: $2A (42)");
+    EXPECT_EQ(hover(1, 3), "counter = $10 (16)\nDefined in line 1\nNow: $2A (42)") << "at its definition";
+    EXPECT_EQ(hover(6, 14), "Scratch-pad cell $11\nNow: $05 (5)");
+    EXPECT_EQ(hover(2, 3), "limit = $05 (5)\nDefined in line 2") << "a constant that no STORE or FETCH uses as address";
+    EXPECT_EQ(hover(5, 13), "limit = $05 (5)\nDefined in line 2");
+    EXPECT_EQ(hover(3, 13), "") << "the constant of a LOAD is no cell";
+    QTest::keyClick(&editor(), Qt::Key_F12);
+    idle();
+    EXPECT_EQ(hover(6, 14), "");
+}
+
 TEST_F(EditorInsightTest, GoToDefinitionAcrossAnIncludeFile)
 {
     const std::string inc = dir.write("defs.psm", "limit EQU $20\nhelper: RET\n  oops here\n");
