@@ -467,7 +467,24 @@ void TEditor::OpenFile(const QString& fileName)
     UpdateHighlighter();
 }
 
-void TEditor::UpdateCaption()
+void TEditor::OpenDisassembly(const QString& imageName, const std::vector<std::string>& source)
+{
+    const QFileInfo image(imageName);
+    SetFileName(image.absolutePath() + QLatin1Char('/') + image.completeBaseName() + QStringLiteral(".psm"));
+    Imported = true;
+    Ends = platformLineEnds();
+    UpdateCaption(false);
+    UpdateHighlighter();
+    if (!Form)
+        return;
+    const tarvik::VariantNote note = tarvik::findVariantNote(source);
+    if (note.line >= 0 && note.variant != DocumentVariant())
+        SetVariant(note.variant);
+    ReplaceText(source);
+    Form->SynEditor->setCursorPosition(0, 0);
+}
+
+void TEditor::UpdateCaption(bool log)
 {
     const QString title = GetFileTitle();
     if (Form && Form->Pages) {
@@ -477,8 +494,9 @@ void TEditor::UpdateCaption()
             Form->Pages->setTabToolTip(index, FileName.contains(QLatin1Char('*')) ? QString() : FileName);
         }
     }
-    Log((title.toLower().contains(QLatin1String("untitled")) ? QStringLiteral("Created: ") : QStringLiteral("Read: ")) +
-        title);
+    if (log)
+        Log((title.toLower().contains(QLatin1String("untitled")) ? QStringLiteral("Created: ") : QStringLiteral("Read: ")) +
+            title);
 }
 
 void TEditor::UpdateHighlighter()

@@ -99,6 +99,9 @@ public:
     QString GetFileTitle() override;
     bool GetModified() const override;
     void OpenFile(const QString& fileName) override;
+    // The page of a disassembly: `source` as its text, named after the image
+    // file with ".psm" but not saved (a save asks for the name), modified.
+    void OpenDisassembly(const QString& imageName, const std::vector<std::string>& source);
     void ImportKcpsm() override;
     void ExportHtml(const QString& fileName) override;
 
@@ -157,7 +160,8 @@ public:
     // of its file; for an untitled page the folder of the file last opened
     // or saved, else the home folder.
     QString SourceFolder() const;
-    void UpdateCaption();
+    // The page's tab shows the file title; `log`: "Read: " or "Created: " it.
+    void UpdateCaption(bool log = true);
     void UpdateHighlighter();
     // The lexer reads the keywords of the document's variant.
     void ApplyLexerVariant();

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "assembler/Disassembler.h"
 #include "base/TextFile.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsStore.h"
@@ -210,7 +211,8 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     connect(actFileNew, &QAction::triggered, this, [this] { OpenDocument(QString()); });
     connect(actFileOpen, &QAction::triggered, this, [this] {
         for (const QString& file : Commands_->ExecuteOpenDialog(this, QStringLiteral("Open")))
-            OpenDocument(file);
+            if (!OpenImage(file))
+                OpenDocument(file);
     });
     connect(actFileCloseAll, &QAction::triggered, this, [] {
         if (DocumentFactory)
@@ -350,6 +352,39 @@ void TMainForm::OpenDocument(const QString& fileName)
     if (const std::shared_ptr<IDocument> document = NewEditorInstance())
         document->OpenFile(path);
     StoreSettingsSoon();
+}
+
+bool TMainForm::OpenImage(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool image = suffix == QLatin1String("mem") || suffix == QLatin1String("hex") ||
+                       suffix == QLatin1String("coe") || suffix == QLatin1String("words");
+    // VHDL and Verilog files are mostly texts to edit: only a ROM opens as code.
+    const bool hdl = suffix == QLatin1String("vhd") || suffix == QLatin1String("vhdl") || suffix == QLatin1String("v");
+    if (!image && !hdl)
+        return false;
+    std::string text;
+    std::string error;
+    if (!readInputFile(path.toStdString(), text, error))
+        return false;  // the page for the file says why
+    const std::vector<std::string> lines = splitLines(text);
+    if (hdl && imageKind(lines) != TImageKind::rom)
+        return false;
+    const TPicoBlazeVariant variant = Commands_->GetProcessor();
+    std::vector<uint32_t> words;
+    if (!readImage(lines, variant, words, error)) {
+        Log(QStringLiteral("Failure: %1 is no image for %2: %3")
+                .arg(QFileInfo(path).fileName(), QString::fromLatin1(variantInfo(variant).caption.data(),
+                                                                     qsizetype(variantInfo(variant).caption.size())),
+                     QString::fromStdString(error)));
+        return false;
+    }
+    const auto page = std::dynamic_pointer_cast<TEditor>(NewEditorInstance());
+    if (!page)
+        return false;
+    page->OpenDisassembly(path, disassemble(variant, words));
+    Log(QStringLiteral("Disassembled: %1, %2 words").arg(QFileInfo(path).fileName()).arg(words.size()));
+    return true;
 }
 
 bool TMainForm::ConfirmText(const QString& path)

@@ -69,6 +69,12 @@ public:
 
     void Log(const QString& text);
     void OpenDocument(const QString& fileName);
+    // File > Open of a memory image (MEM, HEX, COE, WORDS, a VHDL or Verilog
+    // ROM): a new page with its disassembly for the chosen processor, not
+    // saved, named after the image with ".psm". False for a file that is no
+    // image of ours (it opens as text; a MEM, HEX or COE that cannot be read
+    // as one is logged first).
+    bool OpenImage(const QString& path);
     // A file that looks binary (NUL runs, mostly control bytes) opens only
     // when the user says so.
     bool ConfirmText(const QString& path);

@@ -40,9 +40,9 @@ public:
         calls.push_back({"open", caption, {}});
         return take(openReplies, "open: " + caption);
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&, int*) override
+    QString saveFileName(QWidget*, const QString& caption, const QString& dir, const QString&, int*) override
     {
-        calls.push_back({"save", caption, {}});
+        calls.push_back({"save", caption, dir});  // the name the dialog starts from
         return take(saveReplies, "save: " + caption);
     }
     std::optional<QColor> color(QWidget*, const QColor&, const QString& title) override
