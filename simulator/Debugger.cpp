@@ -73,6 +73,7 @@ void TDebugger::Pause() {
 
 void TDebugger::StepOne() {
   if (State != dsRunning) fire(OnRunStart, *this);
+  fire(OnStep, *this);
   if (!Step()) {
     SetState(dsHalted);
   } else if (State == dsRunning && MustStop()) {
@@ -94,6 +95,21 @@ int TDebugger::RunSteps(int budget) {
   return done;
 }
 
+// The batch of a run that is recorded: every step is told to OnStep first.
+int TDebugger::runStepsTold(int budget) {
+  int done = 0;
+  while (done < budget && State == dsRunning && OnStep) {
+    ++done;
+    OnStep(*this);
+    if (!Step()) {
+      SetState(dsHalted);
+    } else if (State == dsRunning && MustStop()) {
+      SetState(dsPaused);
+    }
+  }
+  return done;
+}
+
 void TDebugger::RunLoop() {
   SetState(dsRunning);
   Clock::time_point now = Clock::now();
@@ -102,7 +118,7 @@ void TDebugger::RunLoop() {
   int batch = kInitialBatch;
   while (State == dsRunning) {
     Clock::time_point batchStart = now;
-    int done = RunSteps(batch);
+    int done = OnStep ? runStepsTold(batch) : RunSteps(batch);
     now = Clock::now();
     if (done == batch) {
       auto took = now - batchStart;

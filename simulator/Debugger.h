@@ -244,12 +244,18 @@ class TDebugger {
   std::shared_ptr<TDataBus> DataBus;
   TNotifyEvent OnRunStart;
   TNotifyEvent OnRunStop;
+  /// Told before every step of StepOne and of the run loop while set, with
+  /// the processor as the step finds it: the run loop then goes one full
+  /// step at a time (a record of the run, such as the IDE's timeline). The
+  /// loop looks at it once a batch, so a run without it pays nothing.
+  TNotifyEvent OnStep;
 
   /// Where Step reports a faulty simulated I/O access.
   LogFn Log;
 
  private:
   void notifyStopped();
+  int runStepsTold(int budget);
 };
 
 /// A program word as the run loop dispatches it (simulator/StepCore.h).

@@ -97,6 +97,13 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
     actCountRuns = makeAction("actCountRuns", "Simulate", "Count Runs", QKeySequence(),
                               "Count how often each line runs, beside the listing (the run is slower)", QString());
     actCountRuns->setCheckable(true);
+    actMeasure = makeAction("actMeasure", "Simulate", "Run to Here and Measure", QKeySequence(Qt::SHIFT | Qt::Key_F4),
+                            "Run to the cursor (with lines selected: to the first, then on to the last) and "
+                            "measure the way on the stopwatch");
+    actTimeline = makeAction("actTimeline", "Simulate", "Timeline", QKeySequence(),
+                             "Record the port values over simulated time and draw them under the pages "
+                             "(the run is slower)");
+    actTimeline->setCheckable(true);
     actOpenPorts = makeAction("actOpenPorts", "Simulate", "Open Ports", QKeySequence(),
                               "Undeclared ports read 0 and take every write while simulating");
     actOpenPorts->setCheckable(true);

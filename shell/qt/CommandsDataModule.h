@@ -74,6 +74,11 @@ public:
     QAction* actClearBreakpoints;
     // Counts how often each line runs, shown beside the listing (checked).
     QAction* actCountRuns;
+    // Our own: run to the caret's line (or a selection's first line, then
+    // on to its last) and measure the way on the stopwatch; the timeline
+    // panel of the port values.
+    QAction* actMeasure;
+    QAction* actTimeline;
     // Checked: the ports a source leaves undeclared are open ports while it
     // is simulated. Kept in the settings ("OpenPorts") when it changes.
     QAction* actOpenPorts;

@@ -291,8 +291,10 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     mnuSimulate->addSeparator();
     mnuSimulate->addActions({m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor, m.actPause,
                              m.actSetBreakpoint, m.actClearBreakpoints});
+    mnuSimulate->addAction(m.actMeasure);
     mnuSimulate->addSeparator();
     mnuSimulate->addAction(m.actCountRuns);
+    mnuSimulate->addAction(m.actTimeline);
     mnuSimulate->addAction(m.actOpenPorts);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));

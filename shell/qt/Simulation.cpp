@@ -32,6 +32,7 @@
 #include "views/qt/IOPanels.h"
 #include "views/qt/RAMPanels.h"
 #include "views/qt/TerminalPanel.h"
+#include "views/qt/TimelinePanel.h"
 
 using namespace tarvik;
 
@@ -59,6 +60,40 @@ public:
 
 private:
     TFrameIOPanels& panels_;
+};
+
+// The bus of a run the timeline records: every access goes to the
+// simulation's own bus and what that takes is noted, with the step that the
+// step hook announced. It publishes no cell, so no access passes it by.
+class RecordingBus final : public TDataBus {
+public:
+    RecordingBus(std::shared_ptr<TDataBus> inner, TTimelineRecord& record) : inner_(std::move(inner)), record_(record) {}
+    bool TryRead(int address, TMapKind kind, int& value) noexcept override
+    {
+        if (!inner_->TryRead(address, kind, value))
+            return false;
+        note(address, value, kind, false);
+        return true;
+    }
+    bool TryWrite(int address, int value, TMapKind kind) noexcept override
+    {
+        if (!inner_->TryWrite(address, value, kind))
+            return false;
+        note(address, value, kind, true);
+        return true;
+    }
+
+private:
+    void note(int address, int value, TMapKind kind, bool write) noexcept
+    {
+        try {
+            record_.Access(address, value, kind, write);
+        } catch (...) {
+            // Out of memory for the record: the run goes on without it.
+        }
+    }
+    std::shared_ptr<TDataBus> inner_;
+    TTimelineRecord& record_;
 };
 
 } // namespace
@@ -101,6 +136,23 @@ TSimulation::TSimulation(IWorkbench& workbench)
     ProfileList->setToolTip(tr("The routines that ran, label to label, the most instructions first (Count Runs)"));
     area.Dock->layout()->addWidget(ProfileList);
     ProfileList->hide();
+    TimelinePanel = new TTimelinePanel(area.Dock);
+    TimelinePanel->setToolTip(tr("The port values over simulated time; a click shows the instruction of that moment"));
+    area.Dock->layout()->addWidget(TimelinePanel);
+    TimelinePanel->hide();
+    connect(TimelinePanel, &TTimelinePanel::lineChosen, this, [this](int line) { showTimelineLine(line); });
+    TimelinePanel->setLineText([](int line) {
+        auto* document = dynamic_cast<TEditor*>(ActiveDocument.get());
+        if (!document || !document->Form)
+            return QString();
+        return document->Form->SynEditor->text(line - 1);
+    });
+    connect(commands_.actTimeline, &QAction::toggled, this, [this](bool on) {
+        if (!attached_)
+            return;
+        setRecording(on);
+        TimelinePanel->setVisible(on);
+    });
     FrameStatus->hide();
     FrameIOPanels->hide();
     TerminalPanel->hide();
@@ -167,6 +219,14 @@ TSimulation::TSimulation(IWorkbench& workbench)
     command(c.actStepOne, [](TPicoBlazeDebugger& s, int) { s.StepOne(); }, true);
     command(c.actStepOver, [](TPicoBlazeDebugger& s, int) { s.StepOver(); }, true);
     command(c.actGotoCursor, [](TPicoBlazeDebugger& s, int line) { s.RunToLine(line); }, true);
+    connect(c.actMeasure, &QAction::triggered, this, [this] {
+        if (!ActiveSimulation || !activeSimulator() || !ActiveDocument)
+            return;
+        std::shared_ptr<ISimulationControl> keep = ActiveSimulation;
+        ++runDepth_;
+        measure();
+        --runDepth_;
+    });
     command(c.actPause, [](TPicoBlazeDebugger& s, int) { s.Pause(); }, true);
     command(c.actSetBreakpoint, [](TPicoBlazeDebugger& s, int line) { s.ToggleBreakpoint(line); }, true);
     command(c.actClearBreakpoints, [](TPicoBlazeDebugger& s, int) { s.ClearBreakpoints(); }, false);
@@ -263,6 +323,9 @@ void TSimulation::AttachDebugger(TPicoBlazeDebugger* simulator)
     else
         simulator->DataBus = std::make_shared<BankBus>(FrameIOPanels->ports(), FrameRAMPanels->memory());
     attached_ = simulator;
+    plainBus_ = simulator->DataBus;
+    recording_ = false;
+    setRecording(commands_.actTimeline->isChecked());
 }
 
 void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
@@ -277,11 +340,36 @@ void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
     simulator->OnIdle = nullptr;
     simulator->OnRead = nullptr;
     simulator->OnWrite = nullptr;
+    simulator->OnStep = nullptr;
     simulator->Log = nullptr;
     simulator->OnWarning = nullptr;
     simulator->DataBus = nullptr;
-    if (attached_ == simulator)
+    if (attached_ == simulator) {
         attached_ = nullptr;
+        plainBus_ = nullptr;
+        recording_ = false;
+        TimelinePanel->setRecord(nullptr, nullptr, 0);
+    }
+}
+
+void TSimulation::setRecording(bool on)
+{
+    if (!attached_ || on == recording_)
+        return;
+    TPicoBlazeDebugger& simulator = *attached_;
+    recording_ = on;
+    if (!on) {
+        simulator.OnStep = nullptr;
+        simulator.DataBus = plainBus_;
+        return;
+    }
+    if (!timeline_)
+        timeline_ = std::make_unique<TTimelineRecord>();
+    timeline_->Reset(simulator);
+    simulator.OnStep = [this](TDebugger& s) { timeline_->BeforeStep(static_cast<TPicoBlazeDebugger&>(s)); };
+    if (plainBus_)
+        simulator.DataBus = std::make_shared<RecordingBus>(plainBus_, *timeline_);
+    TimelinePanel->setRecord(timeline_.get(), &simulator, commands_.Frequency);
 }
 
 void TSimulation::freeViews()
@@ -299,6 +387,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         ChipPanel->hide();
         StopwatchPanel->hide();
         ProfileList->hide();
+        TimelinePanel->hide();
         FrameStatus->hide();
         FrameIOPanels->hide();
         TerminalPanel->hide();
@@ -336,6 +425,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         ChipPanel->setVisible(simulator.ChipBehaviour());
         StopwatchPanel->show();
         simulator.Coverage = commands_.actCountRuns->isChecked() ? std::make_shared<TCoverage>() : nullptr;
+        TimelinePanel->setVisible(commands_.actTimeline->isChecked());
         break;
     }
     case dsReset:
@@ -346,6 +436,11 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         // The counts start again with the run.
         if (simulator.Coverage)
             simulator.Coverage->Reset();
+        // The timeline starts again too, at time 0.
+        if (recording_ && timeline_) {
+            timeline_->Reset(simulator);
+            TimelinePanel->setRecord(timeline_.get(), &simulator, commands_.Frequency);
+        }
         FrameIOPanels->ResetPorts();
         break;
     case dsRunning: log("Program is Started"); break;
@@ -369,6 +464,8 @@ void TSimulation::DebuggerIdle(TDebugger& sender)
     FrameIOPanels->refresh();
     TerminalPanel->refresh();
     FrameRAMPanels->refresh();
+    if (recording_)
+        TimelinePanel->refresh();
     if (sender.IsRunning()) {
         FrameStatus->ShowRegisters();
         setTexts(static_cast<TPicoBlazeDebugger&>(sender));
@@ -391,6 +488,8 @@ void TSimulation::DebuggerRunStop(TDebugger&)
     FrameIOPanels->refresh();
     TerminalPanel->refresh();
     FrameRAMPanels->refresh();
+    if (recording_)
+        TimelinePanel->refresh();
     refreshMainActions();
 }
 
@@ -402,6 +501,8 @@ int TSimulation::DebuggerRead(int address, TMapKind kind)
     if (opened_.any() && (kind == mkInAndOut || kind == mkInput))
         FrameIOPanels->noteRead(address);
     int value = routeRead(FrameIOPanels->ports(), FrameRAMPanels->memory(), *attached_, address, kind);
+    if (recording_ && timeline_)
+        timeline_->Access(address, value, kind, false);
     if (--accessDepth_ == 0 && pendingFree_)
         freeViews();
     return value;
@@ -410,6 +511,8 @@ int TSimulation::DebuggerRead(int address, TMapKind kind)
 void TSimulation::DebuggerWrite(int address, int value, TMapKind kind)
 {
     ++accessDepth_;
+    if (recording_ && timeline_)
+        timeline_->Access(address, value, kind, true);
     routeWrite(FrameIOPanels->ports(), FrameRAMPanels->memory(), address, value, kind);
     if (--accessDepth_ == 0 && pendingFree_)
         freeViews();
@@ -615,6 +718,91 @@ void TSimulation::showStopwatch(const TPicoBlazeDebugger& simulator)
                                                                  steps - stopwatchSteps_, commands_.Frequency)));
 }
 
+namespace {
+
+// The lines Run to Here and Measure goes through in `editor` (1-based): with
+// lines selected, the first and the last of them with an instruction (from
+// is -1 where they are one line); otherwise the caret's line, from -1.
+bool measureLines(TSynEditor& editor, const TPicoBlazeDebugger& simulator, int& from, int& to)
+{
+    from = -1;
+    int line = 0, index = 0;
+    editor.getCursorPosition(&line, &index);
+    to = line + 1;
+    if (editor.hasSelectedText()) {
+        int l0 = 0, i0 = 0, l1 = 0, i1 = 0;
+        editor.getSelection(&l0, &i0, &l1, &i1);
+        // A selection that ends at the start of a line leaves that line out.
+        if (i1 == 0 && l1 > l0)
+            --l1;
+        int first = -1, last = -1;
+        for (int l = l0 + 1; l <= l1 + 1; ++l)
+            if (simulator.LineHasCode(l)) {
+                if (first < 0)
+                    first = l;
+                last = l;
+            }
+        if (first < 0)
+            return false;
+        if (last > first)
+            from = first;
+        to = last;
+    }
+    return simulator.LineHasCode(to);
+}
+
+} // namespace
+
+void TSimulation::measure()
+{
+    auto* document = dynamic_cast<TEditor*>(ActiveDocument.get());
+    TPicoBlazeDebugger* simulator = activeSimulator();
+    if (!document || !document->Form || !simulator || simulator != attached_ || !simulator->IsPaused())
+        return;
+    int from = -1, to = -1;
+    if (!measureLines(*document->Form->SynEditor, *simulator, from, to))
+        return;
+    QPointer<TSimulation> self(this);
+    auto reached = [simulator](int line) {
+        return simulator->IsPaused() && simulator->PC == simulator->AddressOfLine(line);
+    };
+    auto stoppedBefore = [this, simulator](int line) {
+        log("Measure: the run stopped at line " + std::to_string(simulator->CurrentLine()) + " before line " +
+            std::to_string(line));
+    };
+    // To the first line, unless the program stands there.
+    if (from > 0 && simulator->PC != simulator->AddressOfLine(from)) {
+        simulator->RunToLine(from);
+        if (!self || attached_ != simulator)
+            return;
+        if (!reached(from))
+            return stoppedBefore(from);
+    }
+    const int start = from > 0 ? from : simulator->CurrentLine();
+    zeroStopwatch();
+    simulator->RunToLine(to);
+    if (!self || attached_ != simulator)
+        return;
+    showStopwatch(*simulator);
+    if (!reached(to))
+        return stoppedBefore(to);
+    std::string text = StopwatchPanel->text().toStdString();
+    text.erase(0, std::string_view(" Stopwatch: ").size());
+    log("Measured line " + std::to_string(start) + " to line " + std::to_string(to) + ": " + text);
+    workbench_.UpdateStatusBarPanels();
+}
+
+void TSimulation::showTimelineLine(int line)
+{
+    auto* document = dynamic_cast<TEditor*>(ActiveDocument.get());
+    if (!document || !document->Form || document->Debugger.get() != attached_)
+        return;
+    // The caret only: the focus stays on the timeline for its keys.
+    TSynEditor* editor = document->Form->SynEditor;
+    editor->setCursorPosition(line - 1, 0);
+    editor->ensureLineVisible(line - 1);
+}
+
 void TSimulation::showProfile(const TPicoBlazeDebugger& simulator)
 {
     ProfileList->setVisible(simulator.Coverage != nullptr);
@@ -690,6 +878,10 @@ void TSimulation::UpdateActions()
     c.actStepOne->setEnabled(paused);
     c.actStepOver->setEnabled(paused);
     c.actGotoCursor->setEnabled(ready && simulator->CanRunToLine(caret));
+    int measureFrom = -1, measureTo = -1;
+    auto* document = dynamic_cast<TEditor*>(ActiveDocument.get());
+    c.actMeasure->setEnabled(paused && document && document->Form &&
+                             measureLines(*document->Form->SynEditor, *simulator, measureFrom, measureTo));
     c.actPause->setEnabled(ready && simulator->IsActive() && simulator->IsRunning());
     c.actSetBreakpoint->setEnabled(paused && simulator->LineHasCode(caret));
     c.actClearBreakpoints->setEnabled(ActiveSimulation && simulator && simulator->HasBreakpoints() && noPreview);

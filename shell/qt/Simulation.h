@@ -16,6 +16,7 @@
 #include "devices/OpenPorts.h"
 #include "processor/MemMap.h"
 #include "simulator/Profile.h"
+#include "simulator/Timeline.h"
 #include "shell/qt/DocumentServices.h"
 
 class QAction;
@@ -34,6 +35,8 @@ class TFrameIOPanels;
 class TFrameRAMPanels;
 class TFrameStatus;
 class TTerminalPanel;
+class TTimelinePanel;
+class TDataBus;
 class TPicoBlazeDebugger;
 class TSynPicoBlaze;
 struct AssembleOptions;
@@ -64,6 +67,11 @@ public:
     // Count Runs: the routines that ran, label to label, the most first.
     QTreeWidget* ProfileList;
     QAction* actZeroStopwatch;
+    // Timeline: the port values of the run over time, under the pages, while
+    // a program is simulated with actTimeline ticked; recorded only then.
+    tarvik::TTimelinePanel* TimelinePanel;
+    // The timeline's record; null until the timeline is first shown.
+    const tarvik::TTimelineRecord* Timeline() const { return timeline_.get(); }
 
     void AttachDebugger(tarvik::TPicoBlazeDebugger* simulator);
     void DetachDebugger(tarvik::TPicoBlazeDebugger* simulator);
@@ -107,6 +115,16 @@ private:
     void zeroStopwatch();
     void showProfile(const tarvik::TPicoBlazeDebugger& simulator);
     void showStopwatch(const tarvik::TPicoBlazeDebugger& simulator);
+    // Records the attached simulator's steps and port accesses for the
+    // timeline while `on` (a hook on every step and a bus that notes what
+    // it takes), and runs without either otherwise.
+    void setRecording(bool on);
+    // Run to Here and Measure: to the caret's line, or through a selection
+    // from its first line to its last, the stopwatch zeroed where the
+    // measured way begins.
+    void measure();
+    // The timeline's cursor chose a source line: the caret goes there.
+    void showTimelineLine(int line);
     // Before a source's outputs are written: asks whether a source that runs
     // EXEC or uses files outside its folder may, unless the answer for this
     // file and content is known, and turns off what it may not.
@@ -125,6 +143,11 @@ private:
     // was zeroed.
     int64_t stopwatchInstructions_ = 0;
     int64_t stopwatchSteps_ = 0;
+    // The timeline's record, the attached simulator's own bus while a
+    // recording bus stands in front of it, and whether it records.
+    std::unique_ptr<tarvik::TTimelineRecord> timeline_;
+    std::shared_ptr<tarvik::TDataBus> plainBus_;
+    bool recording_ = false;
     // The code labels of the last assembly.
     std::vector<tarvik::TCodeLabel> labels_;
     int accessDepth_ = 0;       // inside a data access of the simulator

@@ -58,6 +58,11 @@ const ActionTexts kActions[] = {
     {"actPause", "Simulate", "Pause", "F6", "Pause"},
     {"actSetBreakpoint", "Simulate", "Toggle", "F5", "Toggle Breakpoint"},
     {"actClearBreakpoints", "Simulate", "Clear", "Shift+F5", "Clear All Breakpoints"},
+    {"actMeasure", "Simulate", "Run to Here and Measure", "Shift+F4",
+     "Run to the cursor (with lines selected: to the first, then on to the last) and measure the way on the "
+     "stopwatch"},
+    {"actTimeline", "Simulate", "Timeline", "",
+     "Record the port values over simulated time and draw them under the pages (the run is slower)"},
     {"actOpenPorts", "Simulate", "Open Ports", "", "Undeclared ports read 0 and take every write while simulating"},
     {"actPicoblazeI", "Picoblaze", "Picoblaze I", "Ctrl+1", "Picoblaze for Virtex/Spartan"},
     {"actPicoblazeII", "Picoblaze", "Picoblaze II", "Ctrl+2", "Picoblaze for Virtex-II"},

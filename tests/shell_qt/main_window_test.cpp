@@ -183,7 +183,7 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                            "Picoblaze 6"}));
     EXPECT_EQ(texts(window->mnuSimulate->actions()),
               (QStringList{"Simulate", "-", "Reset", "Run", "Step One", "Step Over", "To Cursor", "Pause", "Toggle",
-                           "Clear", "-", "Count Runs", "Open Ports"}));
+                           "Clear", "Run to Here and Measure", "-", "Count Runs", "Timeline", "Open Ports"}));
     EXPECT_EQ(texts(window->mnuHelp->actions()), (QStringList{"Help", "-", "&About"}));
     EXPECT_TRUE(window->actHelp->isEnabled());
 
