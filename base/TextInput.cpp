@@ -143,7 +143,7 @@ bool readInputChunks(const std::string& path, const std::function<void(std::stri
     head = std::string();
     return true;
   };
-  std::vector<char> buffer(size_t{1} << 16);
+  std::vector<char> buffer(size_t{1} << 18);
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
     if (n == 0) break;

@@ -5,10 +5,17 @@
 // dropped.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvik {
 
@@ -75,6 +82,126 @@ bool readInputLines(const std::string& path, LineFn&& line, std::string& error) 
   if (!partial.empty()) line(std::string_view(partial));
   return true;
 }
+
+/// The lines of readInputLines for a reader of millions of short lines,
+/// most of which it reads at a glance: feed() takes the pieces of
+/// readInputChunks, finish() the end of the file. The line ends are found
+/// 64 bytes at a time; `fast(s, n)` is offered the text of a line up to its
+/// LF, a CR just before the LF left out, with at least 8 bytes readable at
+/// `s`, and returns a byte value (0-255) for a line it takes whole, or -1.
+/// The values it takes reach `sink(values, count)` in runs; every other
+/// line goes to `line(std::string_view)` as readInputLines would hand it
+/// (a lone CR in the text `fast` declined ends a line of its own), with the
+/// values before it handed on first.
+class InputLineSplitter {
+ public:
+  template <class Fast, class Line, class Sink>
+  void feed(std::string_view piece, Fast&& fast, Line&& line, Sink&& sink) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (p == end) return;
+    if (!partial_.empty()) {
+      // The line that began in an earlier piece ends at the first LF here.
+      const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      if (!lf) {
+        partial_.append(p, end);
+        return;
+      }
+      partial_.append(p, static_cast<const char*>(lf));
+      splitAtCR(withoutEndCR(partial_), line);
+      partial_.clear();
+      p = static_cast<const char*>(lf) + 1;
+    }
+    uint8_t values[kHeld];
+    uint8_t* held = values;
+    auto flush = [&] {
+      if (held != values) sink(static_cast<const uint8_t*>(values), static_cast<size_t>(held - values));
+      held = values;
+    };
+    const char* start = p;  // of the line being read
+    // e[-1] is read below: a piece that starts with its line's LF is an
+    // empty line first.
+    if (p != end && *p == '\n') {
+      line(std::string_view());
+      start = ++p;
+    }
+    // Whole blocks while 8 bytes follow the block, so that 8 can be read at
+    // the start of each line ending in it.
+    const char* block = p;
+    while (end - block >= kBlock + 8) {
+      if (held > values + kHeld - kBlock) flush();
+      for (uint64_t lfs = lineFeeds(block); lfs; lfs &= lfs - 1) {
+        const char* const e = block + __builtin_ctzll(lfs);
+        const size_t n = static_cast<size_t>(e - start) - (e[-1] == '\r');
+        if (const int v = fast(start, n); v >= 0) [[likely]] {
+          *held++ = static_cast<uint8_t>(v);
+        } else {
+          flush();
+          splitAtCR(std::string_view(start, n), line);
+        }
+        start = e + 1;
+      }
+      block += kBlock;
+    }
+    flush();
+    for (const char* e = block; e != end; ++e) {
+      if (*e != '\n') continue;
+      const size_t n = static_cast<size_t>(e - start) - (e > p && e[-1] == '\r');
+      splitAtCR(std::string_view(start, n), line);
+      start = e + 1;
+    }
+    // The rest waits for its LF (a CR at its end may be the first half of
+    // a CR LF).
+    if (start != end) partial_.assign(start, end);
+  }
+  /// The last line, when the file does not end with a line end.
+  template <class Line>
+  void finish(Line&& line) {
+    if (!partial_.empty()) splitAtCR(withoutEndCR(partial_), line);
+    partial_.clear();
+  }
+
+ private:
+  static constexpr ptrdiff_t kBlock = 64;
+  static constexpr size_t kHeld = 1024;
+
+  // A bit per LF in the 64 bytes at `p`, bit i for p[i].
+  static uint64_t lineFeeds(const char* p) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto part = [&](int at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
+    };
+    return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < kBlock; ++i) bits |= static_cast<uint64_t>(p[i] == '\n') << i;
+    return bits;
+#endif
+  }
+  // A CR that ends the text is the first half of a CR LF, or ends the
+  // file's last line.
+  static std::string_view withoutEndCR(std::string_view text) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+  }
+  // The lines of the text before a line end: every CR in it ends a line.
+  template <class Line>
+  static void splitAtCR(std::string_view text, Line& line) {
+    for (;;) {
+      const size_t cr = text.find('\r');
+      if (cr == std::string_view::npos) {
+        line(text);
+        return;
+      }
+      line(text.substr(0, cr));
+      text.remove_prefix(cr + 1);
+    }
+  }
+
+  std::string partial_;
+};
 
 /// Splits text into lines: CR LF, LF and a lone CR each end one line; a final
 /// line end adds no empty line.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -16,9 +17,12 @@
 namespace tarvik {
 namespace {
 
+// Bytes read before the values get room for the whole file.
+constexpr uintmax_t kSizingBytes = 1 << 18;
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-int hexDigit(char c) {
+constexpr int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -111,6 +115,49 @@ inline __attribute__((always_inline)) std::optional<int> shortValue(std::string_
   return value;
 }
 
+// The byte value of a line of one to four characters, in decimal ("7",
+// "255", "0255") or in hexadecimal after "$" ("$F", "$ff", "$0FF"), read
+// with a table per form of line (the "$" and the length) and position: the
+// line's value is the sum of what the table of each position gives for its
+// character. A character that does not belong there gives kNoDigit, so that
+// the sum is no byte; the positions after the line give 0 for any byte.
+struct ShortLineTables {
+  static constexpr uint16_t kNoDigit = 0x1000;
+  uint16_t weight[2 * 4][4][256];
+};
+
+constexpr ShortLineTables makeShortLineTables() {
+  ShortLineTables t{};
+  for (int hex = 0; hex < 2; ++hex)
+    for (int length = 1; length <= 4; ++length)
+      for (int at = 0; at < 4; ++at)
+        for (int c = 0; c < 256; ++c) {
+          uint16_t& w = t.weight[hex * 4 + length - 1][at][c];
+          if (at >= length) continue;
+          int digit = -1;
+          if (hex && at == 0) digit = c == '$' && length > 1 ? 0 : -1;  // "$" alone is no value
+          else if (hex) digit = hexDigit(static_cast<char>(c));
+          else if (c >= '0' && c <= '9') digit = c - '0';
+          int place = 1;
+          for (int i = at + 1; i < length; ++i) place *= hex ? 16 : 10;
+          w = digit < 0 || digit * place > 0xFF ? ShortLineTables::kNoDigit : static_cast<uint16_t>(digit * place);
+        }
+  return t;
+}
+
+constexpr ShortLineTables kShortLines = makeShortLineTables();
+
+// For InputLineSplitter: the byte value of a short line, or -1 for any
+// other (which shortValue and parseInputValue read). Four bytes at `s` can
+// be read.
+inline __attribute__((always_inline)) int shortLineByte(const char* s, size_t n) {
+  if (n - 1 > 3) return -1;
+  const auto& w = kShortLines.weight[(s[0] == '$') * 4 + n - 1];
+  const auto byte = [s](int i) { return static_cast<uint8_t>(s[i]); };
+  const unsigned v = w[0][byte(0)] + w[1][byte(1)] + w[2][byte(2)] + w[3][byte(3)];
+  return v > 0xFF ? -1 : static_cast<int>(v);
+}
+
 }  // namespace
 
 void InputPort::addLine(std::string_view line) {
@@ -162,9 +209,11 @@ bool InputPort::ReloadInputFile() {
   if (!hasInputLines_) return true;
   clearLines();
   std::string error;
-  // Byte values in short lines, nearly every line of most files, are kept
-  // here; addLine has the rest.
-  auto line = [this](std::string_view text) __attribute__((always_inline)) {
+  // Most lines are a byte in few characters: shortLineByte reads them as the
+  // splitter finds them, and they reach `values` in runs. The lines it
+  // declines come to `line`: byte values in short lines from shortValue,
+  // the rest from addLine.
+  auto line = [this](std::string_view text) {
     if (!wideValues_) {
       if (const std::optional<int> v = shortValue(text); v && *v <= 0xFF) [[likely]] {
         bytes_.push_back(static_cast<uint8_t>(*v));
@@ -174,11 +223,36 @@ bool InputPort::ReloadInputFile() {
     }
     addLine(text);
   };
-  if (!readInputLines(inputFile_, line, error)) {
+  auto values = [this](const uint8_t* v, size_t n) {
+    if (!wideValues_)
+      bytes_.insert(bytes_.end(), v, v + n);
+    else
+      wide_.insert(wide_.end(), v, v + n);
+    lineCount_ += n;
+  };
+  // Room for the whole file once its first pieces tell how long its lines
+  // are, so that the values are not copied as they grow.
+  std::error_code sizeError;
+  const uintmax_t fileSize = inputFile_ == "-" ? 0 : std::filesystem::file_size(inputFile_, sizeError);
+  uintmax_t seen = 0;
+  bool sized = sizeError || fileSize == 0;
+  InputLineSplitter splitter;
+  auto piece = [&](std::string_view text) {
+    splitter.feed(text, [](const char* s, size_t n) { return shortLineByte(s, n); }, line, values);
+    seen += text.size();
+    if (!sized && seen >= kSizingBytes && lineCount_ > 0) {
+      sized = true;
+      const double perByte = static_cast<double>(lineCount_) / static_cast<double>(seen);
+      const auto expected = static_cast<size_t>(static_cast<double>(fileSize) * perByte * 1.05) + 64;
+      if (!wideValues_) bytes_.reserve(expected);
+    }
+  };
+  if (!readInputChunks(inputFile_, piece, error)) {
     clearLines();
     logLine(reports_.log, "Failure: " + error);
     return false;
   }
+  splitter.finish(line);
   // Room grown for more lines than came is given back.
   if (bytes_.capacity() > bytes_.size() + bytes_.size() / 4) bytes_.shrink_to_fit();
   if (wide_.capacity() > wide_.size() + wide_.size() / 4) wide_.shrink_to_fit();

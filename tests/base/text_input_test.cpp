@@ -156,5 +156,54 @@ TEST_F(TextInput, LinesStreamedAsTheWholeTextSplits) {
   EXPECT_NE(error.find("UTF-16 (little endian)"), std::string::npos) << error;
 }
 
+TEST_F(TextInput, SplitterHandsOnTheLinesOfTheWholeText) {
+  // Lines that fall on block and piece borders, every line end, empty
+  // lines, long lines; `fast` takes the lines of one digit, the rest go to
+  // `line`. Together, in order, they are the lines of splitLines.
+  std::vector<std::string> texts;
+  const std::string kinds[] = {"7", "", "x", "12", "$F", "a b", "\r", std::string(70, 'y')};
+  std::string mixed;
+  for (int i = 0; i < 600; ++i) {
+    mixed += i % 5 == 0 ? std::to_string(i % 10) : kinds[i % 8];
+    mixed += i % 4 == 0 ? "\r\n" : i % 4 == 1 ? "\n" : i % 4 == 2 ? "\r" : "\n";
+  }
+  texts.push_back(mixed);
+  texts.push_back(mixed + "5");
+  texts.push_back(mixed + "5\r");
+  texts.push_back("\n\n" + mixed);
+  std::string digits;
+  for (int i = 0; i < 3000; ++i) digits += std::to_string(i % 10) + (i % 97 == 0 ? "\r\n" : "\n");
+  texts.push_back(digits);
+  texts.push_back("");
+  texts.push_back("\r");
+  texts.push_back("1\r\r\n2");
+  for (const std::string& text : texts) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{63}, size_t{71}, size_t{72}, size_t{73}, size_t{500},
+                         size_t{4096}, text.size() + 1}) {
+      SCOPED_TRACE(::testing::Message() << text.size() << " bytes in pieces of " << piece);
+      std::vector<std::string> got;
+      size_t taken = 0;
+      auto fast = [&](const char* s, size_t n) {
+        if (n != 1 || s[0] < '0' || s[0] > '9') return -1;
+        ++taken;
+        return s[0] - '0';
+      };
+      auto line = [&](std::string_view l) { got.emplace_back(l); };
+      auto sink = [&](const uint8_t* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) got.push_back(std::to_string(v[i]));
+      };
+      InputLineSplitter splitter;
+      for (size_t at = 0; at < text.size(); at += piece)
+        splitter.feed(std::string_view(text).substr(at, piece), fast, line, sink);
+      splitter.finish(line);
+      EXPECT_EQ(got, splitLines(text));
+      // The block reader took most digit lines of the long texts.
+      if (text.size() > 1000 && piece >= 500) {
+        EXPECT_GT(taken, 0u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

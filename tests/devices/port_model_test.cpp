@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,58 @@ TEST(InputPort, LineThatIsNoIntegerIsReportedAndSkipped) {
   port.ReloadInputFile();
   EXPECT_EQ(port.value(), 0x10);
   EXPECT_EQ(r.errors.back(), "x is not an integer");
+}
+
+TEST(InputPort, LongFileHandsOutTheValueOfEveryLine) {
+  // Every form of line, many times over at shifting places, so that lines
+  // fall on every place of the reader's blocks and pieces: the values handed
+  // out and the lines reported are those of the lines one by one.
+  const std::vector<std::string> forms = {
+      "0", "7", "42", "255", "0255", "256", "1000", "$0", "$F", "$ff", "$Ab", "$0FF", "$100", "$FFFFFFFF",
+      "-1", "+5", " 9", "9 ", "\t$10", "$", "", "x", "1x", "$G", "$1$", "12345678901", "0x10", "$$1", "2$"};
+  std::string text;
+  std::vector<std::string> lines;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string& form = forms[(round * 7 + round / forms.size()) % forms.size()];
+    lines.push_back(form);
+    text += form + (round % 11 == 0 ? "\r\n" : "\n");
+  }
+  for (const bool wideFirst : {false, true}) {
+    SCOPED_TRACE(wideFirst ? "a wide value first" : "byte values first");
+    ScratchDir dir{"port_model"};
+    std::vector<std::string> reported;
+    PortReports reports;
+    reports.badInputLine = [&](const std::string&, size_t line, const std::string& t) {
+      reported.push_back(std::to_string(line) + ":" + t);
+    };
+    InputPort port(reports);
+    std::vector<std::string> fileLines = lines;
+    if (wideFirst) fileLines.insert(fileLines.begin(), "300");
+    std::string fileText = (wideFirst ? "300\n" : "") + text;
+    port.SetInputFile(dir.write("in.txt", fileText));
+    ASSERT_TRUE(port.ReloadInputFile());
+    // What the port should do: take the first line at the reset, then one
+    // more at every read; a bad line is reported and keeps the value.
+    std::vector<int> expected;
+    std::vector<std::string> expectedReports;
+    int value = 0;
+    auto take = [&](size_t i) {
+      if (const std::optional<int> v = parseInputValue(fileLines[i]))
+        value = *v;
+      else
+        expectedReports.push_back(std::to_string(i + 1) + ":" + fileLines[i]);
+    };
+    take(0);
+    std::vector<int> got;
+    for (size_t i = 1; i <= fileLines.size(); ++i) {
+      expected.push_back(value);
+      if (i < fileLines.size()) take(i);
+      got.push_back(port.NextValue());
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(reported, expectedReports);
+    EXPECT_EQ(port.remainingLines(), 0u);
+  }
 }
 
 TEST(InputPort, MissingFileAtResetIsLoggedAndLeavesThePortUsable) {
