@@ -16,7 +16,8 @@ struct TCoverage {
   std::vector<uint64_t> NotTaken;
   /// Per program address: the condition of a conditional JUMP, CALL or
   /// RETURN (1 Z, 2 NZ, 3 C, 4 NC), 0 for any other word. Read from the
-  /// program memory by the first counting step after a Reset.
+  /// program memory by the first counting step after a Reset, and kept up
+  /// to date with every word the simulator is given after that.
   std::vector<uint8_t> Condition;
 
   /// Empties the counts; the next counting step sizes them for its program
@@ -37,6 +38,17 @@ struct TCoverage {
   }
   bool conditional(int address) const {
     return address >= 0 && static_cast<size_t>(address) < Condition.size() && Condition[static_cast<size_t>(address)];
+  }
+  /// Notes an instruction completed at `address` (inside the counts) on the
+  /// zero and carry flags it found.
+  void count(int address, bool zero, bool carry) {
+    const auto a = static_cast<size_t>(address);
+    ++Runs[a];
+    if (const int condition = Condition[a]) {
+      // Z, NZ, C, NC
+      const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
+      ++(holds ? Taken : NotTaken)[a];
+    }
   }
   uint64_t total() const {
     uint64_t sum = 0;

@@ -385,9 +385,13 @@ class TPicoBlazeDebugger : public TDebugger {
   std::function<void(int address, TRunWarning warning)> OnWarning;
   bool StopOnWarning = false;
   /// Counts of the run (simulator/Coverage.h) while set: the run then goes
-  /// through a loop of its own that notes every instruction, and the
-  /// default run loop stays as it is.
+  /// through a counting build of the run loop, and the default one stays as
+  /// it is. Set by an event handler while a run counts nothing, it counts
+  /// from the run loop's next batch.
   std::shared_ptr<TCoverage> Coverage;
+  /// Sizes the counts for the program memory, where they are not, and reads
+  /// the conditions of the words in it.
+  void readConditions(TCoverage& coverage);
   /// Bit i: Stack[i] holds what an interrupt pushed (for the warnings).
   uint32_t InterruptSlots = 0;
   /// The chip's rules: entries on the circular stack, at most its size.
@@ -412,7 +416,9 @@ class TPicoBlazeDebugger : public TDebugger {
   // run loop's batch with that step inlined.
   template <class Traits>
   bool stepAs();
-  template <class Traits>
+  /// With `counting`, the batch notes every instruction in Coverage, which
+  /// must be set, as stepCoveredAs does.
+  template <class Traits, bool counting = false>
   int runStepsAs(int budget);
   template <class Traits>
   int stepResultAs();
@@ -422,8 +428,10 @@ class TPicoBlazeDebugger : public TDebugger {
   void refreshDecoded(int address);
   template <class Traits>
   bool stepCoveredAs();
-  template <class Traits>
-  int runCoveredAs(int budget);
+
+  /// The condition a word has in TCoverage::Condition, by the rules the
+  /// variant runs with now.
+  virtual uint8_t conditionOf(uint32_t) const { return 0; }
 
   /// Brings the Active handlers up to date with the breakpoints and
   /// RunToAddress, so that the run loop stops to look at those addresses.
@@ -485,6 +493,7 @@ class TPicoBlazeIDebugger : public TPicoBlazeDebugger {
   // The counting run of either rules (CoverageRules.cpp).
   bool stepCovered();
   int runCovered(int budget);
+  uint8_t conditionOf(uint32_t word) const override;
 };
 
 class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
@@ -505,6 +514,7 @@ class TPicoBlazeIIDebugger : public TPicoBlazeDebugger {
   // The counting run of either rules (CoverageRules.cpp).
   bool stepCovered();
   int runCovered(int budget);
+  uint8_t conditionOf(uint32_t word) const override;
 };
 
 class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
@@ -527,6 +537,7 @@ class TPicoBlaze3Debugger : public TPicoBlazeDebugger {
   // The counting run of either rules (CoverageRules.cpp).
   bool stepCovered();
   int runCovered(int budget);
+  uint8_t conditionOf(uint32_t word) const override;
 };
 
 class TPicoBlazeCDebugger : public TPicoBlazeDebugger {
@@ -542,6 +553,7 @@ class TPicoBlazeCDebugger : public TPicoBlazeDebugger {
  private:
   bool stepCovered();
   int runCovered(int budget);
+  uint8_t conditionOf(uint32_t word) const override;
 };
 
 /// How a Picoblaze 6 core is built: its program memory, its scratch pad, the
@@ -584,6 +596,7 @@ class TPicoBlaze6Debugger : public TPicoBlazeDebugger {
  private:
   bool stepCovered();
   int runCovered(int budget);
+  uint8_t conditionOf(uint32_t word) const override;
   TCoreOptions options_;
 };
 

@@ -54,6 +54,18 @@ void TPicoBlazeDebugger::SetROM(int address, const TROMEntry& entry) {
   if (address < 0 || address >= ROMSize()) throw EConvertError("Map");
   ROM[address] = entry;
   decoded_[address] = TDecodedWord{};
+  // The counts go on; the condition is that of the new word.
+  if (Coverage && Coverage->sized(ROMSize()))
+    Coverage->Condition[static_cast<size_t>(address)] = entry.HasCode ? conditionOf(static_cast<uint32_t>(entry.Opcode)) : 0;
+}
+
+void TPicoBlazeDebugger::readConditions(TCoverage& coverage) {
+  const int size = ROMSize();
+  if (!coverage.sized(size)) coverage.size(size);
+  for (int a = 0; a < size; ++a) {
+    const TROMEntry& entry = ROM[static_cast<size_t>(a)];
+    coverage.Condition[static_cast<size_t>(a)] = entry.HasCode ? conditionOf(static_cast<uint32_t>(entry.Opcode)) : 0;
+  }
 }
 
 void TPicoBlazeDebugger::GetROM(int address, TROMEntry& entry) const {
@@ -103,6 +115,7 @@ void TPicoBlazeDebugger::SetChipBehaviour(bool chip) {
   // Words are decoded by the rules they ran with.
   decoded_.fill(TDecodedWord{});
   resyncStops(ROMSize());
+  if (Coverage && Coverage->sized(ROMSize())) readConditions(*Coverage);
 }
 
 void TPicoBlazeDebugger::ResetProcessor() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -802,6 +803,83 @@ class Decoder {
   }
 };
 
+/// The condition of a word as TCoverage::Condition holds it: 1 Z, 2 NZ,
+/// 3 C, 4 NC for a conditional JUMP, CALL or RETURN, 0 for any other word.
+template <class V>
+uint8_t conditionOfWord(uint32_t word) {
+  Decoder<V> decoder;
+  int32_t unused = 0;
+  V::execute(decoder, word, unused);
+  const int op = decoder.word.Op;
+  for (int base : {static_cast<int>(opJump), static_cast<int>(opCall), static_cast<int>(opReturn)})
+    if (op > base && op < base + 5) return static_cast<uint8_t>(op - base);
+  return 0;
+}
+
+/// Whether a step with this result, which found the instruction count at
+/// `before` and left it at `after`, completed an instruction: a step that
+/// takes an interrupt, fails, or is undone by a reset completes none.
+constexpr bool completed(int result, int64_t before, int64_t after) {
+  return result == kCalledOut || (result == kDone && after != before);
+}
+
+/// What a counting batch of the run loop keeps of Coverage: the counts,
+/// held for the batch, and where they lie as seen from the decoded words.
+/// Counts and decoded words are arrays of 8-byte entries by address, so the
+/// counts of an address lie at one distance from its decoded word for every
+/// address: a handler reaches them with one add.
+struct Counting {
+  static_assert(sizeof(TDecodedWord) == sizeof(uint64_t));
+
+  std::shared_ptr<TCoverage> held;
+  intptr_t runs = 0;
+  intptr_t taken = 0;
+  intptr_t notTaken = 0;
+  // The step being run out of line: where, and the flags and the count it found.
+  int32_t at = 0;
+  bool zero = false;
+  bool carry = false;
+  int64_t count = 0;
+
+  /// Takes Coverage, sized and with the conditions read.
+  void attach(TPicoBlazeDebugger& d, const TDecodedWord* words, int romSize) {
+    held = d.Coverage;
+    if (!held->sized(romSize)) d.readConditions(*held);
+    locate(words);
+  }
+  /// After an event handler ran: whether Coverage is still the counts held,
+  /// sized; false when the handler dropped, replaced or emptied them.
+  bool stillHeld(const TPicoBlazeDebugger& d, const TDecodedWord* words, int romSize) {
+    if (d.Coverage != held || !held->sized(romSize)) [[unlikely]]
+      return false;
+    locate(words);
+    return true;
+  }
+  template <class Core>
+  TARVIK_INLINE void before(const Core& core) {
+    at = core.pc;
+    zero = core.zero();
+    carry = core.carry();
+    count = core.count;
+  }
+  TARVIK_INLINE static void add(const TDecodedWord* word, intptr_t counts) {
+    ++*reinterpret_cast<uint64_t*>(reinterpret_cast<uintptr_t>(word) + static_cast<uintptr_t>(counts));
+  }
+
+ private:
+  static intptr_t distance(const void* counts, const TDecodedWord* words) {
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(counts) - reinterpret_cast<uintptr_t>(words));
+  }
+  void locate(const TDecodedWord* words) {
+    runs = distance(held->Runs.data(), words);
+    taken = distance(held->Taken.data(), words);
+    notTaken = distance(held->NotTaken.data(), words);
+  }
+};
+
+/// Stands in for Counting in the batch that counts nothing.
+struct NotCounting {};
+
 }  // namespace tarvik::step
 
 namespace tarvik {
@@ -880,7 +958,13 @@ void TPicoBlazeDebugger::refreshDecoded(int address) {
 /// of the interrupt flags, of PC from outside and of the stop conditions
 /// happens in the full step, in the generic handler or in the event handlers
 /// they call, so the loop re-checks them only after those.
-template <class Traits>
+///
+/// Counting, each handler also adds one to the runs of its address and a
+/// conditional JUMP, CALL or RETURN to its taken or not taken; the steps run
+/// out of line count as stepCoveredAs does. An event handler that drops,
+/// replaces or empties the counts ends the batch, uncounted from the step
+/// that did it; the next batch takes whatever Coverage is then.
+template <class Traits, bool kCounting>
 int TPicoBlazeDebugger::runStepsAs(int budget) {
   using step::Alu;
   constexpr uint32_t kRomSize = static_cast<uint32_t>(Traits::kRomSize);
@@ -916,6 +1000,8 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   // rebuilt where the full step or the caller needs it.
   int left = budget;
   int64_t countBias = core.count;
+  std::conditional_t<kCounting, step::Counting, step::NotCounting> counting;
+  if constexpr (kCounting) counting.attach(*this, decoded_.data(), Traits::kRomSize);
 
 #if TARVIK_THREADED_DISPATCH
   static const void* const kHandlers[] = {
@@ -1000,6 +1086,23 @@ int TPicoBlazeDebugger::runStepsAs(int budget) {
   TARVIK_DISPATCH();
 #endif
 #define TARVIK_PC() static_cast<int32_t>(word - decoded_.data())
+// Counting: a run of the word being executed, and a conditional word's
+// outcome (`c` its condition field, 0 for none).
+#define TARVIK_COUNT_RUN() \
+  if constexpr (kCounting) step::Counting::add(word, counting.runs);
+// An event handler dropped, replaced or emptied the counts: the batch ends
+// there, the state it leaves as after any step.
+#define TARVIK_COUNTS_GONE()                                          \
+  {                                                                   \
+    core.store();                                                     \
+    if (State == dsRunning && stopsAt(core.pc)) SetState(dsPaused);   \
+    return budget - left;                                             \
+  }
+#define TARVIK_COUNT_BRANCH(c, holds)                                                      \
+  if constexpr (kCounting) {                                                               \
+    step::Counting::add(word, counting.runs);                                              \
+    if constexpr ((c) != 0) step::Counting::add(word, (holds) ? counting.taken : counting.notTaken); \
+  }
 
   goto resume;
 
@@ -1012,9 +1115,11 @@ dispatch:
 #define TARVIK_ALU_HANDLERS(name)                                                              \
   TARVIK_HANDLER(aluConstant##name, step::opAluConstant + 2 * static_cast<int>(Alu::name))     \
   core.template alu<Alu::name>(word->X, word->Y);                                              \
+  TARVIK_COUNT_RUN()                                                                           \
   TARVIK_STEP_DONE(word + 1)                                                                   \
   TARVIK_HANDLER(aluRegister##name, step::opAluConstant + 2 * static_cast<int>(Alu::name) + 1) \
   core.template alu<Alu::name>(word->X, core.reg(word->Y));                                    \
+  TARVIK_COUNT_RUN()                                                                           \
   TARVIK_STEP_DONE(word + 1)
     TARVIK_ALU_OPERATIONS(TARVIK_ALU_HANDLERS)
 #undef TARVIK_ALU_HANDLERS
@@ -1022,6 +1127,7 @@ dispatch:
 #define TARVIK_SHIFT_HANDLERS(name, f)                             \
   TARVIK_HANDLER(shift##name, step::opShift + step::shiftIndex(f)) \
   core.template shiftBy<f>(word->X);                               \
+  TARVIK_COUNT_RUN()                                               \
   TARVIK_STEP_DONE(word + 1)
     TARVIK_SHIFT_FUNCTIONS(TARVIK_SHIFT_HANDLERS)
 #undef TARVIK_SHIFT_HANDLERS
@@ -1032,8 +1138,10 @@ dispatch:
   TARVIK_HANDLER(jump##name, step::opJump + step::conditionIndex(c)) \
   if (core.template holds<c>()) {                                    \
     asm volatile("");                                                \
+    TARVIK_COUNT_BRANCH(c, true)                                     \
     TARVIK_STEP_DONE(&decoded_[word->Target])                            \
   }                                                                  \
+  TARVIK_COUNT_BRANCH(c, false)                                      \
   TARVIK_STEP_DONE(word + 1)
     TARVIK_CONDITIONS(TARVIK_JUMP_HANDLERS)
 #undef TARVIK_JUMP_HANDLERS
@@ -1043,6 +1151,7 @@ dispatch:
   core.pc = TARVIK_PC();                                                                       \
   next = core.pc + 1;                                                                          \
   if (core.callIf(core.template holds<c>(), word->Target, next) == step::kFailed) goto failed; \
+  TARVIK_COUNT_BRANCH(c, core.template holds<c>())                                             \
   TARVIK_STEP_DONE(&decoded_[next])
     TARVIK_CONDITIONS(TARVIK_CALL_HANDLERS)
 #undef TARVIK_CALL_HANDLERS
@@ -1056,6 +1165,7 @@ dispatch:
     core.fail(ssOutOfROM);                                                      \
     goto failed;                                                                \
   }                                                                             \
+  TARVIK_COUNT_BRANCH(c, core.template holds<c>())                              \
   TARVIK_STEP_DONE(&decoded_[next])
     TARVIK_CONDITIONS(TARVIK_RETURN_HANDLERS)
 #undef TARVIK_RETURN_HANDLERS
@@ -1078,11 +1188,13 @@ dispatch:
                     : data::tryWrite<(scratch)>(*this, accessAddress, core.regAt(word->X), accessKind);      \
   if (outcome == data::Outcome::taken) [[likely]] {                                                      \
     if (reads) core.regAt(word->X) = accessValue & 0xFF;                                                     \
+    TARVIK_COUNT_RUN()                                                                                   \
     TARVIK_STEP_DONE(word + 1)                                                                           \
   }                                                                                                      \
   at = TARVIK_PC();                                                                                      \
   core.pc = at;                                                                                          \
   core.count = step::wrapped(countBias, budget - left);                                                  \
+  if constexpr (kCounting) counting.before(core);                                                        \
   core.store();                                                                                          \
   storedFlags = Flags;                                                                                   \
   if (outcome == data::Outcome::event) {                                                                 \
@@ -1112,6 +1224,10 @@ dispatch:
   }                                                                                                      \
   --left;                                                                                                \
   countBias = step::wrapped(core.count, left - budget);                                                  \
+  if constexpr (kCounting) {                                                                             \
+    if (!counting.stillHeld(*this, decoded_.data(), Traits::kRomSize)) TARVIK_COUNTS_GONE()                  \
+    if (result != step::kReset) step::Counting::add(&decoded_[at], counting.runs);                       \
+  }                                                                                                      \
   if (State != dsRunning) [[unlikely]] {                                                                 \
     core.store();                                                                                        \
     return budget - left;                                                                                \
@@ -1132,9 +1248,11 @@ dispatch:
 #define TARVIK_REGBANK_HANDLERS                  \
   TARVIK_HANDLER(regBankA, step::opRegBank)      \
   core.selectBank(0);                            \
+  TARVIK_COUNT_RUN()                             \
   TARVIK_STEP_DONE(word + 1)                     \
   TARVIK_HANDLER(regBankB, step::opRegBank + 1)  \
   core.selectBank(1);                            \
+  TARVIK_COUNT_RUN()                             \
   TARVIK_STEP_DONE(word + 1)
 #if !TARVIK_THREADED_DISPATCH
   TARVIK_REGBANK_HANDLERS
@@ -1143,6 +1261,7 @@ dispatch:
   TARVIK_HANDLER(generic, step::opGeneric)
   core.pc = TARVIK_PC();
   core.count = step::wrapped(countBias, budget - left);
+  if constexpr (kCounting) counting.before(core);
   core.store();
   result = decodedStepAs<Traits>();
   core.load();
@@ -1151,6 +1270,10 @@ dispatch:
     goto failedInPlace;
   --left;
   countBias = step::wrapped(core.count, left - budget);
+  if constexpr (kCounting) {
+    if (!counting.stillHeld(*this, decoded_.data(), Traits::kRomSize)) TARVIK_COUNTS_GONE()
+    if (result != step::kReset) counting.held->count(counting.at, counting.zero, counting.carry);
+  }
   if (result != step::kDone) {
     // The handler may have paused, reset or cleared the program, or changed
     // the program, the flags or the stop conditions.
@@ -1179,11 +1302,19 @@ fullStepAtPC:
     return budget - left;
   }
   at = core.pc;
+  if constexpr (kCounting) counting.before(core);
   core.store();
   result = stepResultAs<Traits>();
   core.load();
   newBusEpoch();
   --left;
+  if constexpr (kCounting) {
+    if (result != step::kFailed) {
+      if (!counting.stillHeld(*this, decoded_.data(), Traits::kRomSize)) TARVIK_COUNTS_GONE()
+      if (step::completed(result, counting.count, core.count))
+        counting.held->count(counting.at, counting.zero, counting.carry);
+    }
+  }
   if (result != step::kDone) [[unlikely]] {
     if (result == step::kFailed) {
       SetState(dsHalted);
@@ -1229,6 +1360,9 @@ stored:
 #undef TARVIK_REGBANK_HANDLERS
 
 #undef TARVIK_PC
+#undef TARVIK_COUNT_RUN
+#undef TARVIK_COUNT_BRANCH
+#undef TARVIK_COUNTS_GONE
 #undef TARVIK_STEP_DONE
 #undef TARVIK_KEEP_APART
 #undef TARVIK_HANDLER
@@ -1240,110 +1374,25 @@ stored:
 /// One step that notes what it ran in Coverage: the address of an
 /// instruction that completed and, for a conditional JUMP, CALL or RETURN,
 /// whether its condition held on the flags it found. A step that takes an
-/// interrupt, or fails, completes no instruction and notes nothing.
+/// interrupt, fails or is undone by a reset completes no instruction, and
+/// one whose event handler dropped, replaced or emptied the counts goes
+/// uncounted with them.
 template <class Traits>
 bool TPicoBlazeDebugger::stepCoveredAs() {
-  const int32_t at = PC;
-  const uint8_t flags = Flags;
-  const int64_t before = InstructionCount;
-  const bool ok = stepAs<Traits>();
-  TCoverage* coverage = Coverage.get();
-  if (!coverage || InstructionCount == before || static_cast<uint32_t>(at) >= static_cast<uint32_t>(Traits::kRomSize))
-    return ok;
-  if (!coverage->sized(Traits::kRomSize)) [[unlikely]] {
-    // The conditions of the whole memory, once.
-    coverage->size(Traits::kRomSize);
-    for (int a = 0; a < Traits::kRomSize; ++a) {
-      if (!ROM[static_cast<size_t>(a)].HasCode) continue;
-      step::Decoder<Traits> decoder;
-      int32_t unused = 0;
-      Traits::execute(decoder, static_cast<uint32_t>(ROM[static_cast<size_t>(a)].Opcode), unused);
-      const int op = decoder.word.Op;
-      for (int base : {static_cast<int>(step::opJump), static_cast<int>(step::opCall), static_cast<int>(step::opReturn)})
-        if (op > base && op < base + 5) coverage->Condition[static_cast<size_t>(a)] = static_cast<uint8_t>(op - base);
-    }
-  }
-  const auto a = static_cast<size_t>(at);
-  ++coverage->Runs[a];
-  if (const int condition = coverage->Condition[a]) {
-    const bool zero = flags & kFlagZero;
-    const bool carry = flags & kFlagCarry;
-    // Z, NZ, C, NC
-    const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
-    ++(holds ? coverage->Taken : coverage->NotTaken)[a];
-  }
-  return ok;
-}
-
-/// The run loop's batch while Coverage is set: the full step back to back on
-/// one Core, whose locals go back into the object before anything outside
-/// may look (the data access does that itself), with the counts of
-/// stepCoveredAs. Kept out of line and apart from runStepsAs, which stays
-/// the loop of every run that counts nothing.
-template <class Traits>
-[[gnu::noinline]] int TPicoBlazeDebugger::runCoveredAs(int budget) {
-  if (budget <= 0 || State != dsRunning) return 0;
-  // The counts are sized, and the conditions read, by a counting step.
-  if (!Coverage->sized(Traits::kRomSize)) {
-    if (!stepCoveredAs<Traits>()) {
-      SetState(dsHalted);
-    } else if (State == dsRunning && MustStop()) {
-      SetState(dsPaused);
-    }
-    return 1;
-  }
-  // Held while the batch runs: an event handler may drop Coverage.
+  // Held for the step: an event handler may drop Coverage.
   const std::shared_ptr<TCoverage> coverage = Coverage;
-  uint64_t* runs = coverage->Runs.data();
-  uint64_t* taken = coverage->Taken.data();
-  uint64_t* notTaken = coverage->NotTaken.data();
-  const uint8_t* conditions = coverage->Condition.data();
+  if (coverage && !coverage->sized(Traits::kRomSize)) readConditions(*coverage);
   step::Core<Traits> core(*this);
-  int done = 0;
-  while (done < budget) {
-    const int32_t at = core.pc;
-    const int64_t before = core.count;
-    const bool zero = core.zero();
-    const bool carry = core.carry();
-    const int result = core.step();
-    ++done;
-    auto count = [&] {
-      if (core.count == before) return;
-      const auto a = static_cast<size_t>(at);
-      ++runs[a];
-      if (const int condition = conditions[a]) [[unlikely]] {
-        // Z, NZ, C, NC
-        const bool holds = condition == 1 ? zero : condition == 2 ? !zero : condition == 3 ? carry : !carry;
-        ++(holds ? taken : notTaken)[a];
-      }
-    };
-    if (result != step::kDone) [[unlikely]] {
-      core.store();
-      if (result == step::kFailed) {
-        SetState(dsHalted);
-        return done;
-      }
-      // A handler may have dropped or emptied the counts: the step's own
-      // count goes with them.
-      if (Coverage != coverage || !coverage->sized(Traits::kRomSize)) return done;
-      runs = coverage->Runs.data();
-      taken = coverage->Taken.data();
-      notTaken = coverage->NotTaken.data();
-      conditions = coverage->Condition.data();
-      count();
-      if (State != dsRunning) return done;
-      core.load();
-    } else {
-      count();
-    }
-    if (stopsAt(core.pc)) [[unlikely]] {
-      core.store();
-      SetState(dsPaused);
-      return done;
-    }
-  }
+  const int32_t at = core.pc;
+  const bool zero = core.zero();
+  const bool carry = core.carry();
+  const int64_t before = core.count;
+  const int result = core.step();
   core.store();
-  return done;
+  if (coverage && step::completed(result, before, core.count) && Coverage == coverage &&
+      coverage->sized(Traits::kRomSize))
+    coverage->count(at, zero, carry);
+  return result != step::kFailed;
 }
 
 }  // namespace tarvik

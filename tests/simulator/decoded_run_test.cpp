@@ -313,6 +313,8 @@ uint32_t randomWord(const Words& w, std::mt19937& rng) {
 struct Actions {
   std::mt19937 rng;
   int calls = 0;
+  // The handlers also empty, replace and drop the counts.
+  bool counting = false;
 };
 
 /// A clear of the program by a handler, followed by a new program in the
@@ -341,6 +343,16 @@ void attach(TPicoBlazeDebugger& d, Actions& actions, const Words& w) {
         break;
       case 5:
         if (actions.rng() % 4 == 0) clearAndReload(d, actions, w);
+        break;
+      case 6:
+        if (actions.counting && d.Coverage && actions.rng() % 4 == 0) d.Coverage->Reset();
+        break;
+      case 7:
+        // A run that counts nothing looks at Coverage between batches only.
+        if (actions.counting && d.Coverage && actions.rng() % 4 == 0) d.Coverage = std::make_shared<TCoverage>();
+        break;
+      case 8:
+        if (actions.counting && actions.rng() % 8 == 0) d.Coverage.reset();
         break;
       default: break;
     }
@@ -391,72 +403,118 @@ void expectSameState(TPicoBlazeDebugger& a, TPicoBlazeDebugger& b) {
   }
   EXPECT_EQ(a.ROM, b.ROM);
   EXPECT_EQ(a.Map, b.Map);
+  ASSERT_EQ(a.Coverage == nullptr, b.Coverage == nullptr);
+  if (a.Coverage) {
+    EXPECT_EQ(a.Coverage->Runs, b.Coverage->Runs);
+    EXPECT_EQ(a.Coverage->Taken, b.Coverage->Taken);
+    EXPECT_EQ(a.Coverage->NotTaken, b.Coverage->NotTaken);
+    EXPECT_EQ(a.Coverage->Condition, b.Coverage->Condition);
+  }
+}
+
+/// Runs `budget` steps, or until the run stops, in as many batches as it
+/// takes: a batch of the counting loop ends early where a handler drops or
+/// empties the counts, and the run loop then starts the next one.
+int runFor(Runner& runner, int budget) {
+  int done = 0;
+  while (done < budget && runner.sim().State == dsRunning) done += runner.batch(budget - done);
+  return done;
+}
+
+/// Random programs run by the variant's batches and by single steps, with
+/// event handlers and changes between batches that act alike on both; with
+/// `counting` both count in Coverage (the batches of the counting loop
+/// against stepCoveredAs), with `chip` by the chip's rules.
+void expectBatchesAgreeWithSingleSteps(TPicoBlazeVariant v, bool counting, bool chip) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(std::string(variantName(v)) + (chip ? " chip" : "") + " seed " + std::to_string(seed));
+    const Words w{v};
+    std::mt19937 rng(seed);
+    auto fast = makeRunner(v), slow = makeRunner(v);
+    TPicoBlazeDebugger& a = fast->sim();
+    TPicoBlazeDebugger& b = slow->sim();
+    for (TPicoBlazeDebugger* d : {&a, &b}) {
+      d->SetChipBehaviour(chip);
+      if (counting) d->Coverage = std::make_shared<TCoverage>();
+    }
+    // Most words are set once, a few addresses hold no code; the last two
+    // addresses of the memory hold code too.
+    std::vector<std::pair<int, uint32_t>> program;
+    for (int address = 0; address < kSpan; ++address)
+      if (rng() % 12 != 0) program.push_back({address, randomWord(w, rng)});
+    program.push_back({a.ROMSize() - 2, randomWord(w, rng)});
+    program.push_back({a.ROMSize() - 1, randomWord(w, rng)});
+    for (TPicoBlazeDebugger* d : {&a, &b}) {
+      for (const auto& [address, word] : program)
+        d->SetROM(address, TROMEntry{1, 0, address + 1, static_cast<int32_t>(word)});
+      for (int port = 0; port < kPortCount; ++port) {
+        TMemMapItem item;
+        item.Kind = port < 16 ? mkNone : (port < 32 ? mkRAM : mkInOut);
+        item.Value = static_cast<uint8_t>(port);
+        d->SetMapItem(port, item);
+      }
+    }
+    Actions actionsA{std::mt19937(seed), 0, counting}, actionsB{std::mt19937(seed), 0, counting};
+    attach(a, actionsA, w);
+    attach(b, actionsB, w);
+    a.Start();
+    b.Start();
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Between batches: what the panels and tarvik-sim may change.
+      const unsigned choice = rng() % 10;
+      const int value = static_cast<int>(rng() % kSpan);
+      const int budget = 1 + static_cast<int>(rng() % 3000);
+      const auto flags = static_cast<uint8_t>(rng());
+      for (TPicoBlazeDebugger* d : {&a, &b}) {
+        if (d->State == dsHalted) d->ResetProgram();
+        switch (choice) {
+          case 0: d->ToggleBreakpoint(value + 1); break;
+          case 1: d->PC = value; break;
+          case 7: d->PC = d->ROMSize() - 1 - value % 2; break;
+          case 2: d->SetInterruptEdge(true); break;
+          case 3: d->Flags ^= kFlagInterruptEnable; break;
+          case 8: d->Flags = flags; break;
+          case 4:
+            d->SP = value % 40 - 4;
+            // Return addresses up to one past the memory.
+            d->Stack[value % 32] = d->ROMSize() - value % 3;
+            break;
+          case 5: d->Registers[value % 32] = value * 37 - 500; break;
+          case 9:
+            // Counting again after a handler dropped the counts.
+            if (counting && !d->Coverage) d->Coverage = std::make_shared<TCoverage>();
+            break;
+          default: break;
+        }
+        d->SetState(dsRunning);
+        if (choice == 6) d->RunToAddress = value;
+      }
+      const int doneA = counting ? runFor(*fast, budget) : fast->batch(budget);
+      const int doneB = slow->singly(budget);
+      EXPECT_EQ(doneA, doneB);
+      expectSameState(a, b);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 TEST(BatchDifferentialTest, BatchesAgreeWithSingleStepsOnRandomPrograms) {
   for (TPicoBlazeVariant v : kAllVariants) {
-    for (unsigned seed = 1; seed <= 60; ++seed) {
-      SCOPED_TRACE(std::string(variantName(v)) + " seed " + std::to_string(seed));
-      const Words w{v};
-      std::mt19937 rng(seed);
-      auto fast = makeRunner(v), slow = makeRunner(v);
-      TPicoBlazeDebugger& a = fast->sim();
-      TPicoBlazeDebugger& b = slow->sim();
-      // Most words are set once, a few addresses hold no code; the last two
-      // addresses of the memory hold code too.
-      std::vector<std::pair<int, uint32_t>> program;
-      for (int address = 0; address < kSpan; ++address)
-        if (rng() % 12 != 0) program.push_back({address, randomWord(w, rng)});
-      program.push_back({a.ROMSize() - 2, randomWord(w, rng)});
-      program.push_back({a.ROMSize() - 1, randomWord(w, rng)});
-      for (TPicoBlazeDebugger* d : {&a, &b}) {
-        for (const auto& [address, word] : program)
-          d->SetROM(address, TROMEntry{1, 0, address + 1, static_cast<int32_t>(word)});
-        for (int port = 0; port < kPortCount; ++port) {
-          TMemMapItem item;
-          item.Kind = port < 16 ? mkNone : (port < 32 ? mkRAM : mkInOut);
-          item.Value = static_cast<uint8_t>(port);
-          d->SetMapItem(port, item);
-        }
-      }
-      Actions actionsA{std::mt19937(seed)}, actionsB{std::mt19937(seed)};
-      attach(a, actionsA, w);
-      attach(b, actionsB, w);
-      a.Start();
-      b.Start();
-      for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        // Between batches: what the panels and tarvik-sim may change.
-        const unsigned choice = rng() % 10;
-        const int value = static_cast<int>(rng() % kSpan);
-        const int budget = 1 + static_cast<int>(rng() % 3000);
-        const auto flags = static_cast<uint8_t>(rng());
-        for (TPicoBlazeDebugger* d : {&a, &b}) {
-          if (d->State == dsHalted) d->ResetProgram();
-          switch (choice) {
-            case 0: d->ToggleBreakpoint(value + 1); break;
-            case 1: d->PC = value; break;
-            case 7: d->PC = d->ROMSize() - 1 - value % 2; break;
-            case 2: d->SetInterruptEdge(true); break;
-            case 3: d->Flags ^= kFlagInterruptEnable; break;
-            case 8: d->Flags = flags; break;
-            case 4:
-              d->SP = value % 40 - 4;
-              // Return addresses up to one past the memory.
-              d->Stack[value % 32] = d->ROMSize() - value % 3;
-              break;
-            case 5: d->Registers[value % 32] = value * 37 - 500; break;
-            default: break;
-          }
-          d->SetState(dsRunning);
-          if (choice == 6) d->RunToAddress = value;
-        }
-        const int doneA = fast->batch(budget);
-        const int doneB = slow->singly(budget);
-        EXPECT_EQ(doneA, doneB);
-        expectSameState(a, b);
-        if (::testing::Test::HasFailure()) return;
-      }
+    expectBatchesAgreeWithSingleSteps(v, false, false);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The counting batches note what the counting single step notes, address by
+// address, and leave the processor as it does: interrupts, breakpoints, run
+// limits, handlers that change the program or the counts.
+TEST(BatchDifferentialTest, CountingBatchesCountAsCountingSingleStepsOnRandomPrograms) {
+  for (TPicoBlazeVariant v : kAllVariants) {
+    for (bool chip : {false, true}) {
+      if (chip && !CreateDebugger(v)->HasChipBehaviour()) continue;
+      expectBatchesAgreeWithSingleSteps(v, true, chip);
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }
