@@ -1,5 +1,7 @@
 // Pictures of the four pages for the documentation: each page grabbed at the
 // dialog's fixed size. Set TARVIK_SCREENSHOT_DIR to keep them as PNG files.
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPixmap>
 
 #include "DialogTestSupport.h"
@@ -45,6 +47,30 @@ TEST_F(SettingsDialogTest, EveryPageCanBePictured)
     EXPECT_FALSE(chipPicture.isNull());
     if (!folder.isEmpty()) {
         EXPECT_TRUE(chipPicture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/chip-dialog.png")));
+    }
+}
+
+// The dialog has a fixed size: whatever a page holds must still fit at its
+// own size, no caption cut short and no check box squeezed into the next.
+TEST_F(SettingsDialogTest, EveryPageFitsItsControlsAtTheDialogsSize)
+{
+    TdlgSettings& dlg = open();
+    for (int page = 0; page < 4; ++page) {
+        showPage(dlg, page);
+        QWidget* shown = dlg.findChild<QTabWidget*>()->currentWidget();
+        ASSERT_NE(shown, nullptr);
+        int checked = 0;
+        for (QWidget* w : shown->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&dlg) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)))
+                continue;
+            const QSize wanted = qobject_cast<QLabel*>(w) ? w->minimumSizeHint() : w->sizeHint();
+            EXPECT_GE(w->width(), wanted.width()) << "page " << page << ": " << w->metaObject()->className() << " "
+                                                  << w->objectName().toStdString();
+            EXPECT_GE(w->height(), wanted.height()) << "page " << page << ": " << w->metaObject()->className()
+                                                    << " " << w->objectName().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << "page " << page;
     }
 }
 

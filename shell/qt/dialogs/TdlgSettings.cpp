@@ -151,12 +151,20 @@ TdlgSettings::~TdlgSettings()
 QWidget* TdlgSettings::buildFormatPage()
 {
     auto* page = new QWidget;
-    // A tool bar row: five colour buttons, then the three column stops.
+    // A tool bar of two rows: the five colour buttons; the colour scheme and
+    // the three column stops (one row is too narrow for all of them at the
+    // dialog's width).
     auto* bar = new QWidget(page);
     bar->setObjectName(QStringLiteral("ToolBarFormat"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
     row->setSpacing(2);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(4);
+    rows->addLayout(row);
+    rows->addLayout(second);
     const struct {
         const char* caption;
         const char* name;
@@ -186,18 +194,23 @@ QWidget* TdlgSettings::buildFormatPage()
     m_scheme->setObjectName(QStringLiteral("ComboScheme"));
     m_scheme->setToolTip(tr("Colour scheme"));
     m_scheme->addItems({tr("Default"), tr("Dark")});
-    row->addWidget(m_scheme);
+    row->addStretch();
+    auto* schemeLabel = new QLabel(tr("Scheme:"), bar);
+    schemeLabel->setBuddy(m_scheme);
+    second->addWidget(schemeLabel);
+    second->addWidget(m_scheme);
+    second->addStretch();
+    second->addWidget(new QLabel(tr("Columns:"), bar));
     connect(m_scheme, &QComboBox::activated, this, [this](int index) {
         applyColorScheme(*m_scanner, index == 1 ? ColorScheme::Dark : ColorScheme::Default);
         syncColorButtons();
         applyPreviewStyles();
     });
-    row->addStretch();
     for (int i = 0; i < 3; ++i) {
         m_column[i] = upDown(bar, QStringLiteral("UpDownColumn%1").arg(i + 1), kColumnMin[i], kColumnMax[i]);
         m_column[i]->setToolTip(tr("Column %1").arg(i + 1));
         m_column[i]->setMaximumWidth(m_column[i]->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 30);
-        row->addWidget(m_column[i]);
+        second->addWidget(m_column[i]);
         connect(m_column[i], &QSpinBox::valueChanged, this, &TdlgSettings::formatPreview);
     }
 
@@ -357,13 +370,20 @@ QWidget* TdlgSettings::buildMiscPage()
     auto* fonts = new QFormLayout;
     fonts->addRow(tr("Font Type:"), m_fontType);
     fonts->addRow(tr("Font Size:"), m_fontSize);
-    auto* options = new QVBoxLayout;
-    for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces, m_codeInsight})
-        options->addWidget(check);
+    // The check boxes in two columns of three: the page has a fixed height,
+    // and its three boxes need it all.
+    auto* options = new QGridLayout;
+    options->setVerticalSpacing(2);
+    options->setHorizontalSpacing(8);
+    int n = 0;
+    for (QCheckBox* check : {m_autoIndent, m_smartTab, m_tabDelete, m_tabIndent, m_tabsToSpaces, m_codeInsight}) {
+        options->addWidget(check, n % 3, n / 3);
+        ++n;
+    }
     auto* editorLayout = new QHBoxLayout(editor);
-    editorLayout->addLayout(fonts, 3);
+    editorLayout->addLayout(fonts, 1);
     editorLayout->addSpacing(12);
-    editorLayout->addLayout(options, 2);
+    editorLayout->addLayout(options);
 
     auto* time = new QGroupBox(tr(" Time "), page);
     m_clockFreq = new QLineEdit(time);
