@@ -109,6 +109,59 @@ private:
     std::vector<Panel> Panels_;
 };
 
+// The tool bar in two parts, the simulation commands in the second: side by
+// side where the window is wide enough for both, the second under the first
+// where it is not (captions make the buttons wide), so that no button goes
+// behind a tool bar's extension.
+class TToolBarRow : public QWidget {
+public:
+    explicit TToolBarRow(QWidget* parent) : QWidget(parent) {}
+    void setBars(QToolBar* first, QToolBar* second)
+    {
+        First_ = first;
+        Second_ = second;
+        arrange();
+    }
+    // The width both parts take side by side.
+    int rowWidth() const { return First_->sizeHint().width() + Second_->sizeHint().width(); }
+    bool stacked() const { return Stacked_; }
+    QSize sizeHint() const override
+    {
+        const int a = First_->maximumHeight(), b = Second_->maximumHeight();
+        return Stacked_ ? QSize(std::max(First_->sizeHint().width(), Second_->sizeHint().width()), a + b)
+                        : QSize(rowWidth(), std::max(a, b));
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    // Again after the buttons changed their size.
+    void arrange()
+    {
+        const bool stacked = rowWidth() > width();
+        if (stacked != Stacked_) {
+            Stacked_ = stacked;
+            updateGeometry();
+        }
+        // The separator between the parts, only where they stand side by side.
+        if (QAction* first = Second_->actions().value(0); first && first->isSeparator())
+            first->setVisible(!Stacked_);
+        if (Stacked_) {
+            First_->setGeometry(0, 0, width(), First_->maximumHeight());
+            Second_->setGeometry(0, First_->maximumHeight(), width(), Second_->maximumHeight());
+        } else {
+            const int w = First_->sizeHint().width();
+            First_->setGeometry(0, 0, w, First_->maximumHeight());
+            Second_->setGeometry(w, 0, width() - w, Second_->maximumHeight());
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    QToolBar* First_ = nullptr;
+    QToolBar* Second_ = nullptr;
+    bool Stacked_ = true;
+};
+
 const char* const kModeTexts[] = {"Mode: Picoblaze-I", "Mode: Picoblaze-II", "Mode: Picoblaze-3",
                                   "Mode: Picoblaze-CR", "Mode: Picoblaze-6"};
 static_assert(std::size(kModeTexts) == kVariantCount);
@@ -139,13 +192,21 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     PanelSourceLayout = new QVBoxLayout(PanelSource);
     PanelSourceLayout->setContentsMargins(0, 0, 0, 0);
     PanelSourceLayout->setSpacing(0);
-    ToolBar = new QToolBar(PanelSource);
+    auto* toolBars = new TToolBarRow(PanelSource);
+    toolBars->setObjectName(QStringLiteral("ToolBarRow"));
+    ToolBarRow = toolBars;
+    ToolBar = new QToolBar(toolBars);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setIconSize(QSize(24, 24));
-    ToolBar->setMovable(false);
-    ToolBar->setFixedHeight(38);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    PanelSourceLayout->addWidget(ToolBar);
+    ToolBarSimulate = new QToolBar(toolBars);
+    ToolBarSimulate->setObjectName(QStringLiteral("ToolBarSimulate"));
+    for (QToolBar* bar : {ToolBar, ToolBarSimulate}) {
+        bar->setIconSize(QSize(24, 24));
+        bar->setMovable(false);
+        bar->setFixedHeight(38);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    toolBars->setBars(ToolBar, ToolBarSimulate);
+    PanelSourceLayout->addWidget(toolBars);
     SynEditLog = new TLogView(Splitter);
     Splitter->addWidget(PanelSource);
     Splitter->addWidget(SynEditLog);
@@ -311,8 +372,8 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     ToolBar->addActions({m.actSearchFind, m.actSearchFindNext, m.actSearchFindPrev, m.actSearchReplace});
     ToolBar->addSeparator();
     ToolBar->addActions({m.actFilePrint, m.actFilePreview});
-    ToolBar->addSeparator();
-    ToolBar->addActions({m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor,
+    ToolBarSimulate->addSeparator();
+    ToolBarSimulate->addActions({m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor,
                          m.actPause, m.actSetBreakpoint, m.actClearBreakpoints});
 
     // Window actions need the window to have them for their shortcuts.
@@ -485,7 +546,7 @@ QSize TMainForm::FirstStartSize(const QSize& room) const
     // 800 pixels leave about 30 source lines over the log pane, and the
     // status panel of a simulation most of its registers; never less than
     // the size the window had before it chose one.
-    const QSize wanted(ToolBar->sizeHint().width() + 8, 800);
+    const QSize wanted(static_cast<const TToolBarRow*>(ToolBarRow)->rowWidth() + 8, 800);
     return wanted.boundedTo(room).expandedTo(QSize(600, 400));
 }
 
@@ -883,6 +944,10 @@ void TWorkbookMainForm::NavigateToLogLine(const QString& logLine)
 void TWorkbookMainForm::toggleCaptions()
 {
     const bool on = ToolBar->toolButtonStyle() == Qt::ToolButtonIconOnly;
-    ToolBar->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    ToolBar->setFixedHeight(on ? 56 : 38);
+    for (QToolBar* bar : {ToolBar, ToolBarSimulate}) {
+        bar->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        bar->setFixedHeight(on ? 56 : 38);
+    }
+    static_cast<TToolBarRow*>(ToolBarRow)->arrange();
+    ToolBarRow->updateGeometry();
 }

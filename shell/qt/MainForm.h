@@ -42,7 +42,12 @@ public:
     QStatusBar* StatusBar;
     QWidget* PanelSource;
     QVBoxLayout* PanelSourceLayout;
+    // The tool bar in two parts, in one row or two as the width allows
+    // (ToolBarRow): the file, edit, search and print commands, and the
+    // simulation commands.
+    QWidget* ToolBarRow;
     QToolBar* ToolBar;
+    QToolBar* ToolBarSimulate;
     TLogView* SynEditLog;
     std::array<QLabel*, 8> Panels{};
     QMenu* mnuFile;

@@ -1,6 +1,7 @@
 // The main window as the user sees it: log pane, caption and status bar,
 // which commands are enabled, recent files, start-up and exit.
 #include <QClipboard>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QEventLoop>
@@ -188,7 +189,8 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
     EXPECT_TRUE(window->actHelp->isEnabled());
 
     QStringList hints;
-    for (QAction* a : window->ToolBar->actions())
+    const QList<QAction*> buttons = window->ToolBar->actions() + window->ToolBarSimulate->actions();
+    for (QAction* a : buttons)
         hints << (a->isSeparator() ? "-" : a->statusTip());
     EXPECT_EQ(hints, (QStringList{"New Document", "Open File", "Save to File", "Save To New File", "Close Document",
                                   "Exit", "-", "Cut", "Copy", "Paste from Clipboard", "Delete", "Format", "-", "Undo",
@@ -196,7 +198,7 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                                   "Print Document", "Preview Document", "-", "Assemble & Simulate", "Reset", "Run",
                                   "Step One", "Step Over", "Run till cursor", "Pause", "Toggle Breakpoint",
                                   "Clear All Breakpoints"}));
-    for (QAction* a : window->ToolBar->actions())
+    for (QAction* a : buttons)
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString() << " has no glyph";
         }
@@ -460,6 +462,46 @@ TEST_F(IdeTest, TheFirstStartShowsTheAboutBoxAndRemembersTheVersion)
     window.reset();
 }
 
+// With captions on, a window 1300 pixels wide still shows every tool button
+// (none behind the tool bar's extension), the simulation commands included,
+// in the order of the commands.
+TEST_F(IdeTest, WithCaptionsEveryToolButtonShowsAt1300Pixels)
+{
+    open();
+    window->resize(1300, 800);
+    window->show();
+    trigger(window->actViewCaptions);
+    ASSERT_TRUE(window->actViewCaptions->isChecked());
+    QTest::qWait(20);
+    auto buttonsShow = [&](const char* situation) {
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QWidget* button = bar->widgetForAction(a);
+                ASSERT_NE(button, nullptr) << a->text().toStdString();
+                EXPECT_TRUE(button->isVisible()) << situation << ": " << a->text().toStdString() << " is behind the extension";
+                EXPECT_TRUE(bar->rect().contains(button->geometry())) << situation << ": " << a->text().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << situation << ": " << a->text().toStdString();
+            }
+        }
+    };
+    buttonsShow("captions");
+    const TCommandsDataModule& m = commands();
+    for (QAction* a : {m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor, m.actPause,
+                       m.actSetBreakpoint, m.actClearBreakpoints, m.actFileSave, m.actSearchFind, m.actFilePrint}) {
+        const QList<QObject*> places = a->associatedObjects();
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(), [](QObject* o) { return qobject_cast<QToolBar*>(o); }))
+            << a->text().toStdString() << " is on no tool bar";
+    }
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_captions_1300.png")));
+    trigger(window->actViewCaptions);
+    QTest::qWait(20);
+    buttonsShow("icons only");
+}
+
 // Nothing stored: the window opens wide enough for every tool button and
 // tall enough for a page of source, within the screen; a stored size wins.
 TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
@@ -479,15 +521,16 @@ TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
     window->resize(window->FirstStartSize(QSize(4000, 3000)));
     window->show();
     QTest::qWait(20);
-    const QRect bar = window->ToolBar->rect();
-    for (QAction* a : window->ToolBar->actions()) {
-        if (a->isSeparator())
-            continue;
-        QWidget* button = window->ToolBar->widgetForAction(a);
-        ASSERT_NE(button, nullptr) << a->text().toStdString();
-        EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << " is behind the extension";
-        EXPECT_TRUE(bar.contains(button->geometry())) << a->text().toStdString();
-    }
+    for (QToolBar* bar : {window->ToolBar, window->ToolBarSimulate})
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(a);
+            ASSERT_NE(button, nullptr) << a->text().toStdString();
+            EXPECT_TRUE(button->isVisible()) << a->text().toStdString() << " is behind the extension";
+            EXPECT_TRUE(bar->rect().contains(button->geometry())) << a->text().toStdString();
+        }
+    EXPECT_EQ(window->ToolBarSimulate->y(), window->ToolBar->y()) << "one row where the window is wide enough";
     const int lines = editor().viewport()->height() / editor().textHeight(0);
     EXPECT_GE(lines, 25);
     EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_first_start.png")));
