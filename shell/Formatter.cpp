@@ -2,10 +2,12 @@
 // each token's canonical spelling to the output.
 #include "shell/Formatter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
-#include "assembler/Conditional.h"
+#include "assembler/BlockWords.h"
+#include "assembler/Macro.h"
 #include "assembler/Evaluator.h"
 #include "assembler/Keywords.h"
 #include "assembler/SymbolTable.h"
@@ -30,7 +32,12 @@ std::string_view dropLeadingBlanks(std::string_view text) {
 // Register names: "s" and one hex digit, or "s", a digit of the variant's
 // register-digit set and a hex digit. pbtII has 32 registers written with two
 // digits (s00..s1F); the others 16 written with one (s0..sF).
-void appendIdentifier(std::string& out, std::string_view token, bool twoDigitRegisters) {
+void appendIdentifier(std::string& out, std::string_view token, bool twoDigitRegisters, const FormatContext* context) {
+  if (context && !context->params.empty() &&
+      std::find(context->params.begin(), context->params.end(), upperCase(token)) != context->params.end()) {
+    out += token;
+    return;
+  }
   const bool sPrefix = !token.empty() && (token[0] == 's' || token[0] == 'S');
   if (sPrefix && token.size() == 3 && isHexDigit(static_cast<unsigned char>(token[2])) &&
       (token[1] == '0' || (twoDigitRegisters && token[1] == '1'))) {
@@ -111,7 +118,7 @@ void keepAfterNul(std::string& out, std::string_view text, size_t end) {
 }  // namespace
 
 std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int lineNumber,
-                       TPicoBlazeVariant variant, const ColumnStops& columns) {
+                       TPicoBlazeVariant variant, const ColumnStops& columns, const FormatContext* context) {
   const bool twoDigitRegisters = variant == TPicoBlazeVariant::pbtII;
   std::string out;
   // Picoblaze 6 reads more keywords; on the others the words are names.
@@ -132,8 +139,22 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
   // keep a blank between them, or the line would come to mean another thing.
   bool blankBefore = false;
   TTokenKind previous = tkNull;
-  // IF, ELSE, ... stand in the mnemonic column, as directives do.
-  bool conditionWord = isConditionLine(text);
+  // IF, ELSE, ENDM, ... and the name of a macro at its use stand in the
+  // mnemonic column, as mnemonics and directives do; `placed` is where.
+  size_t placed = std::string_view::npos, placedLength = 0;
+  bool blockWord = false;
+  if (blockWordOfLine(text, placed, placedLength)) {
+    blockWord = true;  // MACRO in upper or lower case is a directive token, never placed here
+  } else if (context && !context->macros.empty()) {
+    size_t column = 0;
+    const std::string_view word = macroUseWord(text, column);
+    if (!word.empty() && std::binary_search(context->macros.begin(), context->macros.end(), upperCase(word)))
+      placed = column;
+    else
+      placed = std::string_view::npos;
+  } else {
+    placed = std::string_view::npos;
+  }
   auto isWordLike = [](TTokenKind kind) {
     return kind == tkIdentifier || kind == tkNumber || kind == tkString || kind == tkChar || kind == tkUnknown ||
            kind == tkSymbol;
@@ -142,10 +163,11 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
     const std::string_view token = scanner.GetToken();
     const TTokenKind kind = scanner.GetTokenKind();
     if (blankBefore && isWordLike(kind) && isWordLike(previous) && !endsWithBlank(out)) out += ' ';
-    if (conditionWord && kind == tkIdentifier) {
-      conditionWord = false;
+    if (kind == tkIdentifier && static_cast<size_t>(scanner.GetTokenPos()) == placed) {
+      placed = std::string_view::npos;
+      if (!out.empty() && !endsWithBlank(out)) out += ' ';
       padTo(out, columns.Column1);
-      out += upperCase(token);
+      out += blockWord ? upperCase(token) : std::string(token);
       scanner.NextNonSpace();
       if (scanner.GetEol() || scanner.GetTokenKind() == tkComment) continue;
       out += ' ';
@@ -166,7 +188,7 @@ std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int l
         out += ' ';
         padTo(out, columns.Column2);
         break;
-      case tkIdentifier: appendIdentifier(out, token, twoDigitRegisters); break;
+      case tkIdentifier: appendIdentifier(out, token, twoDigitRegisters, context); break;
       case tkNumber: appendNumber(out, scanner); break;
       case tkString: out += token; break;
       case tkChar: appendChar(out, token); break;
@@ -210,8 +232,19 @@ std::vector<std::string> Format(const std::vector<std::string>& lines, TPicoBlaz
   TPicoBlazeScanner scanner;
   std::vector<std::string> result;
   result.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i)
-    result.push_back(FormatLine(scanner, lines[i], static_cast<int>(i) + 1, variant, columns));
+  const std::vector<MacroDefinition> definitions = findMacroDefinitions(lines);
+  FormatContext context;
+  for (const MacroDefinition& d : definitions) context.macros.push_back(upperCase(d.name));
+  std::sort(context.macros.begin(), context.macros.end());
+  size_t next = 0;  // the next definition at or after the line
+  for (size_t i = 0; i < lines.size(); ++i) {
+    while (next < definitions.size() && definitions[next].end < i) ++next;
+    context.params.clear();
+    if (next < definitions.size() && definitions[next].header <= i)
+      for (const std::string& p : definitions[next].params) context.params.push_back(upperCase(p));
+    result.push_back(FormatLine(scanner, lines[i], static_cast<int>(i) + 1, variant, columns,
+                                definitions.empty() ? nullptr : &context));
+  }
   return result;
 }
 

@@ -35,16 +35,31 @@ namespace tarvik {
 ///    front, every time the line is formatted.
 ///  - The scanner ends a line at a NUL byte; the NUL and what follows it are
 ///    appended as written, so no byte of the line is lost.
+///  - The words of macros and conditional assembly (ENDM, EXITM, IF, ELSE,
+///    ...) stand in the mnemonic column, upper-cased, where the assembler
+///    reads them; elsewhere they are names.
 /// `lineNumber` is handed to the scanner only.
+struct FormatContext;
 std::string FormatLine(TSynHighLighterIDE& scanner, std::string_view text, int lineNumber,
-                       TPicoBlazeVariant variant, const ColumnStops& columns);
+                       TPicoBlazeVariant variant, const ColumnStops& columns, const FormatContext* context = nullptr);
+
+/// What the other lines of a text tell about one line: the macros the text
+/// defines, whose uses stand in the mnemonic column (the name as written,
+/// its arguments in the operand column), and for a line of a definition the
+/// macro's parameters, which are written as they are (a parameter "c" is
+/// no condition C).
+struct FormatContext {
+  std::vector<std::string> macros;  // upper case, sorted
+  std::vector<std::string> params;  // upper case
+};
 
 /// The same with a private PicoBlaze scanner.
 std::string FormatLine(std::string_view text, int lineNumber, TPicoBlazeVariant variant,
                        const ColumnStops& columns);
 
-/// Every line through FormatLine, with line numbers 1, 2, ...; the number of
-/// lines never changes.
+/// Every line through FormatLine, with line numbers 1, 2, ... and the
+/// context of the text's macro definitions; the number of lines never
+/// changes.
 std::vector<std::string> Format(const std::vector<std::string>& lines, TPicoBlazeVariant variant,
                                 const ColumnStops& columns);
 
