@@ -326,6 +326,23 @@ void AtomicFileStream::discard() {
   failure_.clear();
 }
 
+bool AtomicFileStream::truncate(size_t bytes) {
+  if (bytes >= pendingBytes()) return bytes == pendingBytes();
+  if (settle() || !failure_.empty()) return false;
+  if (bytes >= written_) {
+    size_ = bytes - written_;
+    return true;
+  }
+  if (direct_ || fd_ < 0) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0 || ::lseek(fd_, static_cast<off_t>(bytes), SEEK_SET) < 0) {
+    fail("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    return false;
+  }
+  written_ = bytes;
+  size_ = 0;
+  return true;
+}
+
 std::string writeFileAtomic(const std::string& path, std::string_view bytes) {
   AtomicFileStream file(path);
   file.append(bytes);

@@ -104,6 +104,10 @@ class AtomicFileStream {
   std::string commit();
   /// Drops the pending bytes, the temporary file and a failure.
   void discard();
+  /// Cuts the pending bytes to the first `bytes` of them. False, with
+  /// nothing changed, when that would grow them, or when the bytes to cut
+  /// have left already (a pipe or the standard output) or the stream failed.
+  bool truncate(size_t bytes);
 
   /// The first buffer, written in place when full, so that a short file
   /// takes no thread. After it, buffers of kWriterBuffer go to the writer:

@@ -1,6 +1,8 @@
 // Building, reading and writing the memory panels' contents.
 #include "devices/MemoryModel.h"
 
+#include "simulator/History.h"
+
 namespace tarvik {
 
 bool MemoryBank::BuildPanels(const TMemMap& map, bool scratchPadUsed, const TStore& store,
@@ -62,6 +64,20 @@ void MemoryBank::FreePanels() {
   scratch_.reset();
   placements_.clear();
   maxRow_ = 0;
+}
+
+void MemoryBank::SaveState(TStateWriter& out) const {
+  for (const auto* blocks : {&rom_, &ram_})
+    for (const auto& block : *blocks)
+      if (block) out.put(block->values);
+  if (scratch_) out.bytes(scratch_->values.data(), sizeof(int) * static_cast<size_t>(scratch_->size));
+}
+
+void MemoryBank::RestoreState(TStateReader& in) {
+  for (const auto* blocks : {&rom_, &ram_})
+    for (const auto& block : *blocks)
+      if (block) in.get(block->values);
+  if (scratch_) in.bytes(scratch_->values.data(), sizeof(int) * static_cast<size_t>(scratch_->size));
 }
 
 }  // namespace tarvik

@@ -12,6 +12,9 @@
 
 namespace tarvik {
 
+class TStateReader;
+class TStateWriter;
+
 /// One 16-byte RAM or ROM block (DSRAM, DSROM). Values are kept as integers:
 /// a value typed into the panel is not reduced to 8 bits.
 struct MemoryBlock {
@@ -69,6 +72,10 @@ class MemoryBank {
 
   /// Frees every block and the scratch pad.
   void FreePanels();
+
+  /// The cells, for the run's history (simulator/History.h).
+  void SaveState(TStateWriter& out) const;
+  void RestoreState(TStateReader& in);
 
   MemoryBlock* romBlock(int n) const { return inRange(n) ? rom_[n].get() : nullptr; }
   MemoryBlock* ramBlock(int n) const { return inRange(n) ? ram_[n].get() : nullptr; }

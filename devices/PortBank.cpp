@@ -1,6 +1,8 @@
 // Building the ports of a memory map and routing port accesses to them.
 #include "devices/PortBank.h"
 
+#include "simulator/History.h"
+
 namespace tarvik {
 
 bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn) { return BuildPanels(map, panelsPerColumn, {}); }
@@ -48,6 +50,7 @@ void PortBank::makeInput(int address, const TMemMapItem& e) {
   auto port = std::make_unique<InputPort>(reports_);
   port->SetAddress(address);
   port->SetInputFile(e.InFile);
+  port->keepLines(keepInputLines_);
   port->SetTitle(e.InName);
   inputs_[address] = std::move(port);
   if (!open_.inputs[static_cast<size_t>(address)]) place(PortPlacement::input, address, e);
@@ -123,6 +126,36 @@ bool PortBank::FreePanels() {
   terminal_.reset();
   maxCol_ = 0;
   return ok;
+}
+
+}  // namespace tarvik
+
+namespace tarvik {
+
+void PortBank::keepInputLines(bool keep) {
+  keepInputLines_ = keep;
+  for (auto& port : inputs_)
+    if (port) port->keepLines(keep);
+}
+
+void PortBank::SaveState(TStateWriter& out) {
+  for (int a = 0; a < kMapSize; ++a) {
+    if (inputs_[a]) inputs_[a]->SaveState(out);
+    if (outputs_[a]) outputs_[a]->SaveState(out);
+    if (inOuts_[a]) inOuts_[a]->SaveState(out);
+  }
+  out.put(outputWrites_);
+  if (terminal_) terminal_->SaveState(out);
+}
+
+void PortBank::RestoreState(TStateReader& in) {
+  for (int a = 0; a < kMapSize; ++a) {
+    if (inputs_[a]) inputs_[a]->RestoreState(in);
+    if (outputs_[a]) outputs_[a]->RestoreState(in);
+    if (inOuts_[a]) inOuts_[a]->RestoreState(in);
+  }
+  in.get(outputWrites_);
+  if (terminal_) terminal_->RestoreState(in);
 }
 
 }  // namespace tarvik

@@ -161,6 +161,13 @@ class PortBank {
   TerminalDevice* terminal() const { return terminal_.get(); }
   bool terminalAt(int address) const { return terminal_ && terminal_->isPort(address); }
 
+  /// The state of every port, for the run's history (simulator/History.h).
+  void SaveState(TStateWriter& out);
+  void RestoreState(TStateReader& in);
+  /// Input ports keep their files' values once used up, so that the run's
+  /// history can go back; also for the ports built later.
+  void keepInputLines(bool keep);
+
   const std::vector<PortPlacement>& placements() const { return placements_; }
   /// 0: one column of panels; 1: two columns.
   int maxCol() const { return maxCol_; }
@@ -190,6 +197,7 @@ class PortBank {
   std::function<void(int, int)> watcher_;
   std::bitset<kPortCount> watched_;
   int maxCol_ = 0;
+  bool keepInputLines_ = false;
   std::array<uint64_t, kMapSize> outputWrites_{};
   int column_ = 0;
   int row_ = 0;

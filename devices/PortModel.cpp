@@ -13,6 +13,7 @@
 #include "base/TextFile.h"
 #include "base/TextInput.h"
 #include "base/BatchWorker.h"
+#include "simulator/History.h"
 
 namespace tarvik {
 namespace {
@@ -184,12 +185,12 @@ void InputPort::takeLine() {
   // The line is taken before it is reported, as a report may raise.
   std::optional<std::string> bad;
   if (nextIsBad()) {
-    bad = std::move(badLines_[nextBad_].text);
+    bad = keepLines_ ? badLines_[nextBad_].text : std::move(badLines_[nextBad_].text);
     ++nextBad_;
   } else {
     value_ = wideValues_ ? wide_[line] : bytes_[line];
   }
-  if (line + 1 == lineCount_) {  // release the file's values once they are used up
+  if (line + 1 == lineCount_ && !keepLines_) {  // release the file's values once they are used up
     clearLines();
   } else {
     if (!wideValues_)
@@ -260,6 +261,25 @@ bool InputPort::ReloadInputFile() {
   setFeedEnd();
   if (lineCount_ > 0) takeLine();
   return true;
+}
+
+void InputPort::SaveState(TStateWriter& out) const {
+  out.put(value_);
+  out.put(position());
+  out.put(nextBad_);
+}
+
+void InputPort::RestoreState(TStateReader& in) {
+  in.get(value_);
+  const size_t line = in.get<size_t>();
+  const size_t bad = in.get<size_t>();
+  if (lineCount_ == 0) return;
+  nextBad_ = std::min(bad, badLines_.size());
+  if (wideValues_)
+    nextWide_ = std::min(line, lineCount_);
+  else
+    feed_.Next = bytes_.data() + std::min(line, lineCount_);
+  setFeedEnd();
 }
 
 // ---- OutputPort -------------------------------------------------------------
@@ -425,6 +445,23 @@ void OutputPort::LEDClick(int bit) {
 void OutputPort::editValue(int value) {
   if (outputOnly_) return;
   SetValue(value & 0xFF);
+}
+
+void OutputPort::SaveState(TStateWriter& out) {
+  // Every value in the log, so that its length in bytes says where it was.
+  if (hasLog_) formatValues();
+  out.put(value_);
+  out.put(formattedLines_);
+  out.put(hasLog_ ? log_.pendingBytes() : size_t{0});
+}
+
+void OutputPort::RestoreState(TStateReader& in) {
+  in.get(value_);
+  const size_t lines = in.get<size_t>();
+  const size_t bytes = in.get<size_t>();
+  if (!hasLog_) return;
+  formatValues();
+  if (log_.truncate(bytes)) formattedLines_ = lines;
 }
 
 bool OutputPort::FlushLog() {

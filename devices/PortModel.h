@@ -22,6 +22,8 @@
 namespace tarvik {
 
 class BatchWorker;
+class TStateReader;
+class TStateWriter;
 
 /// How a port tells the user about a problem. `showError` stands for the error
 /// dialog of the panels (bad input line, bad format text); `log` receives
@@ -98,6 +100,13 @@ class InputPort {
   /// keep their text.
   bool ReloadInputFile();
 
+  /// Keeps the file's values once they are used up, so that the position
+  /// in the file can go back (the run's history).
+  void keepLines(bool keep) { keepLines_ = keep; }
+  /// The value and the position in the file, for the run's history.
+  void SaveState(TStateWriter& out) const;
+  void RestoreState(TStateReader& in);
+
  private:
   struct BadLine {
     size_t line;
@@ -131,6 +140,7 @@ class InputPort {
   size_t nextBad_ = 0;   // the first of badLines_ not yet taken
   size_t nextWide_ = 0;  // the next line of wide_
   TDataBus::TByteLog feed_;  // the next line of bytes_, up to the next bad line
+  bool keepLines_ = false;
 };
 
 /// One output port (DSOUT, output side of DSIN+DSOUT) or in/out port (DSIO, DS).
@@ -203,6 +213,12 @@ class OutputPort {
   /// fails during the run is logged when it shows, and stopRun is called: the
   /// texts of the log are dropped from there to the next flush.
   bool FlushLog();
+
+  /// The value and how far the log has got, for the run's history. Going
+  /// back cuts the log to where it was; a log written straight to a pipe
+  /// keeps what it has passed on.
+  void SaveState(TStateWriter& out);
+  void RestoreState(TStateReader& in);
 
   /// Byte values formatted at once: a full batch is formatted in the
   /// background while the next one fills. Large, because each hand-over

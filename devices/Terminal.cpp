@@ -1,6 +1,8 @@
 // The terminal's ports and its place in the memory map.
 #include "devices/Terminal.h"
 
+#include "simulator/History.h"
+
 namespace tarvik {
 
 bool terminalOfMap(const TMemMap& map, TerminalConfig& config) {
@@ -61,6 +63,25 @@ void TerminalDevice::Write(int address, int value) {
   if (clock_) lastSend_ = *clock_;
   sent_ = true;
   if (onTransmit) onTransmit(static_cast<uint8_t>(value));
+}
+
+void TerminalDevice::SaveState(TStateWriter& out) const {
+  out.put(lastSend_);
+  out.put(sent_);
+  out.put(dropped_);
+  out.put(lastRead_);
+  out.put(queue_.size());
+  for (char c : queue_) out.put(c);
+}
+
+void TerminalDevice::RestoreState(TStateReader& in) {
+  in.get(lastSend_);
+  in.get(sent_);
+  in.get(dropped_);
+  in.get(lastRead_);
+  const size_t n = in.get<size_t>();
+  queue_.clear();
+  for (size_t i = 0; i < n && in.ok(); ++i) queue_.push_back(in.get<char>());
 }
 
 }  // namespace tarvik

@@ -14,6 +14,9 @@
 
 namespace tarvik {
 
+class TStateReader;
+class TStateWriter;
+
 struct TerminalConfig {
   int rx = 0;
   int tx = 0;
@@ -77,6 +80,9 @@ class TerminalDevice {
     dropped_ = 0;
     lastRead_ = 0;
   }
+  /// The queue and the transmitter, for the run's history.
+  void SaveState(TStateWriter& out) const;
+  void RestoreState(TStateReader& in);
 
  private:
   TerminalConfig config_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace tarvik {
 
@@ -72,6 +73,7 @@ void TDebugger::Pause() {
 }
 
 void TDebugger::StepOne() {
+  if (Recorder) Recorder->BeforeRun();
   if (State != dsRunning) fire(OnRunStart, *this);
   fire(OnStep, *this);
   if (!Step()) {
@@ -79,7 +81,9 @@ void TDebugger::StepOne() {
   } else if (State == dsRunning && MustStop()) {
     SetState(dsPaused);
   }
+  if (Recorder) Recorder->AfterSteps();
   if (State != dsRunning) notifyStopped();
+  if (Recorder) Recorder->AfterRun();
 }
 
 int TDebugger::RunSteps(int budget) {
@@ -111,6 +115,7 @@ int TDebugger::runStepsTold(int budget) {
 }
 
 void TDebugger::RunLoop() {
+  if (Recorder) Recorder->BeforeRun();
   SetState(dsRunning);
   Clock::time_point now = Clock::now();
   fire(OnRunStart, *this);
@@ -118,7 +123,10 @@ void TDebugger::RunLoop() {
   int batch = kInitialBatch;
   while (State == dsRunning) {
     Clock::time_point batchStart = now;
-    int done = OnStep ? runStepsTold(batch) : RunSteps(batch);
+    int budget = batch;
+    if (Recorder) budget = static_cast<int>(Recorder->Budget(batch));
+    int done = OnStep ? runStepsTold(budget) : RunSteps(budget);
+    if (Recorder) Recorder->AfterSteps();
     now = Clock::now();
     if (done == batch) {
       auto took = now - batchStart;
@@ -126,12 +134,54 @@ void TDebugger::RunLoop() {
       else if (took > kBatchTooLong && batch > 1) batch /= 2;
     }
     if (State != dsRunning || now < deadline) continue;
+    if (Recorder) Recorder->BeforeIdle();
     fire(OnIdle, *this);
+    if (Recorder) Recorder->AfterIdle();
     now = Clock::now();
     deadline = now + kRunSlice;
   }
   notifyStopped();
   RunToAddress = -1;
+  if (Recorder) Recorder->AfterRun();
+}
+
+int64_t TDebugger::RunQuietly(int64_t steps, bool stopAtBreakpoints) {
+  // Nothing but the accesses may see the replay.
+  TNotifyEvent change = std::move(OnChange), stateChange = std::move(OnStateChange), idle = std::move(OnIdle),
+               runStart = std::move(OnRunStart), runStop = std::move(OnRunStop), step = std::move(OnStep);
+  TLineEvent breakpointChange = std::move(OnBreakpointChange);
+  OnChange = OnStateChange = OnIdle = OnRunStart = OnRunStop = OnStep = nullptr;
+  OnBreakpointChange = nullptr;
+  TRunRecorder* const recorder = std::exchange(Recorder, nullptr);
+  const int32_t runTo = std::exchange(RunToAddress, -1);
+  const auto breakpoints = Breakpoints;
+  const int32_t breakpointCount = BreakpointCount;
+  if (!stopAtBreakpoints && breakpointCount > 0) {
+    Breakpoints.fill(0);
+    BreakpointCount = 0;
+    ++BreakpointEdits;
+  }
+  State = RequestedState = dsRunning;
+  int64_t done = 0;
+  while (done < steps && State == dsRunning)
+    done += RunSteps(static_cast<int>(std::min<int64_t>(steps - done, kMaxBatch)));
+  if (State != dsHalted) State = dsPaused;
+  RequestedState = State;
+  if (!stopAtBreakpoints && breakpointCount > 0) {
+    Breakpoints = breakpoints;
+    BreakpointCount = breakpointCount;
+    ++BreakpointEdits;
+  }
+  RunToAddress = runTo;
+  Recorder = recorder;
+  OnChange = std::move(change);
+  OnStateChange = std::move(stateChange);
+  OnIdle = std::move(idle);
+  OnRunStart = std::move(runStart);
+  OnRunStop = std::move(runStop);
+  OnStep = std::move(step);
+  OnBreakpointChange = std::move(breakpointChange);
+  return done;
 }
 
 void TDebugger::Run() {

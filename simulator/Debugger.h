@@ -147,6 +147,24 @@ class TDataBus {
   uint64_t uncounted_ = 0;
 };
 
+/// Told of the moves of the run control, so that a history of the run can
+/// be kept (simulator/History.h) without a look at every step: the run loop
+/// asks it between batches only.
+class TRunRecorder {
+ public:
+  virtual ~TRunRecorder() = default;
+  /// How many of `steps` the next batch may run (at least one).
+  virtual int64_t Budget(int64_t steps) = 0;
+  /// A step or a run starts; and after each of its steps or batches.
+  virtual void BeforeRun() = 0;
+  virtual void AfterSteps() = 0;
+  /// Around the idle pass of a run, in which the user may change things.
+  virtual void BeforeIdle() = 0;
+  virtual void AfterIdle() = 0;
+  /// The step or the run is over.
+  virtual void AfterRun() = 0;
+};
+
 /// Run control, breakpoints and events; the processor lives in subclasses.
 class TDebugger {
  public:
@@ -184,6 +202,11 @@ class TDebugger {
   void RunLoop();
   void StepOver();
   void RunToLine(int line);
+  /// Runs `steps` steps, or up to a breakpoint when `stopAtBreakpoints`,
+  /// with no event but the data accesses' and no report to the Recorder;
+  /// for replaying the history. Leaves the simulator paused, or halted
+  /// where a step failed. Returns the steps done.
+  int64_t RunQuietly(int64_t steps, bool stopAtBreakpoints);
 
   // Breakpoints, stored by code address.
   void ToggleBreakpoint(int line);
@@ -249,6 +272,8 @@ class TDebugger {
   /// step at a time (a record of the run, such as the IDE's timeline). The
   /// loop looks at it once a batch, so a run without it pays nothing.
   TNotifyEvent OnStep;
+  /// Keeps the run's history while set (not owned).
+  TRunRecorder* Recorder = nullptr;
 
   /// Where Step reports a faulty simulated I/O access.
   LogFn Log;
