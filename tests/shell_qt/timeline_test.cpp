@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include "SimulationFixture.h"
@@ -159,17 +160,60 @@ TEST_F(TimelineTest, RecordsThePortsAtTheirTimesAndAClickShowsTheInstructionTher
     EXPECT_EQ(simulator().InstructionCount, 3);
 }
 
-// A delay routine called from a loop, and an interrupt routine of one RETI.
-const char* const kDelay =
-    "        EINT\n"             // 1  $000
-    "main:   CALL delay\n"       // 2  $001
-    "        JUMP main\n"        // 3  $002
-    "delay:  LOAD s2, 3\n"       // 4  $003
-    "spin:   SUB s2, 1\n"        // 5  $004
-    "        JUMP NZ, spin\n"    // 6  $005
-    "        RET\n"              // 7  $006
-    "        ORG $3FF\n"         // 8
-    "        RETI ENABLE\n";     // 9  $3FF
+// The program of the run-records page: a main loop that calls a delay
+// routine, reads a port and writes what it read.
+const char* const kPage =
+    "leds    DSOUT $01\n"              // 1
+    "keys    DSIN $02, \"keys.txt\"\n"  // 2
+    "        EINT\n"                   // 3  $000
+    "main:   CALL delay\n"             // 4  $001
+    "        IN s1, keys\n"            // 5  $002
+    "        OUT s1, leds\n"           // 6  $003
+    "        JUMP main\n"              // 7  $004
+    "delay:  LOAD s2, 3\n"             // 8  $005
+    "spin:   SUB s2, 1\n"              // 9  $006
+    "        JUMP NZ, spin\n"          // 10 $007
+    "done:   RET\n"                    // 11 $008
+    "        ORG $3FF\n"               // 12
+    "isr:    RETI ENABLE\n";           // 13 $3FF
+
+TEST_F(TimelineTest, CountsAndTheTimelineRecordTheSameRunSideBySide)
+{
+    dir.write("keys.txt", "7\n9\n");
+    openSources({{"delay.psm", kPage}});
+    window->resize(1200, 860);
+    trigger(commands().actCountRuns);
+    trigger(commands().actTimeline);
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    caretTo(6);
+    key(Qt::Key_F5);  // a breakpoint on the OUT
+    // A round: CALL, the delay's 8 instructions, IN, OUT, JUMP: 12 steps.
+    // The first IN is step 10 and its OUT step 11; the next ones 12 later.
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_F9);
+    ASSERT_EQ(simulator().PC, 3);
+    const TTimelineRecord& record = *simulation().Timeline();
+    EXPECT_EQ(record.EndStep(), 35u);
+    EXPECT_EQ(changes(record.Signals()[0]), (QStringList{"11:07", "23:09"}));
+    EXPECT_EQ(changes(record.Signals()[1]), (QStringList{"10:07", "22:09"}));
+    // Counted alongside: the loop of the delay ran three rounds a call.
+    ASSERT_NE(simulator().Coverage, nullptr);
+    EXPECT_EQ(simulator().Coverage->Runs[6], 9u);
+    EXPECT_EQ(simulator().Coverage->Runs[2], 3u);
+    auto* profile = window->findChild<QTreeWidget*>(QStringLiteral("ProfileList"));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->isVisible());
+    EXPECT_TRUE(panel().isVisible());
+    ASSERT_GT(profile->topLevelItemCount(), 0);
+    EXPECT_EQ(profile->topLevelItem(0)->text(0), QStringLiteral("SPIN"));
+
+    // The cursor on the second write: 575 ns, the OUT's line.
+    clickStep(23);
+    EXPECT_EQ(caretLine(), 6);
+    EXPECT_TRUE(panel().cursorText().startsWith(QStringLiteral("575ns  step 23  $003  line 6"))) << panel().cursorText().toStdString();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/run_records.png")));
+}
 
 class MeasureTest : public SimulationTest {
 protected:
@@ -189,35 +233,37 @@ protected:
 
 TEST_F(MeasureTest, ASelectionRunsToItsFirstLineThenMeasuresToItsLast)
 {
-    openSources({{"delay.psm", kDelay}});
+    dir.write("keys.txt", "7\n9\n");
+    openSources({{"delay.psm", kPage}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
-    // Lines 4 to 7: from `delay` to its RET. The way there (EINT, CALL) is
+    // Lines 8 to 11: from `delay` to its RET. The way there (EINT, CALL) is
     // run first and not measured; then LOAD and three rounds of SUB and
     // JUMP: 7 instructions, 14 clocks, 175 ns at 80 MHz.
-    selectLines(4, 7);
+    selectLines(8, 11);
     measure();
-    EXPECT_EQ(simulator().PC, 6);
+    EXPECT_EQ(simulator().PC, 8);
     EXPECT_EQ(simulator().InstructionCount, 2 + 7);
     EXPECT_EQ(stopwatch(), QStringLiteral(" Stopwatch: 7 instructions, 14 clocks, 175ns"));
-    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 4 to line 7: 7 instructions, 14 clocks, 175ns"));
+    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 8 to line 11: 7 instructions, 14 clocks, 175ns"));
 
-    // Again from the RET: to the routine's start through the loop (not
-    // measured), then the same way.
-    selectLines(4, 7);
+    // Again from the RET: to the routine's start through the main loop (RET,
+    // IN, OUT, JUMP, CALL: not measured), then the same way.
+    selectLines(8, 11);
     measure();
-    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 4 to line 7: 7 instructions, 14 clocks, 175ns"));
-    EXPECT_EQ(simulator().InstructionCount, 2 + 7 + 3 + 7);
+    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 8 to line 11: 7 instructions, 14 clocks, 175ns"));
+    EXPECT_EQ(simulator().InstructionCount, 2 + 7 + 5 + 7);
 }
 
 TEST_F(MeasureTest, TheCaretAloneMeasuresFromWhereTheProgramStandsAndCountsTheInterrupt)
 {
-    openSources({{"delay.psm", kDelay}});
+    dir.write("keys.txt", "7\n9\n");
+    openSources({{"delay.psm", kPage}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
-    caretTo(4);
+    caretTo(8);
     key(Qt::Key_F4);
-    ASSERT_EQ(simulator().PC, 3);
+    ASSERT_EQ(simulator().PC, 5);
     // A single interrupt, asked for in the status panel: its latch step and
     // its slot (2 steps, no instruction) and the RETI before the routine's 7
     // instructions: 8 instructions, 10 steps, 20 clocks, 250 ns.
@@ -226,26 +272,27 @@ TEST_F(MeasureTest, TheCaretAloneMeasuresFromWhereTheProgramStandsAndCountsTheIn
     QTest::mouseClick(edge, Qt::LeftButton, Qt::NoModifier, QPoint(4, edge->height() / 2));
     idle();
     ASSERT_TRUE(simulator().InterruptEdge());
-    caretTo(7);
+    caretTo(11);
     measure();
-    EXPECT_EQ(simulator().PC, 6);
+    EXPECT_EQ(simulator().PC, 8);
     EXPECT_EQ(stopwatch(), QStringLiteral(" Stopwatch: 8 instructions, 20 clocks, 250ns"));
-    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 4 to line 7: 8 instructions, 20 clocks, 250ns"));
+    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 8 to line 11: 8 instructions, 20 clocks, 250ns"));
 }
 
 TEST_F(MeasureTest, ARunThatStopsShortSaysWhereAndALineWithoutCodeCannotBeMeasured)
 {
-    openSources({{"delay.psm", kDelay}});
+    dir.write("keys.txt", "7\n9\n");
+    openSources({{"delay.psm", kPage}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
-    caretTo(8);  // ORG: no instruction
+    caretTo(12);  // ORG: no instruction
     EXPECT_FALSE(commands().actMeasure->isEnabled());
-    caretTo(5);
+    caretTo(9);
     key(Qt::Key_F5);  // a breakpoint in the loop
-    selectLines(4, 7);
+    selectLines(8, 11);
     measure();
-    EXPECT_EQ(simulator().PC, 4);
-    EXPECT_EQ(lastLog(), QStringLiteral("Measure: the run stopped at line 5 before line 7"));
+    EXPECT_EQ(simulator().PC, 6);
+    EXPECT_EQ(lastLog(), QStringLiteral("Measure: the run stopped at line 9 before line 11"));
     // The stopwatch holds what ran: LOAD.
     EXPECT_EQ(stopwatch(), QStringLiteral(" Stopwatch: 1 instruction, 2 clocks, 25ns"));
 }
