@@ -1,5 +1,6 @@
 // Instructions per second of the simulator's run loop: with no events
-// attached on a tight ALU/branch loop and on a CALL/RET-heavy loop; on a
+// attached on a tight ALU/branch loop and on a CALL/RET-heavy loop, each
+// also counting runs (Coverage) next to the same loop without; on a
 // loop that writes a port every round to a handler that only counts; and on
 // loops that reach the data space every round the way the IDE and
 // tarvik-sim do (the port and memory banks attached, a DSOUT port logging to
@@ -97,6 +98,13 @@ std::unique_ptr<TPicoBlazeDebugger> load(const Program& program, TPicoBlazeVaria
   debugger->ToggleBreakpoint(program.stop + 1);
   debugger->Start();
   return debugger;
+}
+
+TMemMapItem mapped(TMapKind kind, std::string outFile = {}) {
+  TMemMapItem item;
+  item.Kind = kind;
+  item.OutFile = std::move(outFile);
+  return item;
 }
 
 // Runs the program to its breakpoint once; the instructions it took.
@@ -200,6 +208,52 @@ void BM_RunLoopAluBranchCovered(benchmark::State& state) {
   state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
 }
 
+// Counting on and off on one simulator, run after run: arg 0 the loop (0
+// ALU/branch, 1 CALL/RET, 2 IN from a DSIN port's switches with the banks
+// attached as the IDE attaches them), arg 1 the variant. The rate is that of
+// the runs with Coverage set; `plain_per_s` that of the runs without, taken
+// in turn with them so that both see the same load, and `vs_plain` the
+// ratio of the two.
+void BM_RunLoopCounting(benchmark::State& state) {
+  const auto v = static_cast<TPicoBlazeVariant>(state.range(1));
+  const Program program = state.range(0) == 0   ? aluBranchLoop(v)
+                          : state.range(0) == 1 ? callReturnLoop(v)
+                                                : accessLoop(v, {Encoder{v}.access(slIn, 3, kPort)});
+  auto d = load(program, v);
+  PortBank ports;
+  MemoryBank memory;
+  if (state.range(0) == 2) {
+    d->SetMapItem(kPort, mapped(mkInput));
+    ports.BuildPanels(d->Map);
+    memory.BuildPanels(d->Map, false, d->Store);
+    attachBanks(*d, ports, memory);
+    ports.ResetPorts();
+  }
+  const auto counts = std::make_shared<TCoverage>();
+  int64_t counted = 0, plain = 0;
+  std::chrono::duration<double> countedTime{}, plainTime{};
+  for (auto _ : state) {
+    d->Coverage = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    plain += runOnce(*d);
+    const auto middle = std::chrono::steady_clock::now();
+    d->Coverage = counts;
+    counted += runOnce(*d);
+    const auto end = std::chrono::steady_clock::now();
+    plainTime += middle - start;
+    countedTime += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+  }
+  if (counts->total() != static_cast<uint64_t>(counted)) state.SkipWithError("the counts are not the instructions run");
+  finish(state, *d, program, counted, v);
+  state.SetLabel(std::string(state.range(0) == 0 ? "alu " : state.range(0) == 1 ? "call/ret " : "in ") +
+                 std::string(variantInfo(v).memberName));
+  const double plainRate = static_cast<double>(plain) / plainTime.count();
+  state.counters["plain_per_s"] = plainRate;
+  state.counters["vs_plain"] = static_cast<double>(counted) / countedTime.count() / plainRate;
+  if (state.range(0) == 2) detachBanks(*d);
+}
+
 void BM_RunLoopCallReturn(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
   runProgram(state, callReturnLoop(v), v);
@@ -209,13 +263,6 @@ void BM_RunLoopCallReturn(benchmark::State& state) {
 void BM_RunLoopPortOutput(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
   runProgram(state, accessLoop(v, {Encoder{v}.access(slOut, 0, kPort)}), v, true);
-}
-
-TMemMapItem mapped(TMapKind kind, std::string outFile = {}) {
-  TMemMapItem item;
-  item.Kind = kind;
-  item.OutFile = std::move(outFile);
-  return item;
 }
 
 // The same loop, the OUT to a DSOUT port that logs every value to a file.
@@ -310,6 +357,10 @@ void BM_RunLoopBlockRam(benchmark::State& state) {
 
 BENCHMARK(BM_RunLoopAluBranch)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopAluBranchCovered)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopCounting)
+    ->ArgsProduct({{0, 1, 2}, benchmark::CreateDenseRange(1, 5, 1)})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // tarvik-sim as a process, as build scripts run it: steps per second of a
 // loop of each kind against the ALU loop, each loop run between two runs of
-// the ALU loop (`vs_alu` is the loop's rate over their mean), and the peak
+// the ALU loop (`vs_alu` is the loop's rate over their mean), the ALU loop
+// counting its runs for --coverage and --profile the same way, and the peak
 // memory of --json on a long OUT loop.
 #include <benchmark/benchmark.h>
 
@@ -149,6 +150,34 @@ void BM_TarvikSimLoop(benchmark::State& state) {
   state.SetLabel(loop.name);
 }
 
+// The ALU loop counting runs: arg 0 with --coverage FILE (the lcov file
+// written at the end), 1 with --profile; each run between two plain runs
+// of the same loop, `vs_alu` the counting run's rate over their mean.
+void BM_TarvikSimCounting(benchmark::State& state) {
+  Folder folder;
+  const std::vector<std::string> counting =
+      state.range(0) == 0 ? std::vector<std::string>{"--coverage", "out.info"} : std::vector<std::string>{"--profile"};
+  double loopSeconds = 0, aluSeconds = 0;
+  for (auto _ : state) {
+    const ProcessRun before = runLoop(folder, kAlu);
+    const ProcessRun run = runLoop(folder, kAlu, counting);
+    const ProcessRun after = runLoop(folder, kAlu);
+    if (before.status != 0 || run.status != 0 || after.status != 0 ||
+        (state.range(0) == 0 && !fs::exists(fs::path(folder.path()) / "out.info"))) {
+      state.SkipWithError("tarvik-sim failed");
+      return;
+    }
+    loopSeconds += run.seconds;
+    aluSeconds += (before.seconds + after.seconds) / 2;
+    state.SetIterationTime(run.seconds);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(kSteps) * state.iterations());
+  state.counters["alu_M_per_s"] = static_cast<double>(kSteps) / (aluSeconds / n) / 1e6;
+  state.counters["vs_alu"] = aluSeconds / loopSeconds;
+  state.SetLabel(state.range(0) == 0 ? "--coverage" : "--profile");
+}
+
 // --json keeps every write of an OUT loop for "outputs": the peak stays a
 // few MiB however long the run.
 void BM_TarvikSimJsonPeakMemory(benchmark::State& state) {
@@ -175,6 +204,7 @@ void BM_TarvikSimJsonPeakMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TarvikSimLoop)->DenseRange(0, static_cast<int>(std::size(kLoops)) - 1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TarvikSimCounting)->DenseRange(0, 1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarvikSimJsonPeakMemory)->Arg(100'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
