@@ -372,7 +372,7 @@ void TEditorDiagnostics::charAdded(int ch)
         return;
     QStringList words = completions(QString::fromLatin1(word.data(), qsizetype(word.size())));
     // After the line's mnemonic or directive the word is an operand: no
-    // mnemonic or directive goes there.
+    // mnemonic, directive or macro goes there.
     const std::string_view head(before.constData(), size_t(before.size()) - word.size());
     bool operand = false;
     for (size_t i = 0; i < head.size() && !operand;) {
@@ -387,7 +387,9 @@ void TEditorDiagnostics::charAdded(int ch)
         i = end;
     }
     if (operand)
-        words.removeIf([](const QString& w) { return ProgramIndex::isKeyword(w.toStdString()); });
+        words.removeIf([this](const QString& w) {
+            return ProgramIndex::isKeyword(w.toStdString()) || Index_.isMacro(w.toStdString());
+        });
     if (words.isEmpty())
         return;
     Editor_->SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, (unsigned long)(caret - start),
