@@ -445,6 +445,7 @@ Plan planSteps(const Request& request, const fs::path& systemDir) {
   // Written from the request: the test bench, the script that runs it, the README.
   steps.push_back({Step::Create, kTestBench, {}, 0, testBench(request, clock)});
   steps.push_back({Step::Create, kSimulateScript, {}, 0, simulateScript(request)});
+  steps.push_back({Step::Create, kMakefile, {}, 0, makefile(request)});
   steps.push_back({Step::Create, kProjectReadme, {}, 0, projectReadme(request, clock)});
   plan.error = locator.error();
   if (!plan.error.empty()) plan.steps.clear();

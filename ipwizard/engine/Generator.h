@@ -127,6 +127,10 @@ std::optional<std::string> missingSystemDir(const fs::path& current, const fs::p
 inline constexpr const char* kTestBench = "system_tb.vhd";
 inline constexpr const char* kSimulateScript = "simulate.sh";
 inline constexpr const char* kProjectReadme = "README.txt";
+inline constexpr const char* kMakefile = "Makefile";
+
+/// The FPGA the Makefile builds for unless its PART is set.
+inline constexpr const char* kDefaultPart = "xc3s400-4fg320";
 
 /// The VHDL files of a project in the order GHDL analyses them, the test
 /// bench last.
@@ -151,6 +155,12 @@ std::string testBench(const Request& request, long clockHz);
 /// from the ROM template), analyses and elaborates the design with the bench
 /// and runs it, printing the bench's lines.
 std::string simulateScript(const Request& request);
+
+/// The project's Makefile: `sim` runs the simulation script, `asm` writes
+/// Pico.vhd, `synth` and `bit` run the vendor's tools (xst, ngdbuild, map,
+/// par, bitgen) from PATH for PART, each checked first so that a missing one
+/// stops the build with its name; `clean` removes what these made.
+std::string makefile(const Request& request);
 
 /// The project's README.txt: every file and what it is, and how to build.
 std::string projectReadme(const Request& request, long clockHz);

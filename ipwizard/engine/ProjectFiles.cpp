@@ -226,6 +226,78 @@ std::string simulateScript(const Request& r) {
   return s.str();
 }
 
+std::string makefile(const Request& r) {
+  std::ostringstream m;
+  m << "# Builds the Picoblaze 3 system. Written by ipwizard.\n"
+       "#   make sim     assembles Pico.psm and runs the test bench in GHDL (./simulate.sh)\n"
+       "#   make asm     assembles Pico.psm into Pico.vhd, the program ROM\n"
+       "#   make synth   synthesizes the design with the vendor's xst (Spartan.ngc)\n"
+       "#   make bit     the bitstream Spartan.bit: xst, ngdbuild, map, par, bitgen\n"
+       "#   make clean   removes what these made\n"
+       "# The vendor's tools are taken from PATH; PART names the FPGA.\n"
+       "PART ?= " << kDefaultPart << "\n"
+       "TARVIK_ASM ?= tarvik-asm\n"
+       "GHDL ?= ghdl\n"
+       "SOURCES =";
+  std::vector<std::string> sources = analysisOrder(r);
+  sources.pop_back();  // the test bench
+  for (const std::string& name : sources) m << " " << name;
+  m << "\n"
+       "\n"
+       "# A tool that is not on PATH stops the build, named.\n"
+       "need = @command -v $(1) > /dev/null 2>&1 || { echo \"$@ needs $(1), which is not on PATH: the vendor's "
+       "tools for $(PART) (run their settings script first)\" >&2; exit 1; }\n"
+       "\n"
+       ".PHONY: all sim asm synth bit clean\n"
+       "all: sim\n"
+       "\n"
+       "sim:\n"
+       "\tTARVIK_ASM='$(TARVIK_ASM)' GHDL='$(GHDL)' ./simulate.sh\n"
+       "\n"
+       "asm: Pico.vhd\n"
+       "\n"
+       "# A fault the ROM does not depend on (an SVF file without the JTAG chain\n"
+       "# settings) is shown, and the build goes on.\n"
+       "Pico.vhd: Pico.psm\n"
+       "\trm -f Pico.vhd\n"
+       "\t$(TARVIK_ASM) --variant 3 --no-exec Pico.psm || test -f Pico.vhd\n"
+       "\n"
+       "synth: Spartan.ngc\n"
+       "\n"
+       "bit: Spartan.bit\n"
+       "\n"
+       "Spartan.ngc: $(SOURCES)\n"
+       "\t$(call need,xst)\n"
+       "\tprintf 'vhdl work \"%s\"\\n' $(SOURCES) > Spartan.prj\n"
+       "\tprintf 'run -ifn Spartan.prj -ifmt mixed -top Spartan -p $(PART) -ofn Spartan.ngc -ofmt NGC\\n' > "
+       "Spartan.xst\n"
+       "\txst -ifn Spartan.xst -ofn Spartan.syr\n"
+       "\n"
+       "Spartan.ngd: Spartan.ngc Spartan.ucf\n"
+       "\t$(call need,ngdbuild)\n"
+       "\tngdbuild -p $(PART) -uc Spartan.ucf Spartan.ngc Spartan.ngd\n"
+       "\n"
+       "Spartan_map.ncd: Spartan.ngd\n"
+       "\t$(call need,map)\n"
+       "\tmap -p $(PART) -o Spartan_map.ncd Spartan.ngd Spartan.pcf\n"
+       "\n"
+       "Spartan.ncd: Spartan_map.ncd\n"
+       "\t$(call need,par)\n"
+       "\tpar -w Spartan_map.ncd Spartan.ncd Spartan.pcf\n"
+       "\n"
+       "Spartan.bit: Spartan.ncd\n"
+       "\t$(call need,bitgen)\n"
+       "\tbitgen -w Spartan.ncd Spartan.bit Spartan.pcf\n"
+       "\n"
+       "clean:\n"
+       "\trm -rf sim asm.log Pico.vhd xst _xmsgs xlnx_auto_0_xdb\n"
+       "\trm -f Spartan.prj Spartan.xst Spartan.syr Spartan.lso Spartan.ngc Spartan.ngr Spartan.ngd Spartan.bld\n"
+       "\trm -f Spartan_map.ncd Spartan_map.ngm Spartan_map.mrp Spartan.pcf Spartan.ncd Spartan.par Spartan.pad\n"
+       "\trm -f Spartan.bit Spartan.bgn Spartan.drc *.xrpt\n";
+  if (r.jtagLoader) m << "\trm -f Pico.svf\n";
+  return m.str();
+}
+
 std::string projectReadme(const Request& r, long clockHz) {
   std::ostringstream t;
   t << "A Picoblaze 3 system written by ipwizard\n"
@@ -259,6 +331,7 @@ std::string projectReadme(const Request& r, long clockHz) {
       {r.rom, "MEM.COE", "the ROM block's contents (edit, then generate again)"},
       {true, kTestBench, "the test bench of the whole system"},
       {true, kSimulateScript, "assembles the program and runs the test bench in GHDL"},
+      {true, kMakefile, "make targets: sim, asm, synth, bit, clean (below)"},
       {true, kProjectReadme, "this file"},
   };
   for (const Row& row : rows)
@@ -279,10 +352,18 @@ std::string projectReadme(const Request& r, long clockHz) {
        "\n"
        "Build for the board\n"
        "-------------------\n"
-       "  tarvik-asm --variant 3 Pico.psm\n"
-       "writes Pico.vhd. Then add the sources listed in Spartan.ipf, in that order,\n"
-       "to a project of the vendor's tools, with Spartan.ucf as its constraints and\n"
-       "Spartan as its top level, and synthesize, implement and write the bitstream.\n";
+       "  make sim     the simulation above (./simulate.sh)\n"
+       "  make asm     assembles Pico.psm into Pico.vhd (tarvik-asm --variant 3 Pico.psm)\n"
+       "  make synth   synthesizes the design with the vendor's xst into Spartan.ngc\n"
+       "  make bit     the bitstream Spartan.bit: xst, ngdbuild (with Spartan.ucf),\n"
+       "               map, par and bitgen, in that order\n"
+       "  make clean   removes what these targets made\n"
+       "The vendor's tools are taken from PATH (run their settings script first);\n"
+       "a tool that is missing stops the build with its name. The FPGA is\n"
+       "PART=" << kDefaultPart << " unless given, as in: make bit PART=xc3s200-4ft256.\n"
+       "To use the vendor's project window instead, add the sources listed in\n"
+       "Spartan.ipf, in that order, with Spartan.ucf as the constraints and\n"
+       "Spartan as the top level.\n";
   if (r.jtagLoader)
     t << "The assembler also writes Pico.svf, which reloads the program over JTAG;\n"
          "it needs the JTAG chain in the settings (data width 18).\n";

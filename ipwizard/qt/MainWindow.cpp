@@ -79,6 +79,8 @@ MainWindow::MainWindow(std::filesystem::path current, std::filesystem::path prog
   setWindowIcon(programIcon());
   setFixedSize(745, 615);
 
+  // The captions "Nápověda", "O programu" and "Konec" are the program's own
+  // names of its windows and its closing button, the same in every language.
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   QAction* helpAction = help->addAction(QStringLiteral("Nápověda"));
   helpAction->setObjectName(QStringLiteral("actHelp"));
@@ -286,7 +288,7 @@ HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent) {
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-  auto* text = new QLabel(programTitle() + QStringLiteral(" v 1.0\nAutor: tým Tarvik IDE\nOrvane, 2026"));
+  auto* text = new QLabel(programTitle() + QStringLiteral(" v 1.0\nAuthor: the Tarvik IDE team\nOrvane, 2026"));
   text->setAlignment(Qt::AlignCenter);
   fillTextDialog(this, QStringLiteral("O programu"), text);
   resize(320, 160);

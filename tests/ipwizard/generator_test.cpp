@@ -52,9 +52,9 @@ const std::vector<std::pair<std::string, std::string>> kEdited = {
 };
 const std::vector<std::string> kAlways = {"Pico.psm",    "Spartan.vhd",         "Spartan.ucf",   "Spartan.ipf",
                                           "kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd", "README.txt",
-                                          "simulate.sh", "system_tb.vhd"};
+                                          "simulate.sh", "system_tb.vhd", "Makefile"};
 // Written from the request, not from a template (project_files_test.cpp).
-const std::vector<std::string> kWritten = {"README.txt", "simulate.sh", "system_tb.vhd"};
+const std::vector<std::string> kWritten = {"README.txt", "simulate.sh", "system_tb.vhd", "Makefile"};
 
 std::vector<std::string> expectedNames(const Request& r) {
   std::vector<std::string> names = kAlways;

@@ -187,3 +187,111 @@ INSTANTIATE_TEST_SUITE_P(AllSixteen, EveryCombination, ::testing::Range(0, 16));
 
 }  // namespace
 }  // namespace ipwizard::testing
+
+namespace ipwizard::testing {
+namespace {
+
+bool makeInstalled() { return std::system("command -v make > /dev/null 2>&1") == 0; }
+
+// The vendor's tools in the order `make bit` runs them, with the arguments
+// the Makefile gives them and the files each leaves.
+struct VendorTool {
+  const char* name;
+  const char* args;
+  std::vector<const char*> writes;
+};
+const std::vector<VendorTool> kVendorTools = {
+    {"xst", "-ifn Spartan.xst -ofn Spartan.syr", {"Spartan.ngc"}},
+    {"ngdbuild", "-p xc3s400-4fg320 -uc Spartan.ucf Spartan.ngc Spartan.ngd", {"Spartan.ngd"}},
+    {"map", "-p xc3s400-4fg320 -o Spartan_map.ncd Spartan.ngd Spartan.pcf", {"Spartan_map.ncd", "Spartan.pcf"}},
+    {"par", "-w Spartan_map.ncd Spartan.ncd Spartan.pcf", {"Spartan.ncd"}},
+    {"bitgen", "-w Spartan.ncd Spartan.bit Spartan.pcf", {"Spartan.bit"}},
+};
+
+// `make bit` with only the first `present` vendor tools on PATH (scripts
+// that log their arguments and leave their files): it stops at the first
+// missing one with a message naming it, or writes Spartan.bit; `make -n`
+// lists the same commands in that order, and `make clean` leaves the
+// project as it was generated.
+TEST(ProjectMakefile, BitRunsTheVendorToolsInOrderAndNamesTheFirstMissingOne) {
+  if (!makeInstalled()) GTEST_SKIP() << "make is not installed";
+  const fs::path assembler = fs::path(TARVIK_BINARY_DIR) / "cli" / "tarvik-asm";
+  ASSERT_TRUE(fs::is_regular_file(assembler)) << assembler;
+  const Request r = ask(11, "9600");
+  for (size_t present = 0; present <= kVendorTools.size(); ++present) {
+    SCOPED_TRACE(std::to_string(present) + " of the tools on PATH");
+    ProjectDir dir("ipw_make");
+    ASSERT_TRUE(generate(dir.system(), dir.project(), r).ok);
+    const std::vector<std::string> generated = dir.projectNames();
+    const fs::path bin = dir.root() / "bin", log = dir.root() / "tools.log";
+    fs::create_directories(bin);
+    fs::create_symlink("/bin/rm", bin / "rm");
+    for (size_t i = 0; i < present; ++i) {
+      std::string script = "#!/bin/sh\necho \"${0##*/} $*\" >> '" + log.string() + "'\n";
+      for (const char* file : kVendorTools[i].writes) script += std::string(": > ") + file + "\n";
+      spit(bin / kVendorTools[i].name, script);
+      fs::permissions(bin / kVendorTools[i].name, fs::perms::owner_all);
+    }
+    const std::string make = "PATH='" + bin.string() + "' \"$(command -v make)\" TARVIK_ASM='" + assembler.string() + "' ";
+    std::string output;
+    if (present == 0) {
+      ASSERT_EQ(runIn(dir.project(), make + "-n bit", output), 0) << output;
+      std::vector<std::string> commands;
+      for (const std::string& line : tarvik::splitLines(output)) {
+        const std::string word = line.substr(0, line.find(' '));
+        if (word == assembler.string()) commands.push_back("tarvik-asm");
+        for (const VendorTool& tool : kVendorTools)
+          if (line == std::string(tool.name) + " " + tool.args) commands.push_back(tool.name);
+      }
+      EXPECT_EQ(commands, (std::vector<std::string>{"tarvik-asm", "xst", "ngdbuild", "map", "par", "bitgen"}))
+          << output;
+      EXPECT_FALSE(fs::exists(dir.project() / "Pico.vhd")) << "make -n ran something";
+    }
+    const int status = runIn(dir.project(), make + "bit", output);
+    std::string logged;
+    for (size_t i = 0; i < present; ++i) logged += std::string(kVendorTools[i].name) + " " + kVendorTools[i].args + "\n";
+    EXPECT_EQ(fs::exists(log) ? slurp(log) : std::string(), logged);
+    if (present < kVendorTools.size()) {
+      EXPECT_NE(status, 0);
+      const VendorTool& missing = kVendorTools[present];
+      EXPECT_NE(output.find(std::string(missing.writes[0]) + " needs " + missing.name +
+                            ", which is not on PATH: the vendor's tools for xc3s400-4fg320"),
+                std::string::npos)
+          << output;
+      EXPECT_EQ(output.find("not found"), std::string::npos) << "a shell error:\n" << output;
+      EXPECT_FALSE(fs::exists(dir.project() / "Spartan.bit"));
+    } else {
+      EXPECT_EQ(status, 0) << output;
+      EXPECT_TRUE(fs::exists(dir.project() / "Spartan.bit"));
+      // The synthesis project names the design's sources in analysis order.
+      std::string prj;
+      for (const std::string& name : analysisOrder(r))
+        if (name != kTestBench) prj += "vhdl work \"" + name + "\"\n";
+      EXPECT_EQ(dir.projectFile("Spartan.prj"), prj);
+      EXPECT_NE(dir.projectFile("Spartan.xst").find("-top Spartan -p xc3s400-4fg320 "), std::string::npos);
+    }
+    ASSERT_EQ(runIn(dir.project(), make + "clean", output), 0) << output;
+    EXPECT_EQ(dir.projectNames(), generated);
+  }
+}
+
+// `make sim` is the simulation script's run: the prompt, the echo, the LCD.
+TEST(ProjectMakefile, SimRunsTheTestBench) {
+  if (!makeInstalled()) GTEST_SKIP() << "make is not installed";
+  if (!ghdlInstalled()) GTEST_SKIP() << "ghdl is not installed";
+  if (!haveProcessorFile("kcpsm3.vhd") || !haveProcessorFile("ROM_blank.vhd"))
+    GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd and ROM_blank.vhd yet";
+  const fs::path assembler = fs::path(TARVIK_BINARY_DIR) / "cli" / "tarvik-asm";
+  ProjectDir dir("ipw_make_sim");
+  ASSERT_TRUE(generate(dir.system(), dir.project(), ask(3, "57600")).ok);
+  std::string output;
+  ASSERT_EQ(runIn(dir.project(), std::string(kMemoryCap) + "make sim TARVIK_ASM='" + assembler.string() + "'", output), 0)
+      << output;
+  const Printed p = printed(output);
+  EXPECT_EQ(p.uart, ">A") << output;
+  ASSERT_FALSE(p.lcd.empty()) << output;
+  EXPECT_EQ(p.lcd[0], "Picoblaze 3");
+}
+
+}  // namespace
+}  // namespace ipwizard::testing

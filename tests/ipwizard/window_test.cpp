@@ -206,6 +206,7 @@ TEST_F(WindowTest, HelpMenuOpensTheHelpAndAboutWindows) {
   EXPECT_EQ(czech.count("<p>"), helpText.count("<p>"));
   EXPECT_EQ(aboutText.split('\n').size(), 3);
   EXPECT_TRUE(aboutText.split('\n')[0].endsWith(" v 1.0"));
+  EXPECT_EQ(aboutText.split('\n')[1], "Author: the Tarvik IDE team");
 }
 
 // The darkest grey of a widget as drawn: its frame, for an empty control.
