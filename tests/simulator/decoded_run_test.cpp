@@ -435,7 +435,11 @@ void expectBatchesAgreeWithSingleSteps(TPicoBlazeVariant v, bool counting, bool 
     TPicoBlazeDebugger& b = slow->sim();
     for (TPicoBlazeDebugger* d : {&a, &b}) {
       d->SetChipBehaviour(chip);
-      if (counting) d->Coverage = std::make_shared<TCoverage>();
+      if (counting) {
+        d->Coverage = std::make_shared<TCoverage>();
+        // A warning that fails its step completes no instruction.
+        d->StopOnWarning = seed % 3 == 0;
+      }
     }
     // Most words are set once, a few addresses hold no code; the last two
     // addresses of the memory hold code too.
