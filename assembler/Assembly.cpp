@@ -1,6 +1,7 @@
 // The three-phase assembler driver and the hand-over of its results.
 #include "assembler/Assembly.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/VhdlWriter.h"
 #include "assembler/WordsWriter.h"
+#include "processor/Errors.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik {
@@ -48,11 +50,12 @@ void reportLineError(const AssembleOptions& options, const LogFn& log, const std
                      const MacroOrigin* origin = nullptr) {
   const int line = static_cast<int>(index + 1);
   if (options.onLineError) {
-    LineError error{path, line, pass, sourceLine, text, message, missingFile, {}, 0};
+    LineError error{path, line, pass, sourceLine, text, message, missingFile, {}, 0, {}};
     if (error.message.empty()) error.message = text.substr(1);  // an error the driver itself found
     if (origin) {
-      error.macro = origin->macro;
+      error.macro = origin->repeat ? std::string("REPT") : origin->macro;
       error.macroLine = origin->macroLine;
+      error.inMacro = inMacroSuffix(*origin);
     }
     options.onLineError(error);
     return;
@@ -65,11 +68,141 @@ void reportLineError(const AssembleOptions& options, const LogFn& log, const std
   }
 }
 
-bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
-                  const AssembleOptions& options) {
+// At an EXITM line of an expansion: when the line is assembled (no branch
+// not taken holds it), the conditions opened inside the expansion are closed
+// and the index of the line after the expansion is returned, else `next`.
+bool takesExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass) {
+  TAssemblyState& s = assembler.State();
+  if (!s.Conditions.empty() && !s.Conditions.back().active) return false;
+  for (size_t n = 0; n < origin.openConditions && !s.Conditions.empty(); ++n) {
+    if (pass == apSymbols && s.Conditions.back().record < s.ConditionRecords.size())
+      s.ConditionRecords[s.Conditions.back().record].closed = true;
+    s.Conditions.pop_back();
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t afterExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass, size_t next) {
+  return takesExit(assembler, origin, pass) ? origin.end : next;
+}
+
+namespace {
+
+// The value of a REPT count with the names defined so far; an error word in
+// `error` when it is no count. `undefined` tells a name not (yet) defined.
+int32_t countValue(TSynPicoBlaze& assembler, std::string_view expression, std::string& error, bool& undefined) {
+  undefined = false;
+  try {
+    assembler.SetLine(expression, 0);
+    if (assembler.GetTokenKind() == tkSpace) assembler.NextNonSpace();
+    const TValue v = Evaluate(assembler, assembler.Symbols());
+    if (v.kind == skRegister || v.kind == skCondition || v.kind == skOption) throw EConvertError(errorWord(ewValue));
+    if (assembler.GetTokenKind() == tkSpace) assembler.NextNonSpace();
+    if (assembler.GetTokenKind() != tkNull && assembler.GetTokenKind() != tkComment)
+      throw EConvertError(errorWord(ewSyntax));
+    return v.value;
+  } catch (const EConvertError& e) {
+    error = e.what();
+    undefined = error == errorWord(ewUndefined);
+    return 0;
+  }
+}
+
+// Pass 1 over an expansion while it is being made, so that the count of a
+// REPT sees the names defined above it.
+class ScanAhead {
+ public:
+  ScanAhead(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const MacroExpansion& expansion)
+      : assembler_(assembler), debugger_(debugger), x_(expansion) {}
+
+  // The count at the end of the lines expanded so far: 0 without an error
+  // for a REPT that is not assembled (a branch not taken, after an EXITM).
+  int32_t count(std::string_view expression, std::string& error, bool& undefined) {
+    undefined = false;
+    if (!catchUp()) return 0;
+    const TAssemblyState& s = assembler_.State();
+    if (!s.Conditions.empty() && !s.Conditions.back().active) return 0;
+    return countValue(assembler_, expression, error, undefined);
+  }
+
+ private:
+  // False while the next line lies in the part of an expansion that an
+  // EXITM leaves out.
+  bool catchUp() {
+    for (;;) {
+      if (exitAt_ != kNone) {
+        const size_t end = x_.origin[exitAt_].end;
+        if (end == 0) return false;  // that expansion is still being made
+        scanned_ = std::max(scanned_, end);
+        exitAt_ = kNone;
+      }
+      if (scanned_ >= x_.lines.size()) return true;
+      const size_t i = scanned_++;
+      assembler_.ScanSymbols(x_.lines[i], static_cast<int>(i), text_, debugger_);
+      if (x_.origin[i].exitm && takesExit(assembler_, x_.origin[i], apSymbols)) exitAt_ = i;
+    }
+  }
+
+  static constexpr size_t kNone = ~size_t{0};
+  TSynPicoBlaze& assembler_;
+  TPicoBlazeDebugger& debugger_;
+  const MacroExpansion& x_;
+  size_t scanned_ = 0;
+  size_t exitAt_ = kNone;
+  std::string text_;
+};
+
+// The macros that the include files named by the source define.
+void collectIncludeMacros(const TSynPicoBlaze& assembler, MacroTable& macros) {
+  const std::vector<std::string>& includes = assembler.Includes();
+  const std::vector<std::string>& paths = assembler.IncludePaths();
+  std::set<std::string> read;
+  std::vector<std::string> lines;
+  for (size_t n = 0; n < paths.size(); ++n) {
+    if (!read.insert(paths[n]).second) continue;
+    std::string error;
+    if (!readTextLines(paths[n], lines, error)) continue;  // the scan of the file reports it
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return mayDefineMacro(l); })) continue;
+    collectMacros(lines, includes[n], macros);
+  }
+}
+
+// Phase 1 over an include file that defines or uses macros or holds a
+// REPT: its expansion is scanned, each line reported as the line it comes
+// from. A REPT count sees the names defined so far.
+bool scanExpandedInclude(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
+                         const AssembleOptions& options, const std::string& name, const std::string& path,
+                         const std::vector<std::string>& lines, const MacroExpansion& x) {
   bool ok = true;
-  const std::vector<std::string> includes(assembler.Includes());
-  const std::vector<std::string> paths(assembler.IncludePaths());
+  const std::string sourceFolder = assembler.SourceFolder();
+  const std::vector<std::string> includeFolders = assembler.IncludeFolders();
+  assembler.SetSearchFolders(std::filesystem::path(path).parent_path().string(), includeFolders);
+  std::string text;
+  for (size_t i = 0; i < x.lines.size(); ++i) {
+    assembler.ScanSymbols(x.lines[i], static_cast<int>(i), text, debugger);
+    const MacroOrigin& o = x.origin[i];
+    if (!isError(text) && x.lines[i].find('\0') != std::string::npos) text = errorListing(kNulByteError);
+    if (isError(text)) {
+      reportLineError(options, log, assembler.LastErrorMessage(), assembler.LastErrorFile(), 1, name, o.source,
+                      lines[o.source], text, path, &o);
+      ok = false;
+    }
+    if (o.exitm) i = afterExit(assembler, o, apSymbols, i + 1) - 1;
+  }
+  for (const MacroError& e : x.errors) {
+    reportLineError(options, log, {}, {}, 1, name, e.source, lines[e.source], "?" + e.word, path, &e.where);
+    ok = false;
+  }
+  assembler.SetSearchFolders(sourceFolder, includeFolders);
+  return ok;
+}
+
+bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
+                  const AssembleOptions& options, const MacroTable& macros, const std::vector<std::string> includes,
+                  const std::vector<std::string> paths) {
+  bool ok = true;
   std::set<std::string> read;
   std::vector<std::string> lines;
   const std::set<std::string> named(paths.begin(), paths.end());
@@ -79,6 +212,26 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
     const std::string& path = paths[n];
     if (!read.insert(path).second) continue;
     std::string error;
+    // A file that takes part in macros is scanned as its expansion.
+    if (readTextLines(path, lines, error) &&
+        (!macros.empty() || std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return mayExpand(l); }))) {
+      MacroExpansion x;
+      ExpansionContext context;
+      context.known = &macros;
+      context.file = name;
+      context.count = [&assembler](std::string_view expression, std::string& failure) {
+        const TAssemblyState& s = assembler.State();
+        if (!s.Conditions.empty() && !s.Conditions.back().active) return int32_t{0};
+        bool undefined = false;
+        return countValue(assembler, expression, failure, undefined);
+      };
+      // The counts are read before the file's own lines: they may use the
+      // names of the source and of the files read before.
+      if (expandMacros(lines, x, context)) {
+        if (!scanExpandedInclude(assembler, debugger, log, options, name, path, lines, x)) ok = false;
+        continue;
+      }
+    }
     const bool readable = scanIncludeFile(
         assembler, debugger, path, named, lines, error,
         [&](size_t j, const std::string& text) {
@@ -173,20 +326,6 @@ void dropBlockRamReferences(TPicoBlazeDebugger& debugger) {
 
 }  // namespace
 
-// At an EXITM line of an expansion: when the line is assembled (no branch
-// not taken holds it), the conditions opened inside the expansion are closed
-// and the index of the line after the expansion is returned, else `next`.
-size_t afterExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass, size_t next) {
-  TAssemblyState& s = assembler.State();
-  if (!s.Conditions.empty() && !s.Conditions.back().active) return next;
-  for (size_t n = 0; n < origin.openConditions && !s.Conditions.empty(); ++n) {
-    if (pass == apSymbols && s.Conditions.back().record < s.ConditionRecords.size())
-      s.ConditionRecords[s.Conditions.back().record].closed = true;
-    s.Conditions.pop_back();
-  }
-  return origin.end;
-}
-
 bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
               TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,
               const AssembleOptions& options) {
@@ -194,6 +333,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   bool result = true;
   assembler.SelectVariant(debugger.Variant());
   assembler.SetDefines(options.defines);
+  if (options.expandedLines) options.expandedLines->clear();
   // A source with macros is assembled as its expansion; every line of it
   // knows the source line it stands for. Whether there may be a definition
   // is seen while pass 1 reads the source.
@@ -201,13 +341,17 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   bool expanded = false;
   const std::vector<std::string>* assembled = &source;
   auto sourceIndex = [&](size_t i) { return expanded ? expansion.origin[i].source : i; };
+  std::set<std::string> reported;
   auto lineError = [&](int pass, size_t i, const std::string& message, const std::string& file,
                        const std::string& text) {
     if (!expanded) {
       reportLineError(options, log, message, file, pass, {}, i, source[i], text);
       return;
     }
+    // The rounds of a REPT fail alike: each line and error once.
     const MacroOrigin& o = expansion.origin[i];
+    if (!reported.insert(std::to_string(pass) + ":" + std::to_string(o.source) + "\n" + text + inMacroSuffix(o)).second)
+      return;
     reportLineError(options, log, message, file, pass, {}, o.source, source[o.source], text, {}, &o);
   };
 
@@ -222,6 +366,16 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
   std::vector<Failed> failed;
   std::string text;
   bool mayDefine = false;
+  bool triedExpansion = false;
+  // Macros of the include files, for the source and the include files alike.
+  MacroTable includeMacros;
+  // REPT counts that named a name not defined above them: "Later" when it is
+  // defined below.
+  struct LaterCheck {
+    size_t error;
+    std::string expression;
+  };
+  std::vector<LaterCheck> laterChecks;
   assembler.SetForwardLabels({});
   for (int round = 0;; ++round) {
     assembler.BeginAssembly(debugger);
@@ -229,15 +383,42 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     const std::vector<std::string>& lines = *assembled;
     for (size_t i = 0; i < lines.size(); ++i) {
       assembler.ScanSymbols(lines[i], static_cast<int>(i), text, debugger);
-      if (round == 0 && !expanded && !mayDefine) mayDefine = mayDefineMacro(lines[i]);
+      if (round == 0 && !expanded && !mayDefine) mayDefine = mayExpand(lines[i]);
       if (isError(text)) failed.push_back({i, text, assembler.LastErrorMessage(), assembler.LastErrorFile()});
       if (expanded && expansion.origin[i].exitm) i = afterExit(assembler, expansion.origin[i], apSymbols, i + 1) - 1;
     }
-    if (round == 0 && mayDefine && !expanded && expandMacros(source, expansion)) {
-      expanded = true;
-      assembled = &expansion.lines;
-      round = -1;  // again, over the expansion
-      continue;
+    if (round == 0 && !expanded && !triedExpansion) {
+      triedExpansion = true;
+      collectIncludeMacros(assembler, includeMacros);
+      if (mayDefine || !includeMacros.empty()) {
+        // Pass 1 runs along with the expansion, for the counts of REPT, and
+        // then again over the whole of it. The counts see the names of the
+        // include files too: those are read first, quietly (the real scan
+        // below reports their faults).
+        const std::vector<std::string> includes(assembler.Includes());
+        const std::vector<std::string> paths(assembler.IncludePaths());
+        assembler.BeginAssembly(debugger);
+        if (!includes.empty()) {
+          AssembleOptions quiet;
+          quiet.onLineError = [](const LineError&) {};
+          scanIncludes(assembler, debugger, [](const std::string&) {}, quiet, includeMacros, includes, paths);
+        }
+        ScanAhead ahead(assembler, debugger, expansion);
+        ExpansionContext context;
+        context.known = &includeMacros;
+        context.count = [&](std::string_view expression, std::string& error) {
+          bool undefined = false;
+          const int32_t value = ahead.count(expression, error, undefined);
+          if (undefined) laterChecks.push_back({expansion.errors.size(), std::string(expression)});
+          return value;
+        };
+        if (expandMacros(source, expansion, context)) {
+          expanded = true;
+          assembled = &expansion.lines;
+        }
+        round = -1;  // again, over the expansion (or the source as it is)
+        continue;
+      }
     }
     if (!assembler.State().UnresolvedOrigin && round == 0) break;
     SymbolTable labels;
@@ -249,18 +430,22 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
     if ((now == before && !assembler.State().UnresolvedOrigin) || round == 4) break;
     assembler.SetForwardLabels(std::move(labels));
   }
+  for (const LaterCheck& c : laterChecks) {
+    std::string error;
+    bool undefined = false;
+    countValue(assembler, c.expression, error, undefined);
+    if (!undefined && c.error < expansion.errors.size()) expansion.errors[c.error].word = errorWord(ewLater);
+  }
   for (const MacroError& e : expansion.errors) {
-    MacroOrigin o;
-    o.macro = e.macro;
-    o.macroLine = e.macroLine;
-    reportLineError(options, log, {}, {}, 1, {}, e.source, source[e.source], "?" + e.word, {}, &o);
+    reportLineError(options, log, {}, {}, 1, {}, e.source, source[e.source], "?" + e.word, {}, &e.where);
     result = false;
   }
   for (const Failed& f : failed) {
     lineError(1, f.line, f.message, f.file, f.text);
     result = false;
   }
-  if (!scanIncludes(assembler, debugger, log, options)) result = false;
+  if (!scanIncludes(assembler, debugger, log, options, includeMacros, assembler.Includes(), assembler.IncludePaths()))
+    result = false;
 
   logLine(log, "Assembler Phase 2: constructing opcodes");
   const TROMEntry empty{};
@@ -276,14 +461,22 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
       listing.push_back(text);
     } else {
       // A use shows the first text of its expansion, or its first error.
-      std::string& entry = listing[listed + sourceIndex(i)];
+      const MacroOrigin& o = expansion.origin[i];
+      std::string& entry = listing[listed + o.source];
       if (entry.empty() || (error && !isError(entry))) entry = text;
-      if (expansion.origin[i].exitm) i = afterExit(assembler, expansion.origin[i], apAssemble, i + 1) - 1;
+      if (options.expandedLines && (o.repeat || !o.macro.empty()) && !lines[i].empty())
+        options.expandedLines->push_back({o.source, o.last, text, lines[i]});
+      if (o.exitm) i = afterExit(assembler, o, apAssemble, i + 1) - 1;
     }
     if (error) {
       lineError(2, i, assembler.LastErrorMessage(), assembler.LastErrorFile(), text);
       result = false;
     }
+  }
+  // A use that could not be expanded shows its error.
+  for (const MacroError& e : expansion.errors) {
+    std::string& entry = listing[listed + e.source];
+    if (!isError(entry)) entry = errorListing(e.word);
   }
   auto sourceLines = [&] {
     // The program memory names the source lines, not those of the expansion.

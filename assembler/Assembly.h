@@ -27,7 +27,16 @@ struct LineError {
   std::string message;     // the whole message ("'2147483648' is not a valid integer value")
   std::string missingFile; // for "Not found": the file that was looked for
   std::string macro;       // the macro whose expansion failed there; empty for a line of the source
-  int macroLine = 0;       // 1-based line inside that macro's body
+  int macroLine = 0;       // 1-based line inside that macro's body (or REPT, for `macro` "REPT")
+  std::string inMacro;     // " (in macro NAME, line N)" as the log ends the message; empty outside expansions
+};
+
+/// A line of a macro or REPT expansion, as a listing shows it under its use.
+struct ExpandedLine {
+  size_t source = 0;    // 0-based index of the use (the REPT line) in the source
+  size_t under = 0;     // the line it is listed under: the use, the ENDR of a REPT
+  std::string listing;  // the pass text ("$003 $1C101", "?Register", "" for a line without code)
+  std::string text;     // the line as expanded
 };
 
 /// What the caller may change about a run. The IDE uses the defaults.
@@ -59,6 +68,9 @@ struct AssembleOptions {
   /// map), for a question to the user.
   std::function<void(const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, AssembleOptions& options)>
       beforeOutputs;
+  /// When set, gets the lines of every macro and REPT expansion in the order
+  /// they were assembled, for a listing that shows them under their use.
+  std::vector<ExpandedLine>* expandedLines = nullptr;
   /// Called with the symbols of a source that assembled, before phase 3
   /// clears them (labels for a profile or a stopwatch).
   std::function<void(const SymbolTable& symbols)> onSymbols;

@@ -1,5 +1,5 @@
 // The words that open, divide and close blocks of lines: macro definitions,
-// conditional assembly. They are no keywords of the scanner (a source may
+// conditional assembly, repetitions. They are no keywords of the scanner (a source may
 // use them as names); the assembler reads them by their place in a line.
 // This table is what the editor's colouring, completion and the docs take
 // them from.
@@ -22,7 +22,7 @@ struct BlockWord {
   BlockWordForm form;
 };
 
-inline constexpr std::array<BlockWord, 9> BlockWords = {{
+inline constexpr std::array<BlockWord, 11> BlockWords = {{
     {"MACRO", BlockWordForm::AfterName},
     {"ENDM", BlockWordForm::Alone},
     {"EXITM", BlockWordForm::Alone},
@@ -32,6 +32,8 @@ inline constexpr std::array<BlockWord, 9> BlockWords = {{
     {"ENDIF", BlockWordForm::Alone},
     {"IFDEF", BlockWordForm::WithOperand},
     {"IFNDEF", BlockWordForm::WithOperand},
+    {"REPT", BlockWordForm::WithOperand},
+    {"ENDR", BlockWordForm::Alone},
 }};
 
 /// Where a line holds one of the words as the assembler reads it: first

@@ -95,18 +95,19 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
     {ewOption, "Option", "RET, RETI",
      "RET followed by a name that is not a condition; RETI without ENABLE or DISABLE",
      "A condition (Z, NZ, C, NC) or a RETI option (ENABLE, DISABLE) is expected here."},
-    {ewValue, "Value", "instructions, BUILD, DSTERM",
+    {ewValue, "Value", "instructions, BUILD, DSTERM, IF, REPT",
      "a condition or an interrupt option as a constant or port; a register as the constant of LDRET or OUTK; a "
-     "BUILD value outside 0 to 255; a DSTERM status bit outside 0 to 7, or both bits the same",
-     "A condition or an option stands where a constant belongs."},
+     "BUILD value outside 0 to 255; a DSTERM status bit outside 0 to 7, or both bits the same; a register, "
+     "condition or option as the count of REPT",
+     "A register, a condition or an option stands where a constant belongs."},
     {ewOperand2, "Operand2", "JUMP, CALL", "a condition or an interrupt option as the address after a condition",
      "The second operand is a condition or an option."},
     {ewRegister2, "Register2", "JUMP, CALL", "a register as the address after a condition",
      "The second operand is a register but the first one is not."},
     {ewInUse, "In Use", "instructions", "the address already holds an instruction (an ORG back over code)",
      "Another instruction already occupies this program address."},
-    {ewNegative, "Negative", "JUMP, CALL, INST, DEFJUMP", "a negative address or instruction word",
-     "The address or instruction word is negative."},
+    {ewNegative, "Negative", "JUMP, CALL, INST, DEFJUMP, REPT", "a negative address, instruction word or REPT count",
+     "The address, instruction word or REPT count is negative."},
     {ewMap, "Map", "instructions, DSIN, DSOUT, DSIO, DSTERM",
      "an instruction outside program memory; a port already declared in a way that cannot be combined; DSTERM "
      "on a declared port, or with its receive and status ports on one address",
@@ -119,10 +120,11 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "A ROM block must start at a multiple of 16."},
     {ewRAMStart, "RAM Start", "DSRAM", "the start is not a multiple of 16",
      "A RAM block must start at a multiple of 16."},
-    {ewSize, "Size", "BROM, ROMSIZE, PADSIZE",
+    {ewSize, "Size", "BROM, ROMSIZE, PADSIZE, REPT",
      "the size is a register or a condition; a Picoblaze 6 memory other than 1024, 2048 or 4096 words, or a "
-     "scratch pad other than 64, 128 or 256 bytes",
-     "The block RAM size must be a value, not a register or a condition."},
+     "scratch pad other than 64, 128 or 256 bytes; a REPT count above 65536, or a source that expands to more "
+     "than 262144 lines",
+     "The size is out of bounds: a block RAM size must be a value, a REPT repeats at most 65536 times."},
     {ewNotAllowed, "Not allowed", "EXEC, MEM, HEX, SVF, VHDL, DSTERM", "the directive occurs a second time",
      "This output file or command is named a second time."},
     {ewCOENotAllowed, "Not Allowed", "COE", "the directive occurs a second time",
@@ -141,13 +143,13 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
      "The text is not a valid integer value."},
     {ewPort, "Port", "OUTK", "the port of OUTK lies outside 0 to 15 (Picoblaze 6)",
      "The port of OUTK lies outside 0 to 15."},
-    {ewNesting, "Nesting", "IF, ELSEIF, ELSE, ENDIF, IFDEF, IFNDEF",
+    {ewNesting, "Nesting", "IF, ELSEIF, ELSE, ENDIF, IFDEF, IFNDEF, macro uses, REPT",
      "ELSEIF, ELSE or ENDIF without an open IF; ELSEIF or ELSE after the ELSE of the same IF; an IF without "
-     "its ENDIF in the source",
-     "The IF, ELSEIF, ELSE and ENDIF lines do not pair up."},
-    {ewLater, "Later", "IF, ELSEIF, IFDEF, IFNDEF",
-     "the condition uses a name that is defined only below the line",
-     "A condition may use only names defined above it; this one is defined below."},
+     "its ENDIF in the source; macros and REPT inside one another more than 16 deep",
+     "The IF, ELSEIF, ELSE and ENDIF lines do not pair up, or macros and REPT nest more than 16 deep."},
+    {ewLater, "Later", "IF, ELSEIF, IFDEF, IFNDEF, REPT",
+     "the condition or the REPT count uses a name that is defined only below the line",
+     "A condition or a REPT count may use only names defined above it; this one is defined below."},
 }};
 
 /// The message of an error word.

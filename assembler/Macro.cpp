@@ -1,4 +1,4 @@
-// Macros. A definition is `name MACRO p1, p2, ...`, its body, and a line
+// Macros and repetitions. A definition is `name MACRO p1, p2, ...`, its body, and a line
 // `ENDM`; a line whose first word (after an optional label) is the name of a
 // macro is replaced by the body with the parameters, as whole words, replaced
 // by the arguments. MACRO, ENDM and EXITM are no keywords: `name MACRO`
@@ -6,9 +6,10 @@
 // words as names keep assembling as before.
 #include "assembler/Macro.h"
 
+#include <algorithm>
 #include <cctype>
-#include <map>
 #include <optional>
+#include <set>
 
 #include "assembler/Conditional.h"
 #include "assembler/StatementLine.h"
@@ -16,8 +17,6 @@
 namespace tarvik {
 
 namespace {
-
-constexpr size_t kMaxExpandedLines = size_t{1} << 20;
 
 bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -60,12 +59,6 @@ bool isLineOf(std::string_view text, std::string_view word) {
   std::string_view s = skipSpace(text);
   return sameWord(takeWord(s), word) && endsHere(s);
 }
-
-struct Macro {
-  std::string name;  // as written
-  std::vector<std::string> params;  // upper case
-  std::vector<std::string> body;
-};
 
 struct Header {
   std::string name;
@@ -130,66 +123,228 @@ std::vector<std::string> splitArguments(std::string_view s) {
   return args;
 }
 
+// The ENDR that closes the REPT at `header` within [header + 1, to), with
+// the REPT blocks inside paired up; `to` when there is none.
+size_t matchingEndr(const std::vector<std::string>& lines, size_t header, size_t to) {
+  std::string count, counter;
+  int open = 1;
+  for (size_t k = header + 1; k < to; ++k) {
+    if (isLineOf(lines[k], "ENDR")) {
+      if (--open == 0) return k;
+    } else if (repeatHeader(lines[k], count, counter)) {
+      ++open;
+    }
+  }
+  return to;
+}
+
+// One substitution of the lines of an expansion: the parameters of a macro
+// by its arguments, or the counter of a REPT by its value; names with the
+// local marker become unique per expansion (per round of a REPT).
+struct Layer {
+  const std::vector<std::string>* names;  // upper case
+  const std::vector<std::string>* values;
+  size_t id;
+};
+
+// Where the lines of a block come from.
+struct Where {
+  size_t source = 0;      // the use (for a block of the source itself: unused)
+  size_t last = 0;        // its last line
+  bool ofSource = false;  // a block of the source: line k is source line k
+  std::string macro;      // the macro whose body it is; empty for a REPT of the source
+  bool repeat = false;    // a REPT of the source
+  long lineOffset = 0;    // line k is line k + lineOffset of the macro (or REPT)
+  std::string file;       // the include file of the macro
+  long fileOffset = 0;    // line k is line k + fileOffset of that file
+};
+
+// An EXITM leaves the innermost macro: its expansion collects the EXITM
+// lines and the conditions opened so far.
+struct MacroFrame {
+  std::vector<size_t> exits;
+  size_t open = 0;
+};
+
 class Expander {
  public:
-  Expander(std::map<std::string, Macro> macros, MacroExpansion& out) : macros_(std::move(macros)), out_(out) {}
+  Expander(const MacroTable& macros, MacroExpansion& out, const ExpansionContext& context)
+      : macros_(macros), out_(out), context_(context) {}
 
-  // One line at `depth` (0: a line of the source); `in` / `inLine` name the
-  // macro line it comes from.
-  void line(const std::string& text, size_t source, int depth, const std::string& in, int inLine) {
-    const Macro* macro = nullptr;
-    std::string_view label, rest;
-    findUse(text, macro, label, rest);
-    if (!macro) {
-      push(text, source, in, inLine);
-      return;
-    }
-    if (depth >= kMacroDepthLimit || out_.lines.size() >= kMaxExpandedLines) {
-      out_.errors.push_back({source, errorWord(ewNesting), in, inLine});
-      push("", source, in, inLine);
-      return;
-    }
-    if (!label.empty()) push(std::string(label) + ":", source, in, inLine);
-    const std::vector<std::string> args = splitArguments(rest);
-    if (args.size() > macro->params.size()) {
-      out_.errors.push_back({source, errorWord(ewSyntax), in, inLine});
-      push("", source, in, inLine);
-      return;
-    }
-    const size_t id = ++expansions_;
-    const size_t first = out_.lines.size();
-    std::vector<size_t> exits;
-    size_t open = 0;
-    for (size_t n = 0; n < macro->body.size(); ++n) {
-      const std::string& b = macro->body[n];
-      const int bodyLine = static_cast<int>(n) + 1;
-      if (isLineOf(b, "EXITM")) {
-        exits.push_back(out_.lines.size());
-        push("", source, macro->name, bodyLine);
-        out_.origin.back().exitm = true;
-        out_.origin.back().openConditions = open;
+  // Lines [from, to) of `lines`, each substituted by `layers` (innermost last).
+  void block(const std::vector<std::string>& lines, size_t from, size_t to, std::vector<Layer>& layers,
+             const Where& where, int depth, MacroFrame* frame, const std::vector<bool>* skip = nullptr) {
+    for (size_t k = from; k < to; ++k) {
+      const MacroOrigin here = originOf(where, k);
+      if (skip && (*skip)[k]) {
+        push("", here);
         continue;
       }
-      const int change = conditionDepthChange(b);
-      if (change > 0) ++open;
-      if (change < 0 && open > 0) --open;
-      line(substitute(b, *macro, args, id), source, depth + 1, macro->name, bodyLine);
+      const std::string& raw = lines[k];
+      std::string count, counter;
+      if (repeatHeader(raw, count, counter)) {
+        const size_t endr = matchingEndr(lines, k, to);
+        if (endr < to) {
+          repeat(lines, k, endr, layers, where, here, depth, frame, substitute(count, layers));
+          if (where.ofSource)
+            for (size_t j = k + 1; j <= endr; ++j) push("", originOf(where, j));
+          k = endr;
+          continue;
+        }
+      }
+      if (frame && isLineOf(raw, "EXITM")) {
+        frame->exits.push_back(out_.lines.size());
+        push("", here);
+        out_.origin.back().exitm = true;
+        out_.origin.back().openConditions = frame->open;
+        continue;
+      }
+      if (frame) {
+        const int change = conditionDepthChange(raw);
+        if (change > 0) ++frame->open;
+        if (change < 0 && frame->open > 0) --frame->open;
+      }
+      line(layers.empty() ? raw : substitute(raw, layers), here, depth);
     }
-    if (out_.lines.size() == first) push("", source, in, inLine);
-    for (size_t e : exits) out_.origin[e].end = out_.lines.size();
   }
 
  private:
-  void push(std::string text, size_t source, const std::string& in, int inLine) {
-    out_.lines.push_back(std::move(text));
+  static MacroOrigin originOf(const Where& where, size_t k) {
     MacroOrigin o;
-    o.source = source;
-    o.macro = in;
-    o.macroLine = inLine;
-    out_.origin.push_back(std::move(o));
+    if (where.ofSource) {
+      o.source = k;
+      o.last = k;
+      return o;
+    }
+    o.source = where.source;
+    o.last = where.last;
+    o.macro = where.macro;
+    o.repeat = where.repeat;
+    o.macroLine = static_cast<int>(static_cast<long>(k) + where.lineOffset);
+    o.file = where.file;
+    if (!where.file.empty()) o.fileLine = static_cast<int>(static_cast<long>(k) + where.fileOffset);
+    return o;
   }
 
-  void findUse(const std::string& text, const Macro*& macro, std::string_view& label, std::string_view& rest) const {
+  // A line that cannot be expanded; a use that fails in every expansion of
+  // a recursion is reported once.
+  void fail(TErrorWord word, const MacroOrigin& here) {
+    push("", here);
+    if (!failed_.insert({here.source, word}).second) return;
+    MacroError e;
+    e.source = here.source;
+    e.word = errorWord(word);
+    e.macro = here.macro;
+    e.macroLine = here.macroLine;
+    e.where = here;
+    out_.errors.push_back(std::move(e));
+  }
+
+  // The REPT at line `header` of `lines`, its body up to `endr`.
+  void repeat(const std::vector<std::string>& lines, size_t header, size_t endr, std::vector<Layer>& layers,
+              const Where& where, const MacroOrigin& here, int depth, MacroFrame* frame, const std::string& countText) {
+    if (depth >= kMacroDepthLimit) return fail(ewNesting, here);
+    std::string counter;
+    {
+      std::string unusedCount;
+      repeatHeader(lines[header], unusedCount, counter);
+    }
+    int32_t count = 0;
+    std::string error;
+    if (context_.count) {
+      count = context_.count(countText, error);
+    } else {
+      const std::string_view t = skipSpace(countText);
+      count = 0;
+      size_t n = 0;
+      while (n < t.size() && std::isdigit(static_cast<unsigned char>(t[n])) && count <= kRepeatLimit)
+        count = count * 10 + (t[n++] - '0');
+      if (n == 0 || !endsHere(t.substr(n))) error = errorWord(ewSyntax);
+    }
+    if (!error.empty()) {
+      MacroError e;
+      e.source = here.source;
+      e.word = error;
+      e.macro = here.macro;
+      e.macroLine = here.macroLine;
+      e.where = here;
+      out_.errors.push_back(std::move(e));
+      push("", here);
+      return;
+    }
+    if (count < 0) return fail(ewNegative, here);
+    const size_t bodyLines = endr - header - 1;
+    if (count > kRepeatLimit ||
+        static_cast<uint64_t>(count) * bodyLines > kMaxExpandedLines - std::min(kMaxExpandedLines, out_.lines.size()))
+      return fail(ewSize, here);
+    if (full_) return;
+    Where inner = where;
+    if (where.ofSource) {
+      inner.ofSource = false;
+      inner.source = header;
+      inner.last = endr;
+      inner.repeat = true;
+      inner.macro.clear();
+      inner.lineOffset = -static_cast<long>(header);
+      inner.file.clear();
+    }
+    const size_t first = out_.lines.size();
+    const std::vector<std::string> names{upper(counter)};
+    std::vector<std::string> values(1);
+    for (int32_t round = 0; round < count; ++round) {
+      // REPT inside REPT: the rounds of the inner ones may still fill the memory.
+      if (out_.lines.size() >= kMaxExpandedLines) {
+        fail(ewSize, here);
+        full_ = true;
+        break;
+      }
+      values[0] = std::to_string(round);
+      layers.push_back({counter.empty() ? &noNames_ : &names, &values, ++expansions_});
+      block(lines, header + 1, endr, layers, inner, depth + 1, frame);
+      layers.pop_back();
+    }
+    if (out_.lines.size() == first) push("", here);
+  }
+
+  // One line at `depth` (0: a line of the source); `here` names the line it
+  // comes from.
+  void line(const std::string& text, const MacroOrigin& here, int depth) {
+    const MacroBody* macro = nullptr;
+    std::string_view label, rest;
+    findUse(text, macro, label, rest);
+    if (!macro) {
+      push(text, here);
+      return;
+    }
+    if (depth >= kMacroDepthLimit || out_.lines.size() >= kMaxExpandedLines) return fail(ewNesting, here);
+    if (!label.empty()) push(std::string(label) + ":", here);
+    const std::vector<std::string> args = splitArguments(rest);
+    if (args.size() > macro->params.size()) return fail(ewSyntax, here);
+    const size_t first = out_.lines.size();
+    MacroFrame frame;
+    Where where;
+    where.source = here.source;
+    where.last = here.last;
+    where.macro = macro->name;
+    where.lineOffset = 1;
+    where.file = macro->file;
+    where.fileOffset = static_cast<long>(macro->firstLine) + 1;
+    std::vector<Layer> layers{{&macro->params, &args, ++expansions_}};
+    block(macro->body, 0, macro->body.size(), layers, where, depth + 1, &frame);
+    if (out_.lines.size() == first) push("", here);
+    for (size_t e : frame.exits) out_.origin[e].end = out_.lines.size();
+  }
+
+  void push(std::string text, const MacroOrigin& here) {
+    out_.lines.push_back(std::move(text));
+    out_.origin.push_back(here);
+    out_.origin.back().exitm = false;
+    out_.origin.back().end = 0;
+    out_.origin.back().openConditions = 0;
+  }
+
+  void findUse(const std::string& text, const MacroBody*& macro, std::string_view& label,
+               std::string_view& rest) const {
     size_t column = 0;
     const std::string_view word = macroUseWord(text, column);
     if (word.empty()) return;
@@ -202,9 +357,14 @@ class Expander {
     rest = std::string_view(text).substr(column + word.size());
   }
 
-  // The body line with parameters replaced and local names made unique.
-  static std::string substitute(const std::string& text, const Macro& macro, const std::vector<std::string>& args,
-                                size_t id) {
+  // The line with every layer applied, the innermost first.
+  static std::string substitute(const std::string& text, const std::vector<Layer>& layers) {
+    std::string out = text;
+    for (size_t n = layers.size(); n-- > 0;) out = substitute(out, layers[n]);
+    return out;
+  }
+
+  static std::string substitute(const std::string& text, const Layer& layer) {
     std::string out;
     out.reserve(text.size() + 16);
     for (size_t i = 0; i < text.size();) {
@@ -223,7 +383,7 @@ class Expander {
       const bool afterWord = i > 0 && (isWordChar(text[i - 1]) || text[i - 1] == '$' || text[i - 1] == '#' ||
                                        text[i - 1] == '%' || text[i - 1] == kLocalMarker);
       if (c == kLocalMarker && !afterWord && i + 1 < text.size() && isWordStart(text[i + 1])) {
-        out += "__M" + std::to_string(id) + "_";
+        out += "__M" + std::to_string(layer.id) + "_";
         ++i;
         continue;
       }
@@ -234,9 +394,10 @@ class Expander {
         bool replaced = false;
         if (!afterWord && isWordStart(c)) {
           const std::string u = upper(word);
-          for (size_t p = 0; p < macro.params.size(); ++p) {
-            if (macro.params[p] != u) continue;
-            out += p < args.size() ? args[p] : std::string();
+          const std::vector<std::string>& names = *layer.names;
+          for (size_t p = 0; p < names.size(); ++p) {
+            if (names[p] != u) continue;
+            out += p < layer.values->size() ? (*layer.values)[p] : std::string();
             replaced = true;
             break;
           }
@@ -251,30 +412,65 @@ class Expander {
     return out;
   }
 
-  std::map<std::string, Macro> macros_;
+  const MacroTable& macros_;
   MacroExpansion& out_;
+  const ExpansionContext& context_;
   size_t expansions_ = 0;
+  std::set<std::pair<size_t, TErrorWord>> failed_;
+  bool full_ = false;  // the expansion reached kMaxExpandedLines: no REPT expands any more
+  const std::vector<std::string> noNames_;
 };
 
-// Whether the second word of the line may be MACRO: every line of every
-// source passes here, and most are let go within their first word.
+// A plain ASCII word character: these tests run on every line of every source.
+inline bool asciiWord(char c) {
+  const unsigned char l = static_cast<unsigned char>(c | 0x20);
+  return (l >= 'a' && l <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 }  // namespace
 
 bool mayDefineMacro(const std::string& text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  // Plain ASCII tests: this runs on every line of every source.
-  auto word = [](char c) {
-    const unsigned char l = static_cast<unsigned char>(c | 0x20);
-    return (l >= 'a' && l <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  if (p == end || !word(*p) || (*p >= '0' && *p <= '9')) return false;
-  while (p < end && word(*p)) ++p;
+  if (p == end || !asciiWord(*p) || (*p >= '0' && *p <= '9')) return false;
+  while (p < end && asciiWord(*p)) ++p;
   if (p == end || (*p != ' ' && *p != '\t')) return false;
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   return end - p >= 5 && (p[0] | 0x20) == 'm' && (p[1] | 0x20) == 'a' && (p[2] | 0x20) == 'c' &&
          (p[3] | 0x20) == 'r' && (p[4] | 0x20) == 'o';
+}
+
+bool mayExpand(const std::string& text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (end - p >= 5 && (p[0] | 0x20) == 'r' && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 'p' &&
+      (p[3] | 0x20) == 't' && (p[4] == ' ' || p[4] == '\t'))
+    return true;
+  return mayDefineMacro(text);
+}
+
+bool repeatHeader(std::string_view text, std::string& count, std::string& counter) {
+  std::string_view s = skipSpace(text);
+  if (!sameWord(takeWord(s), "REPT") || s.empty() || (s.front() != ' ' && s.front() != '\t')) return false;
+  s = skipSpace(s);
+  if (endsHere(s)) return false;
+  // `REPT EQU 5` and the like define a name.
+  std::string_view next = s;
+  const std::string_view nextWord = takeWord(next);
+  if (!nextWord.empty() && stmt::directiveOf(nextWord) >= 0) return false;
+  const std::vector<std::string> parts = splitArguments(s);
+  if (parts.empty() || parts.size() > 2 || parts[0].empty()) return false;
+  counter.clear();
+  if (parts.size() == 2) {
+    std::string_view c = parts[1];
+    const std::string_view word = takeWord(c);
+    if (word.empty() || !c.empty()) return false;
+    counter = std::string(word);
+  }
+  count = parts[0];
+  return true;
 }
 
 std::string_view macroUseWord(std::string_view text, size_t& column) {
@@ -312,37 +508,53 @@ std::vector<MacroDefinition> findMacroDefinitions(const std::vector<std::string>
   return found;
 }
 
-bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out) {
-  // First the definitions: a header counts only with its ENDM below it.
-  std::map<std::string, Macro> macros;
-  std::vector<bool> definition;
-  for (MacroDefinition& d : findMacroDefinitions(source)) {
+void collectMacros(const std::vector<std::string>& lines, const std::string& file, MacroTable& table,
+                   std::vector<bool>* definition) {
+  for (MacroDefinition& d : findMacroDefinitions(lines)) {
     for (std::string& p : d.params) p = upper(p);
-    Macro m{d.name, std::move(d.params), {source.begin() + static_cast<std::ptrdiff_t>(d.header) + 1,
-                                          source.begin() + static_cast<std::ptrdiff_t>(d.end)}};
-    macros.insert_or_assign(upper(d.name), std::move(m));
-    definition.resize(source.size(), false);
-    for (size_t j = d.header; j <= d.end; ++j) definition[j] = true;
+    MacroBody m{d.name, std::move(d.params),
+                {lines.begin() + static_cast<std::ptrdiff_t>(d.header) + 1,
+                 lines.begin() + static_cast<std::ptrdiff_t>(d.end)},
+                file, d.header + 1};
+    table.insert_or_assign(upper(d.name), std::move(m));
+    if (definition) {
+      definition->resize(lines.size(), false);
+      for (size_t j = d.header; j <= d.end; ++j) (*definition)[j] = true;
+    }
   }
-  if (macros.empty()) return false;
+}
+
+bool expandMacros(const std::vector<std::string>& source, MacroExpansion& out, const ExpansionContext& context) {
+  // First the definitions: a header counts only with its ENDM below it.
+  MacroTable macros;
+  if (context.known) macros = *context.known;
+  std::vector<bool> definition;
+  collectMacros(source, context.file, macros, &definition);
+  bool repeats = false;
+  for (size_t i = 0; i < source.size() && !repeats; ++i) {
+    std::string count, counter;
+    repeats = mayExpand(source[i]) && repeatHeader(source[i], count, counter) &&
+              matchingEndr(source, i, source.size()) < source.size();
+  }
+  if (macros.empty() && !repeats) return false;
+  definition.resize(source.size(), false);
   out = {};
   out.lines.reserve(source.size());
   out.origin.reserve(source.size());
-  Expander expander(std::move(macros), out);
-  for (size_t i = 0; i < source.size(); ++i) {
-    if (definition[i]) {
-      out.lines.emplace_back();
-      out.origin.push_back({i, {}, 0, false, 0, 0});
-      continue;
-    }
-    expander.line(source[i], i, 0, {}, 0);
-  }
+  Expander expander(macros, out, context);
+  std::vector<Layer> layers;
+  Where where;
+  where.ofSource = true;
+  expander.block(source, 0, source.size(), layers, where, 0, nullptr, &definition);
   return true;
 }
 
 std::string inMacroSuffix(const MacroOrigin& origin) {
+  if (origin.repeat) return " (in REPT, line " + std::to_string(origin.macroLine) + ")";
   if (origin.macro.empty()) return {};
-  return " (in macro " + origin.macro + ", line " + std::to_string(origin.macroLine) + ")";
+  std::string text = " (in macro " + origin.macro + ", line " + std::to_string(origin.macroLine);
+  if (!origin.file.empty()) text += ", " + origin.file + ":" + std::to_string(origin.fileLine);
+  return text + ")";
 }
 
 }  // namespace tarvik

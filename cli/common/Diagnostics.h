@@ -159,7 +159,7 @@ inline void LineErrors::add(const LineError& error) {
   std::string what = errorText(error.message);
   if (!error.missingFile.empty())
     what.insert(error.message.size(), " '" + displayPath(error.missingFile) + "'");
-  if (!error.macro.empty()) what += " (in macro " + error.macro + ", line " + std::to_string(error.macroLine) + ")";
+  what += error.inMacro;
   const std::string text = lineDiagnostic(files_[file], error.line, error.sourceLine, "?" + what);
   for (Entry& e : entries_) {
     if (e.file != file || e.line != error.line) continue;

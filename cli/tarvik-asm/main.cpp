@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "  --variant V       processor: I, II, 3, CR or 6 (also 1 to 5); default: the\n"
     "                    source's \"; variant: V\" line at its top, else 3\n"
     "  --listing FILE    write the listing: per source line the listing text,\n"
-    "                    a tab and the source line (\"-\": to stdout, the log\n"
-    "                    then goes to stderr)\n"
+    "                    a tab and the source line, under a use of a macro\n"
+    "                    or a REPT its expanded lines marked \"+\" (\"-\": to\n"
+    "                    stdout, the log then goes to stderr)\n"
     "  --no-exec         do not start the EXEC command\n"
     "  --quiet           print no log lines (phases, files written); errors,\n"
     "                    warnings and failures still go to stderr (also -q)\n"
@@ -231,12 +232,17 @@ int parseArguments(int argc, char** argv, Options& options) {
   return -1;
 }
 
-std::vector<std::string> listingLines(const std::vector<std::string>& listing,
-                                      const std::vector<std::string>& source) {
+// Per source line its listing text, a tab and the line; under a use of a
+// macro (below the ENDR of a REPT) the lines of its expansion, each with "+" in front.
+std::vector<std::string> listingLines(const std::vector<std::string>& listing, const std::vector<std::string>& source,
+                                      const std::vector<ExpandedLine>& expanded) {
   std::vector<std::string> lines;
-  lines.reserve(source.size());
+  lines.reserve(source.size() + expanded.size());
+  size_t next = 0;
   for (size_t i = 0; i < source.size(); ++i) {
     lines.push_back((i < listing.size() ? listing[i] : std::string()) + "\t" + source[i]);
+    for (; next < expanded.size() && expanded[next].under <= i; ++next)
+      lines.push_back(expanded[next].listing + "\t+" + expanded[next].text);
   }
   return lines;
 }
@@ -313,6 +319,8 @@ int run(int argc, char** argv) {
   }
 
   std::vector<std::string> listing;
+  std::vector<ExpandedLine> expanded;
+  if (!options.listing.empty()) assembleOptions.expandedLines = &expanded;
   // A file that could not be read or written must not pass for success in a
   // build script, even where the assembly itself succeeded.
   bool outputFailed = false;
@@ -345,7 +353,7 @@ int run(int argc, char** argv) {
 
   if (!options.listing.empty()) {
     std::cout << std::flush;
-    std::string reason = writeLinesAtomic(options.listing, listingLines(listing, source));
+    std::string reason = writeLinesAtomic(options.listing, listingLines(listing, source, expanded));
     if (!reason.empty()) {
       std::cerr << "tarvik-asm: " << reason << "\n";
       return kExitUsage;

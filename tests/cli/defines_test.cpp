@@ -64,9 +64,10 @@ TEST_F(Defines, ConditionErrorsNameTheLine) {
   const ToolRun r = run({"--no-exec", "--quiet", "prog.psm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "prog.psm:1: error: Later: A condition may use only names defined above it; this one is defined below.\n"
+            "prog.psm:1: error: Later: A condition or a REPT count may use only names defined above it; this one is defined below.\n"
             "IF later\n"
-            "prog.psm:4: error: Nesting: The IF, ELSEIF, ELSE and ENDIF lines do not pair up.\n"
+            "prog.psm:4: error: Nesting: The IF, ELSEIF, ELSE and ENDIF lines do not pair up, or macros and REPT "
+            "nest more than 16 deep.\n"
             "ELSE\n");
 }
 

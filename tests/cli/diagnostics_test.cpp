@@ -41,11 +41,11 @@ TEST(Diagnostics, EachLineOnceInLineOrderWithTheOpcodePassWord) {
   cli::LineErrors errors("prog.psm");
   // As the driver reports them: pass 1 of the source, of an include file,
   // then pass 2 of the source.
-  errors.add({"", 7, 1, "x: LOAD s1, 2", "?Label", "Label", "", {}, 0});
-  errors.add({"/nowhere/inc.psm", 2, 1, "broken broken", "?Syntax", "Syntax", "", {}, 0});
-  errors.add({"", 5, 2, "Load s0, 1", "?Colon", "Colon", "", {}, 0});
-  errors.add({"", 2, 2, "  INCL \"a.psm\"", "?Not found", "Not found", "/nowhere/a.psm", {}, 0});
-  errors.add({"", 7, 2, "x: LOAD s1, 2", "?Phasing", "Phasing", "", {}, 0});
+  errors.add({"", 7, 1, "x: LOAD s1, 2", "?Label", "Label", "", {}, 0, {}});
+  errors.add({"/nowhere/inc.psm", 2, 1, "broken broken", "?Syntax", "Syntax", "", {}, 0, {}});
+  errors.add({"", 5, 2, "Load s0, 1", "?Colon", "Colon", "", {}, 0, {}});
+  errors.add({"", 2, 2, "  INCL \"a.psm\"", "?Not found", "Not found", "/nowhere/a.psm", {}, 0, {}});
+  errors.add({"", 7, 2, "x: LOAD s1, 2", "?Phasing", "Phasing", "", {}, 0, {}});
   EXPECT_EQ(errors.text(),
             "prog.psm:2: error: Not found '/nowhere/a.psm': The file named here does not exist.\n"
             "  INCL \"a.psm\"\n"

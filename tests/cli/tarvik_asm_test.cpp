@@ -362,6 +362,66 @@ TEST_F(TarvikAsm, ListingHasOneLinePerSourceLine) {
             "$05\tval EQU 5\r\n");
 }
 
+// Under a use of a macro, and below the ENDR of a REPT, the expanded lines
+// with their addresses and words, marked "+"; the other lines as before.
+TEST_F(TarvikAsm, ListingShowsTheExpandedLinesUnderTheirUse) {
+  source("prog.psm", {"pair    MACRO v", "        LOAD  s1, v", ".x:     ADD   s1, 1", "        ENDM", "start:  pair  7",
+                      "        REPT  2, i", "        OUT   s1, i", "        ENDR", "        JUMP  start"});
+  ToolRun r = run({"--variant", "I", "--no-exec", "--listing", "prog.lst", "prog.psm"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(slurp(dir.path() / "prog.lst"),
+            "\tpair    MACRO v\r\n"
+            "\t        LOAD  s1, v\r\n"
+            "\t.x:     ADD   s1, 1\r\n"
+            "\t        ENDM\r\n"
+            "$00 $0107\tstart:  pair  7\r\n"
+            "$00 $0107\t+        LOAD  s1, 7\r\n"
+            "$01 $4101\t+__M1_x:     ADD   s1, 1\r\n"
+            "$02 $E100\t        REPT  2, i\r\n"
+            "\t        OUT   s1, i\r\n"
+            "\t        ENDR\r\n"
+            "$02 $E100\t+        OUT   s1, 0\r\n"
+            "$03 $E101\t+        OUT   s1, 1\r\n"
+            "$04 $8100\t        JUMP  start\r\n");
+}
+
+// Macros that include files define serve the source and the other include
+// files; an error inside one names the line of the use and the file and
+// line that hold the body.
+TEST_F(TarvikAsm, MacrosOfIncludeFilesServeTheSourceAndTheOtherIncludes) {
+  source("macros.psm", {"; macros", "show    MACRO reg, value", "        LOAD  reg, value", "        OUT   reg, leds",
+                        "        ENDM", "const   MACRO name, value", "name    EQU   value", "        ENDM"});
+  source("names.psm", {"        const limit, 5", "        const bad, nowhere"});
+  source("prog.psm", {"  INCL \"macros.psm\", \"names.psm\"", "leds    DSOUT $01", "        show  s0, limit",
+                      "        show  q7, 1", "        REPT  limit - 3, i", "        show  s1, i", "        ENDR"});
+  ToolRun r = run({"--variant", "3", "-q", "--no-exec", "--listing", "prog.lst", "prog.psm"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "prog.psm:4: error: Register: A register of this processor variant is expected here. (in macro show, "
+            "line 1, macros.psm:3)\n"
+            "        show  q7, 1\n"
+            "names.psm:2: error: Undefined: The expression uses a name that is not defined (an EQU may only use names "
+            "defined above it). (in macro const, line 1, macros.psm:7)\n"
+            "        const bad, nowhere\n");
+  const std::vector<std::string> listing = splitAtNewlines(slurp(dir.path() / "prog.lst"));
+  ASSERT_GE(listing.size(), 6u);
+  EXPECT_EQ(listing[2], "$000 $00005\t        show  s0, limit\r");
+  EXPECT_EQ(listing[3], "$000 $00005\t+        LOAD  s0, limit\r");
+  EXPECT_EQ(listing[4], "$001 $2C001\t+        OUT   s0, leds\r");
+
+  // Without the faulty lines the program assembles: the REPT of the source
+  // counts with the constant that names.psm makes with a macro of macros.psm.
+  source("names.psm", {"        const limit, 5", "        REPT  1", "        const port_1, 1", "        ENDR"});
+  source("prog.psm", {"  INCL \"macros.psm\", \"names.psm\"", "leds    DSOUT $01", "        show  s0, limit",
+                      "        REPT  limit - 3, i", "        show  s1, i + port_1", "        ENDR", "        WORDS \"p.words\""});
+  ToolRun ok = run({"--variant", "3", "-q", "--no-exec", "prog.psm"});
+  EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+  const std::vector<std::string> words = splitAtNewlines(slurp(dir.path() / "p.words"));
+  ASSERT_GE(words.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 7),
+            (std::vector<std::string>{"00005\r", "2C001\r", "00101\r", "2C101\r", "00102\r", "2C101\r", "00000\r"}));
+}
+
 bool waitForFile(const fs::path& p) {
   for (int i = 0; i < 200 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return fs::exists(p);
