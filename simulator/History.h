@@ -193,7 +193,6 @@ class TRunHistory final : public TRunRecorder {
   int64_t interval_ = kDefaultInterval;
   int64_t newest_ = 0;
   int64_t droppedSteps_ = 0;
-  int64_t oldest_ = 0;
   int64_t sinceThin_ = 0;
   // What the history last saw, and at which step, for CheckChanges.
   std::vector<uint8_t> seen_;
