@@ -46,12 +46,22 @@ bool PortBank::BuildPanels(const TMemMap& map, int panelsPerColumn, const Opened
   return !placements_.empty();
 }
 
+std::string PortBank::titleOf(int address, const TMemMapItem& e, bool input) const {
+  const std::string& own = input ? e.InName : e.OutName;
+  const bool open = (input ? open_.inputs : open_.outputs)[static_cast<size_t>(address)];
+  if (!open || !own.empty()) return own;
+  // The open side of a declared port is that port; a port nobody declared is
+  // named for what it is.
+  const std::string& other = input ? e.OutName : e.InName;
+  return other.empty() ? std::string(kOpenPortTitle) : other;
+}
+
 void PortBank::makeInput(int address, const TMemMapItem& e) {
   auto port = std::make_unique<InputPort>(reports_);
   port->SetAddress(address);
   port->SetInputFile(e.InFile);
   port->keepLines(keepInputLines_);
-  port->SetTitle(e.InName);
+  port->SetTitle(titleOf(address, e, true));
   inputs_[address] = std::move(port);
   if (!open_.inputs[static_cast<size_t>(address)]) place(PortPlacement::input, address, e);
 }
@@ -63,7 +73,7 @@ void PortBank::makeOutput(int address, const TMemMapItem& e, bool outputOnly) {
   port->SetLogFile(e.OutFile);
   port->SetFormat(e.OutFormat);
   port->SetOutputOnly(outputOnly);
-  port->SetTitle(e.OutName);
+  port->SetTitle(titleOf(address, e, false));
   (outputOnly ? outputs_ : inOuts_)[address] = std::move(port);
   if (!outputOnly || !open_.outputs[static_cast<size_t>(address)])
     place(outputOnly ? PortPlacement::output : PortPlacement::inOut, address, e);

@@ -7,6 +7,8 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "processor/MemMap.h"
@@ -30,6 +32,8 @@ class PortBank {
  public:
   /// Default of the setting "Maximum number of IO panels, vertically:".
   static constexpr int kDefaultPanelsPerColumn = 10;
+  /// The name in the caption of an open port that no line declares.
+  static constexpr std::string_view kOpenPortTitle = "open";
 
   explicit PortBank(PortReports reports = {}) : reports_(std::move(reports)) {}
   /// Frees the ports; logs that still hold texts are written first.
@@ -181,6 +185,9 @@ class PortBank {
   static size_t writesIndex(int address) {
     return isConstantPort(address) ? static_cast<size_t>(address) : static_cast<unsigned>(address) % kPortCount;
   }
+  /// The name a side's panel is captioned with: the declared one; for an
+  /// open side that of the port's other side, or kOpenPortTitle.
+  std::string titleOf(int address, const TMemMapItem& e, bool input) const;
   void makeInput(int address, const TMemMapItem& e);
   void makeOutput(int address, const TMemMapItem& e, bool outputOnly);
   void place(PortPlacement::Slot slot, int address, const TMemMapItem& e);

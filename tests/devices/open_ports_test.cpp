@@ -58,6 +58,7 @@ TEST(OpenPorts, TheBankPlacesOpenSidesOnlyWhenAsked) {
   TMemMap map{};
   map[0x01].Kind = mkInput;
   map[0x01].Visible = 1;
+  map[0x01].InName = "keys";
   const OpenedPorts open = openPorts(map, false);
   PortBank bank;
   EXPECT_TRUE(bank.BuildPanels(map, PortBank::kDefaultPanelsPerColumn, open));
@@ -68,6 +69,12 @@ TEST(OpenPorts, TheBankPlacesOpenSidesOnlyWhenAsked) {
   bank.WritePort(0x90, 0x5A, mkInAndOut);
   EXPECT_EQ(bank.output(0x90)->value(), 0x5A);
   EXPECT_EQ(bank.ReadPort(0x90, mkInAndOut), 0);
+  // Captions: the declared name, on its open side too; "open" where no line
+  // declares the port.
+  EXPECT_EQ(bank.input(0x01)->caption(), " keys ");
+  EXPECT_EQ(bank.output(0x01)->caption(), " keys ");
+  EXPECT_EQ(bank.input(0x90)->caption(), " open ");
+  EXPECT_EQ(bank.output(0x90)->caption(), " open ");
 
   const PortPlacement* p = bank.placeOpen(PortPlacement::output, 0x90);
   ASSERT_TRUE(p);

@@ -3,6 +3,7 @@
 // too, the panels of the open ports appear as the program uses them, and
 // the option is kept in the settings file when it changes.
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <filesystem>
@@ -40,6 +41,12 @@ protected:
         const char* const valueName = panelName.startsWith("FrameInput") ? "InputValue" : "OuputValue0";
         auto* value = panel->findChild<QLabel*>(valueName);
         return value ? value->text() : QString();
+    }
+    // The caption of a panel; "" without that panel.
+    QString title(const QString& panelName)
+    {
+        auto* panel = panels().container()->findChild<QGroupBox*>(panelName);
+        return panel ? panel->title() : QString();
     }
     QStringList panelNames()
     {
@@ -103,6 +110,8 @@ TEST_F(OpenPortsTest, UndeclaredPortsReadZeroTakeWritesAndGetPanelsAsTheyAreUsed
     EXPECT_EQ(panelNames(), (QStringList{"FrameInput165", "FrameOutput4", "FrameOutput5"}));
     EXPECT_EQ(shown("FrameOutput5"), "$01");
     EXPECT_EQ(shown("FrameInput165"), "$00");
+    for (const char* name : {"FrameInput165", "FrameOutput4", "FrameOutput5"})
+        EXPECT_EQ(title(name), " open ") << name;
     EXPECT_FALSE(logHas("non-mapped"));
     EXPECT_TRUE(panels().grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_open_ports_panels.png")));
 
@@ -166,7 +175,12 @@ TEST_F(OpenPortsTest, APortDeclaredForOneDirectionTakesTheOtherOne)
         if (row.openPorts) {
             EXPECT_EQ(shown("FrameOutput3"), "$33");
             EXPECT_EQ(shown("FrameOutput128"), "$00");
+            // The open side bears the name of the port.
+            EXPECT_EQ(title("FrameOutput3"), " sw ");
+            EXPECT_EQ(title("FrameInput128"), " leds ");
         }
+        EXPECT_EQ(title("FrameInput3"), " sw ");
+        EXPECT_EQ(title("FrameOutput128"), " leds ");
     }
 }
 
