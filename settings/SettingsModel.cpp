@@ -297,4 +297,30 @@ void writePortDisplay(SettingsStore& store, int port, std::string_view line) {
   store.writeString(kDisplaysKey, portValueName(port), line);
 }
 
+TerminalOptions readTerminalOptions(const SettingsStore& store) {
+  TerminalOptions options;
+  try {
+    options.LocalEcho = store.readBool(kTerminalKey, "LocalEcho");
+  } catch (const ESettings&) {
+  }
+  try {
+    const int32_t enter = store.readInteger(kTerminalKey, "EnterSends");
+    if (enter >= 0 && enter <= 2) options.EnterSends = enter;
+  } catch (const ESettings&) {
+  }
+  try {
+    const int32_t pace = store.readInteger(kTerminalKey, "Pace");
+    if (pace >= 0 && pace <= kMaxTerminalPace) options.Pace = pace;
+  } catch (const ESettings&) {
+  }
+  return options;
+}
+
+void writeTerminalOptions(SettingsStore& store, const TerminalOptions& options) {
+  store.createKey(kTerminalKey);
+  store.writeBool(kTerminalKey, "LocalEcho", options.LocalEcho);
+  store.writeInteger(kTerminalKey, "EnterSends", options.EnterSends);
+  store.writeInteger(kTerminalKey, "Pace", options.Pace);
+}
+
 }  // namespace tarvik

@@ -25,6 +25,7 @@ inline constexpr std::string_view kColumnsKey = "Columns";
 inline constexpr std::string_view kAttributesKey = "Attributes";
 inline constexpr std::string_view kTimeKey = "Time";
 inline constexpr std::string_view kDisplaysKey = "Displays";
+inline constexpr std::string_view kTerminalKey = "Terminal";
 
 /// Runs `action`; a store error is logged as "Failure: " + reason. Returns
 /// false when it failed. Writes done before the error stay done.
@@ -222,5 +223,21 @@ void saveAttributes(SettingsStore& store, const std::vector<NamedAttributeStyle>
 std::string readPortDisplay(const SettingsStore& store, int port);
 /// Stores the line of a port; "leds" (the plain panel) removes the value.
 void writePortDisplay(SettingsStore& store, int port, std::string_view line);
+
+// --- "Terminal": the options of the IDE's terminal panel (DSTERM) ---------------
+
+struct TerminalOptions {
+  bool LocalEcho = false;
+  int32_t EnterSends = 0;  // 0 CR, 1 LF, 2 CR LF
+  int32_t Pace = 0;        // instructions the transmitter stays full, 0 to kMaxTerminalPace
+  bool operator==(const TerminalOptions&) const = default;
+};
+inline constexpr int32_t kMaxTerminalPace = 1000000;
+
+/// "LocalEcho", "EnterSends" and "Pace"; each that is missing, unreadable
+/// or out of range keeps its default. Never throws.
+TerminalOptions readTerminalOptions(const SettingsStore& store);
+/// Writes the three values. Throws ESettings.
+void writeTerminalOptions(SettingsStore& store, const TerminalOptions& options);
 
 }  // namespace tarvik

@@ -1,6 +1,9 @@
 #include "shell/qt/Simulation.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -186,6 +189,19 @@ TSimulation::TSimulation(IWorkbench& workbench)
     });
     FrameIOPanels->setLog([this](const std::string& line) { log(line); });
     TerminalPanel->setLog([this](const std::string& line) { log(line); });
+    // The terminal's options as the user left them, kept when they change.
+    const TerminalOptions terminal = readTerminalOptions(commands_.Store());
+    TerminalPanel->LocalEcho->setChecked(terminal.LocalEcho);
+    TerminalPanel->EnterSends->setCurrentIndex(terminal.EnterSends);
+    TerminalPanel->Pace->setValue(terminal.Pace);
+    const auto keepTerminal = [this] {
+        const TerminalOptions options{TerminalPanel->LocalEcho->isChecked(), TerminalPanel->EnterSends->currentIndex(),
+                                      TerminalPanel->Pace->value()};
+        logStoreFailure(commands_.Log, [&] { writeTerminalOptions(commands_.Store(), options); });
+    };
+    connect(TerminalPanel->LocalEcho, &QCheckBox::toggled, this, keepTerminal);
+    connect(TerminalPanel->EnterSends, &QComboBox::currentIndexChanged, this, keepTerminal);
+    connect(TerminalPanel->Pace, &QSpinBox::valueChanged, this, keepTerminal);
     FrameIOPanels->setDisplayChanged([this](int address, const SegmentDisplay& display) {
         writePortDisplay(commands_.Store(), address, segmentDisplayText(display));
     });

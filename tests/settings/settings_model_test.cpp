@@ -196,6 +196,35 @@ TEST(EditorSettingsReaders, CodeInsightIsOnUnlessStoredOffAndLeavesTheOtherOptio
             (EditorPageSettings{"DejaVu Sans Mono", 11, false, true, false, true, false}));
 }
 
+// The terminal panel's options: a round trip, and each value that cannot be
+// used falls back alone.
+TEST(TerminalSettings, RoundTripAndEachBadValueFallsBackAlone) {
+  MemorySettingsStore store;
+  EXPECT_EQ(readTerminalOptions(store), TerminalOptions{});
+  writeTerminalOptions(store, {true, 2, 400});
+  EXPECT_EQ(readTerminalOptions(store), (TerminalOptions{true, 2, 400}));
+  const struct {
+    const char* name;
+    SettingsValue value;
+    TerminalOptions read;
+  } rows[] = {
+      {"EnterSends", SettingsValue(int32_t{3}), {true, 0, 400}},
+      {"EnterSends", SettingsValue(int32_t{-1}), {true, 0, 400}},
+      {"EnterSends", SettingsValue(std::string("LF")), {true, 0, 400}},
+      {"Pace", SettingsValue(int32_t{kMaxTerminalPace + 1}), {true, 2, 0}},
+      {"Pace", SettingsValue(int32_t{-5}), {true, 2, 0}},
+      {"Pace", SettingsValue(int32_t{kMaxTerminalPace}), {true, 2, kMaxTerminalPace}},
+      {"LocalEcho", SettingsValue(std::string("yes")), {false, 2, 400}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemorySettingsStore one;
+    writeTerminalOptions(one, {true, 2, 400});
+    one.writeValue("Terminal", row.name, row.value);
+    EXPECT_EQ(readTerminalOptions(one), row.read);
+  }
+}
+
 TEST(ColumnSettingsReaders, AnyUnreadableStopGivesAllDefaults) {
   MemorySettingsStore store;
   EXPECT_EQ(readColumnSettings(store), (ColumnStops{20, 30, 50}));

@@ -3,12 +3,16 @@
 // multiplexed display that counts, and the display is kept in the settings
 // for the next simulation.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <filesystem>
 
 #include "SimulationFixture.h"
+#include "devices/Terminal.h"
 #include "settings/SettingsModel.h"
 #include "support/Files.h"
 #include "views/qt/SegmentView.h"
@@ -90,6 +94,38 @@ TEST_F(TerminalInTheIde, MonitorAnswersTheTerminalWhileTheDisplayCounts)
     chooseDisplay(0x10, "actShowLeds");
     EXPECT_EQ(readPortDisplay(store, 0x10), "");
     EXPECT_FALSE(simulation().FrameIOPanels->outputPanel(0x10)->Segments->isVisible());
+    key(Qt::Key_F12);
+}
+
+// The options of the terminal panel are the user's: kept in the settings as
+// they change and there again at the next start.
+TEST_F(TerminalInTheIde, ItsOptionsAreKeptForTheNextStart)
+{
+    start();
+    EXPECT_FALSE(terminal().LocalEcho->isChecked());
+    EXPECT_EQ(terminal().EnterSends->currentIndex(), 0);
+    EXPECT_EQ(terminal().Pace->value(), 0);
+    QTest::mouseClick(terminal().LocalEcho, Qt::LeftButton);
+    terminal().EnterSends->setFocus();
+    QTest::keyClick(terminal().EnterSends, Qt::Key_End);  // CR LF
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(terminal().Pace, Qt::Key_Up);
+    EXPECT_EQ(readTerminalOptions(store), (TerminalOptions{true, 2, 3}));
+    key(Qt::Key_F12);
+    window.reset();
+
+    start();
+    EXPECT_TRUE(terminal().LocalEcho->isChecked());
+    EXPECT_EQ(terminal().EnterSends->currentText(), "CR LF");
+    EXPECT_EQ(terminal().Pace->value(), 3);
+    ASSERT_NE(terminal().terminal(), nullptr);
+    EXPECT_EQ(terminal().terminal()->pace(), 3u) << "the terminal runs at the pace shown";
+    // Typed with the echo on: the line shows before the monitor answers it.
+    QTest::keyClicks(terminal().InputLine, "ver");
+    QTest::keyClick(terminal().InputLine, Qt::Key_Return);
+    idle();
+    terminal().refresh();
+    EXPECT_TRUE(terminal().transcript().contains("ver")) << terminal().transcript().toStdString();
     key(Qt::Key_F12);
 }
 
