@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tarvik {
@@ -21,12 +22,21 @@ int writeAll(int fd, const char* bytes, size_t size, size_t& done) {
   return 0;
 }
 
-LogWriter::LogWriter() : worker_([this] { error_ = writeAll(fd_, job_.data.get(), jobSize_, written_); }) {}
+LogWriter::LogWriter()
+    : worker_([this] {
+        error_ = writeAll(fd_, job_.data.get(), jobSize_, written_);
+#ifdef SYNC_FILE_RANGE_WRITE
+        // Only started: whatever the disk does, the writer goes on.
+        if (error_ == 0 && at_ >= 0 && jobSize_ > 0)
+          ::sync_file_range(fd_, static_cast<off_t>(at_), static_cast<off_t>(jobSize_), SYNC_FILE_RANGE_WRITE);
+#endif
+      }) {}
 
-LogWriter::Buffer LogWriter::write(int fd, Buffer buffer, size_t size) {
+LogWriter::Buffer LogWriter::write(int fd, Buffer buffer, size_t size, int64_t at) {
   Buffer previous = std::exchange(job_, std::move(buffer));
   jobSize_ = size;
   fd_ = fd;
+  at_ = at;
   error_ = 0;
   written_ = 0;
   worker_.start();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -26,8 +27,11 @@ class LogWriter {
   };
   /// Writes the first `size` bytes of `buffer` to `fd` in the background and
   /// returns the buffer of the write before (empty the first time), to be
-  /// filled next. Only after wait().
-  Buffer write(int fd, Buffer buffer, size_t size);
+  /// filled next. Only after wait(). With `at`, the place in the file where
+  /// the bytes go (a regular file), the system starts putting them on disk
+  /// at once, so that a sync after the last write has little left to wait
+  /// for.
+  Buffer write(int fd, Buffer buffer, size_t size, int64_t at = -1);
 
   struct Outcome {
     int error = 0;               // errno of the failed write, 0 when all went
@@ -42,6 +46,7 @@ class LogWriter {
   Buffer job_;
   size_t jobSize_ = 0;
   int fd_ = -1;
+  int64_t at_ = -1;
   int error_ = 0;
   size_t written_ = 0;  // bytes of job_ that went before a failure
   BatchWorker worker_;  // last: starts once the rest is there

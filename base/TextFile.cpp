@@ -199,7 +199,10 @@ void AtomicFileStream::spill() {
   std::string error = opened ? std::string() : openTemporary();
   if (error.empty() && (writer_ || (opened && startWriter()))) {
     if (settle()) return;
-    LogWriter::Buffer next = writer_->write(fd_, {std::move(data_), capacity_}, size_);
+    // The temporary file is written from its start: its bytes so far are
+    // written_. What goes straight to a target is not put on disk early.
+    const int64_t at = direct_ ? -1 : static_cast<int64_t>(written_);
+    LogWriter::Buffer next = writer_->write(fd_, {std::move(data_), capacity_}, size_, at);
     data_ = std::move(next.data);
     capacity_ = next.capacity;
     written_ += size_;
