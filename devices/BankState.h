@@ -22,6 +22,9 @@ class BankState final : public TStatePart {
     ports_.RestoreState(in);
     memory_.RestoreState(in);
   }
+  void FutureDropped() override {
+    if (TerminalDevice* terminal = ports_.terminal()) terminal->ForgetShown();
+  }
 
  private:
   PortBank& ports_;

@@ -62,6 +62,8 @@ void TerminalDevice::Write(int address, int value) {
   }
   if (clock_) lastSend_ = *clock_;
   sent_ = true;
+  if (++sentCount_ <= shownCount_) return;
+  shownCount_ = sentCount_;
   if (onTransmit) onTransmit(static_cast<uint8_t>(value));
 }
 
@@ -70,6 +72,7 @@ void TerminalDevice::SaveState(TStateWriter& out) const {
   out.put(sent_);
   out.put(dropped_);
   out.put(lastRead_);
+  out.put(sentCount_);
   out.put(queue_.size());
   for (char c : queue_) out.put(c);
 }
@@ -79,6 +82,7 @@ void TerminalDevice::RestoreState(TStateReader& in) {
   in.get(sent_);
   in.get(dropped_);
   in.get(lastRead_);
+  in.get(sentCount_);
   const size_t n = in.get<size_t>();
   queue_.clear();
   for (size_t i = 0; i < n && in.ok(); ++i) queue_.push_back(in.get<char>());

@@ -79,10 +79,15 @@ class TerminalDevice {
     sent_ = false;
     dropped_ = 0;
     lastRead_ = 0;
+    sentCount_ = 0;
+    shownCount_ = 0;
   }
   /// The queue and the transmitter, for the run's history.
   void SaveState(TStateWriter& out) const;
   void RestoreState(TStateReader& in);
+  /// After the run's history dropped the steps beyond the present: the
+  /// bytes sent from here on are new ones, to be shown.
+  void ForgetShown() { shownCount_ = sentCount_; }
 
  private:
   TerminalConfig config_;
@@ -93,6 +98,11 @@ class TerminalDevice {
   bool sent_ = false;
   uint64_t dropped_ = 0;
   int lastRead_ = 0;
+  // Bytes sent since the reset, and how many of them the user has had:
+  // going back through the run's history and on again sends bytes again,
+  // which onTransmit does not hear twice.
+  uint64_t sentCount_ = 0;
+  uint64_t shownCount_ = 0;
 };
 
 }  // namespace tarvik

@@ -1,9 +1,8 @@
 // Readers and writers of the stored settings with their fallbacks.
 #include "settings/SettingsModel.h"
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 
 #include "settings/ChainModel.h"
 
@@ -176,6 +175,18 @@ std::string readDefines(const SettingsStore& store) {
 }
 
 void writeDefines(SettingsStore& store, std::string_view text) { store.writeString(kOptionsKey, "Defines", text); }
+
+int readHistoryMB(const SettingsStore& store) {
+  try {
+    return std::clamp<int>(store.readInteger(kOptionsKey, "HistoryMB"), 0, kMaxHistoryMB);
+  } catch (const ESettings&) {
+    return kDefaultHistoryMB;
+  }
+}
+
+void writeHistoryMB(SettingsStore& store, int megabytes) {
+  store.writeInteger(kOptionsKey, "HistoryMB", std::clamp(megabytes, 0, kMaxHistoryMB));
+}
 
 bool readOpenPorts(const SettingsStore& store) {
   try {

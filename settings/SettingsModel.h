@@ -113,6 +113,15 @@ std::string readDefines(const SettingsStore& store);
 /// Writes "Defines". Throws ESettings.
 void writeDefines(SettingsStore& store, std::string_view text);
 
+/// "HistoryMB": the megabytes the run's history for stepping back may take
+/// while a program is simulated in the IDE; 0 keeps no history. 256 when
+/// missing or unreadable, taken within 0 to kMaxHistoryMB. Never throws.
+inline constexpr int kDefaultHistoryMB = 256;
+inline constexpr int kMaxHistoryMB = 65536;
+int readHistoryMB(const SettingsStore& store);
+/// Writes "HistoryMB". Throws ESettings.
+void writeHistoryMB(SettingsStore& store, int megabytes);
+
 /// "OpenPorts": while a program is simulated in the IDE, the ports its
 /// source leaves undeclared are open ports (see devices/OpenPorts.h). Off
 /// when missing or unreadable. Never throws.

@@ -73,8 +73,9 @@ void TDebugger::Pause() {
 }
 
 void TDebugger::StepOne() {
-  if (Recorder) Recorder->BeforeRun();
   if (State != dsRunning) fire(OnRunStart, *this);
+  // After OnRunStart, which may put what the user typed into the processor.
+  if (Recorder) Recorder->BeforeRun();
   fire(OnStep, *this);
   if (!Step()) {
     SetState(dsHalted);
@@ -115,10 +116,10 @@ int TDebugger::runStepsTold(int budget) {
 }
 
 void TDebugger::RunLoop() {
-  if (Recorder) Recorder->BeforeRun();
   SetState(dsRunning);
   Clock::time_point now = Clock::now();
   fire(OnRunStart, *this);
+  if (Recorder) Recorder->BeforeRun();
   Clock::time_point deadline = now + kRunSlice;
   int batch = kInitialBatch;
   while (State == dsRunning) {

@@ -247,6 +247,7 @@ void TRunHistory::CheckChanges() {
   // present is kept as a change of its own.
   dropAfter(position - 1);
   newest_ = position;
+  for (TStatePart* part : parts_) part->FutureDropped();
   addPoint(true);
   if (points_.empty()) Restart();
   seen_ = scratch_;

@@ -83,6 +83,8 @@ class TStatePart {
   /// Puts back what SaveState wrote. The part may be asked to go back to any
   /// earlier checkpoint, or forward to a later one of the same history.
   virtual void RestoreState(TStateReader& in) = 0;
+  /// The steps after the present were dropped (the user changed something).
+  virtual void FutureDropped() {}
 };
 
 class TRunHistory final : public TRunRecorder {

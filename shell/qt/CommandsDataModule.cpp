@@ -86,6 +86,10 @@ TCommandsDataModule::TCommandsDataModule(QObject* parent, SettingsStore& store)
     actStepOne = makeAction("actStepOne", "Simulate", "Step One", QKeySequence(Qt::Key_F7), "Step One", "stepone");
     actStepOver = makeAction("actStepOver", "Simulate", "Step Over", QKeySequence(Qt::Key_F8), "Step Over",
                              "stepover");
+    actStepBack = makeAction("actStepBack", "Simulate", "Step Back", QKeySequence(Qt::SHIFT | Qt::Key_F7),
+                             "Step Back: the state before the last step", "stepback");
+    actRunBack = makeAction("actRunBack", "Simulate", "Run Back", QKeySequence(Qt::SHIFT | Qt::Key_F9),
+                            "Run Back to the last breakpoint, or to the start", "runback");
     actGotoCursor = makeAction("actGotoCursor", "Simulate", "To Cursor", QKeySequence(Qt::Key_F4), "Run till cursor",
                                "tocursor");
     // F6: free, and where other debuggers pause.

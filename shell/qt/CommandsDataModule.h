@@ -68,6 +68,10 @@ public:
     QAction* actRun;
     QAction* actStepOne;
     QAction* actStepOver;
+    // Our own: back one step through the run's history, and back to the
+    // last breakpoint the run stood at (or its start).
+    QAction* actStepBack;
+    QAction* actRunBack;
     QAction* actGotoCursor;
     QAction* actPause;
     QAction* actSetBreakpoint;

@@ -353,6 +353,7 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     mnuSimulate->addActions({m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor, m.actPause,
                              m.actSetBreakpoint, m.actClearBreakpoints});
     mnuSimulate->addAction(m.actMeasure);
+    mnuSimulate->addActions({m.actStepBack, m.actRunBack});
     mnuSimulate->addSeparator();
     mnuSimulate->addAction(m.actCountRuns);
     mnuSimulate->addAction(m.actTimeline);
@@ -375,6 +376,8 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     ToolBarSimulate->addSeparator();
     ToolBarSimulate->addActions({m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor,
                          m.actPause, m.actSetBreakpoint, m.actClearBreakpoints});
+    // Our own, after those.
+    ToolBarSimulate->addActions({m.actStepBack, m.actRunBack});
 
     // Window actions need the window to have them for their shortcuts.
     addActions({actFileNew, actFileOpen, actFileCloseAll, actFileExit});

@@ -29,6 +29,8 @@
 #include "shell/qt/Glyphs.h"
 #include "shell/qt/Workbench.h"
 #include "simulator/Debugger.h"
+#include "simulator/History.h"
+#include "devices/BankState.h"
 #include "devices/DataRouting.h"
 #include "views/qt/DebugSupport.h"
 #include "views/qt/FrameStatus.h"
@@ -172,6 +174,10 @@ TSimulation::TSimulation(IWorkbench& workbench)
     StopwatchPanel->installEventFilter(this);
     workbench.AddStatusPanel(StopwatchPanel);
     StopwatchPanel->hide();
+    HistoryPanel = new QLabel(&workbench.Window());
+    HistoryPanel->setObjectName(QStringLiteral("PanelHistory"));
+    workbench.AddStatusPanel(HistoryPanel);
+    HistoryPanel->hide();
     actZeroStopwatch = new QAction(tr("Zero Stopwatch"), &workbench.Window());
     actZeroStopwatch->setObjectName(QStringLiteral("actZeroStopwatch"));
     actZeroStopwatch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F7));
@@ -235,6 +241,8 @@ TSimulation::TSimulation(IWorkbench& workbench)
     command(c.actStepOne, [](TPicoBlazeDebugger& s, int) { s.StepOne(); }, true);
     command(c.actStepOver, [](TPicoBlazeDebugger& s, int) { s.StepOver(); }, true);
     command(c.actGotoCursor, [](TPicoBlazeDebugger& s, int line) { s.RunToLine(line); }, true);
+    connect(c.actStepBack, &QAction::triggered, this, [this] { goBack(false); });
+    connect(c.actRunBack, &QAction::triggered, this, [this] { goBack(true); });
     connect(c.actMeasure, &QAction::triggered, this, [this] {
         if (!ActiveSimulation || !activeSimulator() || !ActiveDocument)
             return;
@@ -348,6 +356,8 @@ void TSimulation::DetachDebugger(TPicoBlazeDebugger* simulator)
 {
     if (!simulator)
         return;
+    if (simulator == attached_)
+        freeHistory();
     simulator->OnBreakpointChange = nullptr;
     simulator->OnChange = nullptr;
     simulator->OnStateChange = nullptr;
@@ -400,6 +410,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
     auto& simulator = static_cast<TPicoBlazeDebugger&>(sender);
     switch (sender.RequestedState) {
     case dsInactive:
+        freeHistory();
         ChipPanel->hide();
         StopwatchPanel->hide();
         ProfileList->hide();
@@ -442,6 +453,13 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
         StopwatchPanel->show();
         simulator.Coverage = commands_.actCountRuns->isChecked() ? std::make_shared<TCoverage>() : nullptr;
         TimelinePanel->setVisible(commands_.actTimeline->isChecked());
+        freeHistory();
+        if (const int megabytes = readHistoryMB(commands_.Store()); megabytes > 0) {
+            historyPart_ = std::make_unique<BankState>(FrameIOPanels->ports(), FrameRAMPanels->memory());
+            history_ = std::make_unique<TRunHistory>(simulator);
+            history_->AddPart(historyPart_.get());
+            history_->SetMemoryLimit(size_t(megabytes) << 20);
+        }
         break;
     }
     case dsReset:
@@ -458,6 +476,9 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
             TimelinePanel->setRecord(timeline_.get(), &simulator, commands_.Frequency);
         }
         FrameIOPanels->ResetPorts();
+        // The history starts again with the reloaded input files.
+        if (history_)
+            history_->Restart();
         break;
     case dsRunning: log("Program is Started"); break;
     case dsPaused: log("Program is Paused"); break;
@@ -713,6 +734,53 @@ void TSimulation::ShowExecutionState(TEditor& document)
     setTexts(*simulator);
 }
 
+void TSimulation::freeHistory()
+{
+    history_.reset();
+    historyPart_.reset();
+    if (HistoryPanel)
+        HistoryPanel->hide();
+}
+
+void TSimulation::goBack(bool toBreakpoint)
+{
+    if (!history_ || !attached_ || !ActiveSimulation || activeSimulator() != attached_)
+        return;
+    std::shared_ptr<ISimulationControl> keep = ActiveSimulation;
+    TPicoBlazeDebugger& simulator = *attached_;
+    const bool halted = simulator.State == dsHalted;
+    FrameStatus->StoreRegisters();
+    ++runDepth_;
+    if (toBreakpoint)
+        history_->RunBack();
+    else
+        history_->StepBack();
+    --runDepth_;
+    if (halted && simulator.State == dsPaused)
+        log("Program is Paused");
+    // The views as after a step.
+    if (simulator.OnChange)
+        simulator.OnChange(simulator);
+    DebuggerRunStop(simulator);
+}
+
+void TSimulation::showHistory()
+{
+    const bool dropped = history_ && history_->Dropped();
+    if (dropped) {
+        const size_t bytes = history_->MemoryLimit();
+        const QString limit = bytes >= (size_t(1) << 20)
+                                  ? QString::number(double(bytes) / double(1 << 20), 'f', 0) + QStringLiteral(" MB")
+                                  : QString::number(double(bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
+        HistoryPanel->setText(tr("History: %1, older steps dropped").arg(limit));
+        HistoryPanel->setToolTip(tr("Step Back reaches back to step %1: the history keeps at most %2 "
+                                    "(the setting HistoryMB)")
+                                     .arg(history_->Oldest())
+                                     .arg(limit));
+    }
+    HistoryPanel->setVisible(dropped);
+}
+
 void TSimulation::zeroStopwatch()
 {
     if (!attached_)
@@ -843,6 +911,7 @@ void TSimulation::showProfile(const TPicoBlazeDebugger& simulator)
 void TSimulation::setTexts(const TPicoBlazeDebugger& simulator)
 {
     showStopwatch(simulator);
+    showHistory();
     showProfile(simulator);
     ExecutionTexts t = executionTexts(simulator, commands_.Frequency);
     texts_ = {QString::fromStdString(t.instructions), QString::fromStdString(t.time), QString::fromStdString(t.pc),
@@ -893,6 +962,11 @@ void TSimulation::UpdateActions()
     c.actRun->setEnabled(paused);
     c.actStepOne->setEnabled(paused);
     c.actStepOver->setEnabled(paused);
+    // Back also from a failed step, to see how the program got there.
+    const bool stopped =
+        ready && history_ && simulator == attached_ && (simulator->IsPaused() || simulator->State == dsHalted);
+    c.actStepBack->setEnabled(stopped && history_->CanStepBack());
+    c.actRunBack->setEnabled(stopped && history_->CanStepBack());
     c.actGotoCursor->setEnabled(ready && simulator->CanRunToLine(caret));
     int measureFrom = -1, measureTo = -1;
     auto* document = dynamic_cast<TEditor*>(ActiveDocument.get());

@@ -29,6 +29,8 @@ class TEditor;
 class TSynEditor;
 
 namespace tarvik {
+class BankState;
+class TRunHistory;
 class TDebugger;
 class TDebugSupportPlugin;
 class TFrameIOPanels;
@@ -67,6 +69,13 @@ public:
     // Count Runs: the routines that ran, label to label, the most first.
     QTreeWidget* ProfileList;
     QAction* actZeroStopwatch;
+    // The status bar's note that the history for stepping back reached its
+    // limit and dropped its oldest steps.
+    QLabel* HistoryPanel;
+
+    // The history of the simulation for Step Back and Run Back; null while
+    // none is kept (the setting "HistoryMB" is 0, or nothing is simulated).
+    tarvik::TRunHistory* History() const { return history_.get(); }
     // Timeline: the port values of the run over time, under the pages, while
     // a program is simulated with actTimeline ticked; recorded only then.
     tarvik::TTimelinePanel* TimelinePanel;
@@ -113,6 +122,11 @@ private:
     static void clearWarningMarks(TSynEditor& editor);
     void setTexts(const tarvik::TPicoBlazeDebugger& simulator);
     void zeroStopwatch();
+    // Step Back, or Run Back when `toBreakpoint`, then the views of the
+    // state reached.
+    void goBack(bool toBreakpoint);
+    void showHistory();
+    void freeHistory();
     void showProfile(const tarvik::TPicoBlazeDebugger& simulator);
     void showStopwatch(const tarvik::TPicoBlazeDebugger& simulator);
     // Records the attached simulator's steps and port accesses for the
@@ -156,6 +170,9 @@ private:
     bool simulateShowsAssemble_ = false;
     // The open ports of the simulation being started (Open Ports).
     tarvik::OpenedPorts opened_;
+    // The run's history and the banks' part in it, while simulating.
+    std::unique_ptr<tarvik::BankState> historyPart_;
+    std::unique_ptr<tarvik::TRunHistory> history_;
     // File and digest of the sources allowed once in this session.
     std::set<std::string> allowedOnce_;
 };

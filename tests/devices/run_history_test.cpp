@@ -407,6 +407,48 @@ TEST_F(HistoryOfALoop, ARunThroughAChangeTakesItInAgain) {
   EXPECT_EQ(history.Newest(), 601);
 }
 
+TEST_F(HistoryOfALoop, TheTerminalHearsEachByteOnceAndTakesTypedBytesAsChanges) {
+  // Echoes every byte received, one up (rx and tx at 1, status at 2).
+  std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
+  const Words w{TPicoBlazeVariant::pbt3};
+  test::loadWords(*sim, {w.portK(slIn, 1, 2), w.aluK(slTest, 1, 8), w.jump(test::kZ, 0), w.portK(slIn, 0, 1),
+                         w.aluK(slAdd, 0, 1), w.portK(slIn, 1, 2), w.aluK(slTest, 1, 4), w.jump(test::kNZ, 5),
+                         w.portK(slOut, 0, 1), w.jump(0, 0)});
+  addTerminalToMap(sim->Map, TerminalConfig{1, 1, 2});
+  PortBank ports;
+  MemoryBank memory;
+  ports.BuildPanels(sim->Map);
+  TerminalDevice& terminal = *ports.terminal();
+  std::string sent;
+  terminal.onTransmit = [&sent](uint8_t b) { sent += static_cast<char>(b); };
+  terminal.SetPace(30, &sim->InstructionCount);
+  ports.ResetPorts();
+  attachBanks(*sim, ports, memory);
+  sim->Start();
+  BankState part(ports, memory);
+  TRunHistory history(*sim);
+  history.AddPart(&part);
+  history.SetInterval(16);
+  for (int i = 0; i < 50; ++i) sim->StepOne();
+  terminal.Queue("HAL");  // typed while paused at step 50
+  for (int i = 0; i < 400; ++i) sim->StepOne();
+  ASSERT_EQ(sent, "IBM");
+  history.GoTo(20);
+  EXPECT_EQ(terminal.queued(), 0u);  // typed later
+  history.GoTo(50);
+  EXPECT_EQ(terminal.queued(), 3u);
+  for (int i = 0; i < 400; ++i) sim->StepOne();
+  EXPECT_EQ(sent, "IBM");  // sent again, heard once
+  EXPECT_EQ(terminal.queued(), 0u);
+  // Typed in the past, after "I" was sent: the steps after are new, and so
+  // are their bytes.
+  history.GoTo(60);
+  terminal.Queue("Z");
+  for (int i = 0; i < 600; ++i) sim->StepOne();
+  EXPECT_EQ(sent, "IBMBM[");
+  detachBanks(*sim);
+}
+
 TEST_F(HistoryOfALoop, CheckpointsThinOutWithAge) {
   std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
   load(*sim, "thin.txt");

@@ -292,3 +292,25 @@ TEST(AttributeSettings, RoundTripAndPartialLoads) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST(HistorySetting, MissingOrBadValuesGiveTheDefaultAndStoredOnesAreKeptInRange) {
+  MemorySettingsStore store;
+  EXPECT_EQ(readHistoryMB(store), kDefaultHistoryMB);
+  store.writeString("Options", "HistoryMB", "lots");
+  EXPECT_EQ(readHistoryMB(store), kDefaultHistoryMB);
+  struct Case {
+    int written, read;
+  } cases[] = {{0, 0}, {1, 1}, {512, 512}, {-5, 0}, {kMaxHistoryMB + 1, kMaxHistoryMB}};
+  for (const Case& c : cases) {
+    store.writeInteger("Options", "HistoryMB", c.written);
+    EXPECT_EQ(readHistoryMB(store), c.read) << c.written;
+    writeHistoryMB(store, c.written);
+    EXPECT_EQ(store.readInteger("Options", "HistoryMB"), c.read) << c.written;
+  }
+}
+
+}  // namespace
+}  // namespace tarvik

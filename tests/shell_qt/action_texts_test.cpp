@@ -54,6 +54,8 @@ const ActionTexts kActions[] = {
     {"actRun", "Simulate", "Run", "F9", "Run"},
     {"actStepOne", "Simulate", "Step One", "F7", "Step One"},
     {"actStepOver", "Simulate", "Step Over", "F8", "Step Over"},
+    {"actStepBack", "Simulate", "Step Back", "Shift+F7", "Step Back: the state before the last step"},
+    {"actRunBack", "Simulate", "Run Back", "Shift+F9", "Run Back to the last breakpoint, or to the start"},
     {"actGotoCursor", "Simulate", "To Cursor", "F4", "Run till cursor"},
     {"actPause", "Simulate", "Pause", "F6", "Pause"},
     {"actSetBreakpoint", "Simulate", "Toggle", "F5", "Toggle Breakpoint"},

@@ -184,7 +184,8 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                            "Picoblaze 6"}));
     EXPECT_EQ(texts(window->mnuSimulate->actions()),
               (QStringList{"Simulate", "-", "Reset", "Run", "Step One", "Step Over", "To Cursor", "Pause", "Toggle",
-                           "Clear", "Run to Here and Measure", "-", "Count Runs", "Timeline", "Open Ports"}));
+                           "Clear", "Run to Here and Measure", "Step Back", "Run Back", "-", "Count Runs",
+                           "Timeline", "Open Ports"}));
     EXPECT_EQ(texts(window->mnuHelp->actions()), (QStringList{"Help", "-", "&About"}));
     EXPECT_TRUE(window->actHelp->isEnabled());
 
@@ -197,7 +198,8 @@ TEST_F(IdeTest, MenusAndToolBarHoldTheCommandsInOrder)
                                   "Redo", "-", "Find Text", "Find Next", "Find Previous", "Replace Text", "-",
                                   "Print Document", "Preview Document", "-", "Assemble & Simulate", "Reset", "Run",
                                   "Step One", "Step Over", "Run till cursor", "Pause", "Toggle Breakpoint",
-                                  "Clear All Breakpoints"}));
+                                  "Clear All Breakpoints", "Step Back: the state before the last step",
+                                  "Run Back to the last breakpoint, or to the start"}));
     for (QAction* a : buttons)
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString() << " has no glyph";
@@ -490,8 +492,9 @@ TEST_F(IdeTest, WithCaptionsEveryToolButtonShowsAt1300Pixels)
     };
     buttonsShow("captions");
     const TCommandsDataModule& m = commands();
-    for (QAction* a : {m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actGotoCursor, m.actPause,
-                       m.actSetBreakpoint, m.actClearBreakpoints, m.actFileSave, m.actSearchFind, m.actFilePrint}) {
+    for (QAction* a : {m.actSimulate, m.actReset, m.actRun, m.actStepOne, m.actStepOver, m.actStepBack, m.actRunBack,
+                       m.actGotoCursor, m.actPause, m.actSetBreakpoint, m.actClearBreakpoints, m.actFileSave,
+                       m.actSearchFind, m.actFilePrint}) {
         const QList<QObject*> places = a->associatedObjects();
         EXPECT_TRUE(std::any_of(places.begin(), places.end(), [](QObject* o) { return qobject_cast<QToolBar*>(o); }))
             << a->text().toStdString() << " is on no tool bar";
