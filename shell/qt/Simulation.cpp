@@ -617,9 +617,18 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
     };
     options.beforeOutputs = [this, &document](const TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger,
                                               AssembleOptions& decided) { checkTrust(document, assembler, debugger, decided); };
+    // The lines of macro and REPT expansions, shown under their use with
+    // their addresses and words, as the listing file has them.
+    std::vector<ExpandedLine> expanded;
+    options.expandedLines = &expanded;
     const bool ok = Assemble(SynPicoBlaze(), document.Lines(), form->Listing, *simulator, commands_.Log,
                              commands_.Store(), options);
     TDebugSupportPlugin* marks = DebugMarks(document);
+    std::vector<std::pair<int, std::string>> expansions;
+    expansions.reserve(expanded.size());
+    for (const ExpandedLine& e : expanded)
+        expansions.emplace_back(int(e.under), QString::fromStdString(e.listing).leftJustified(12).toStdString() + "+" +
+                                                  e.text);
     if (ok) {
         // Open Ports: what the source leaves undeclared reads 0 and takes
         // every write; the panels appear as the ports are used.
@@ -641,12 +650,14 @@ void TSimulation::SetMode(TEditor& document, TDocumentMode mode)
         simulator->Start();
         form->SynEditor->setReadOnly(true);
         marks->showListing(&form->Listing);
+        marks->showExpansions(expansions);
         return;
     }
     simulator->ClearProgram();
     DetachDebugger(simulator);
     form->SynEditor->setReadOnly(false);
     marks->showListing(&form->Listing);
+    marks->showExpansions(expansions);
     document.Mode = dmListing;
     for (size_t i = 0; i < form->Listing.size(); ++i)
         if (!form->Listing[i].empty() && form->Listing[i][0] == '?') {

@@ -222,6 +222,45 @@ TEST_F(RunTest, ToCursorBreakpointsAndReset)
     EXPECT_EQ(simulation().FrameIOPanels->inputPanel(0)->InputValue->text(), "$01");
 }
 
+// A breakpoint on the use of a macro, and on a REPT line, stops at the first
+// word of its expansion; the expanded lines stand under the use.
+TEST_F(RunTest, BreakpointsOnMacroUsesStopAtTheirFirstWord)
+{
+    start("leds   DSOUT $80, \"out.txt\"\n"     // 1
+          "show   MACRO v\n"                    // 2
+          "       LOAD s0, v\n"                 // 3
+          "       OUT s0, leds\n"               // 4
+          "       ENDM\n"                       // 5
+          "start: LOAD s1, 0\n"                 // 6: $000
+          "       show $0F\n"                   // 7: $001, $002
+          "       REPT 2, i\n"                  // 8: $003, $004
+          "       ADD s1, i + 1\n"              // 9
+          "       ENDR\n"                       // 10
+          "       JUMP start\n");               // 11: $005
+    TDebugSupportPlugin* marks = TSimulation::DebugMarks(*active());
+    EXPECT_EQ(marks->shownListing(7), "$001 $0000F");
+    EXPECT_EQ(marks->shownExpansion(7), "$001 $0000F +       LOAD s0, $0F\n"
+                                        "$002 $2C080 +       OUT s0, leds");
+    EXPECT_EQ(marks->shownExpansion(10), "$003 $18101 +       ADD s1, 0 + 1\n"
+                                         "$004 $18102 +       ADD s1, 1 + 1");
+    EXPECT_EQ(marks->shownExpansion(3), "");
+    // A line of the macro's body gets no breakpoint.
+    caretTo(3);
+    key(Qt::Key_F5);
+    EXPECT_FALSE(simulator().HasBreakpoints());
+    for (auto [line, pc] : {std::pair{7, 1}, std::pair{8, 3}}) {
+        SCOPED_TRACE(line);
+        caretTo(line);
+        key(Qt::Key_F5);
+        key(Qt::Key_F9);
+        EXPECT_EQ(simulator().PC, pc);
+        EXPECT_EQ(simulator().LineFlags(line) & (lfCurrent | lfBreakpoint), lfCurrent | lfBreakpoint);
+        EXPECT_EQ(marks->shownGlyph(line), ggCurrentBreakpoint);
+        key(Qt::Key_F5, Qt::ShiftModifier);
+    }
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_macro_breakpoint.png")));
+}
+
 TEST_F(RunTest, AFailedStepLeavesOnlyResetClearAndSimulate)
 {
     start("start: LOAD s0, 0\n       RET\n       JUMP start\n");

@@ -132,6 +132,8 @@ TDebugSupportPlugin::TDebugSupportPlugin(QsciScintilla* editor) : QObject(editor
     normalStyle_ = new QsciStyle(-1, QStringLiteral("Listing"), Qt::black, editor_->palette().color(QPalette::Window),
                                  editor_->font());
     errorStyle_ = new QsciStyle(-1, QStringLiteral("Listing error"), Qt::black, QColor(255, 255, 0), editor_->font());
+    expansionStyle_ = new QsciStyle(-1, QStringLiteral("Expansion"), QColor(0x40, 0x40, 0x40), QColor(0xEE, 0xF2, 0xFA),
+                                    editor_->font());
     const QColor heat[] = {QColor(0xD0, 0xD0, 0xD0), QColor(0xFF, 0xF4, 0xD6), QColor(0xFF, 0xD8, 0x8C),
                            QColor(0xFF, 0xA0, 0x50), QColor(0xF0, 0x50, 0x30)};
     for (const QColor& background : heat)
@@ -157,6 +159,7 @@ TDebugSupportPlugin::~TDebugSupportPlugin()
 {
     delete normalStyle_;
     delete errorStyle_;
+    delete expansionStyle_;
     for (QsciStyle* style : heatStyles_)
         delete style;
 }
@@ -166,6 +169,7 @@ void TDebugSupportPlugin::showLineNumbers()
     listing_ = nullptr;
     heatShown_ = false;
     editor_->clearMarginText();
+    editor_->clearAnnotations();
     clearMarks();
     editor_->setMarginType(kTextMargin, QsciScintilla::NumberMargin);
     editor_->setMarginLineNumbers(kTextMargin, true);
@@ -199,6 +203,26 @@ void TDebugSupportPlugin::showListing(const std::vector<std::string>* listing)
     }
     RepaintLine(-1);
 }
+
+void TDebugSupportPlugin::showExpansions(const std::vector<std::pair<int, std::string>>& lines)
+{
+    editor_->clearAnnotations();
+    if (!listing_)
+        return;
+    editor_->setAnnotationDisplay(QsciScintilla::AnnotationBoxed);
+    for (size_t n = 0; n < lines.size();) {
+        const int line = lines[n].first;
+        QString text;
+        for (; n < lines.size() && lines[n].first == line; ++n) {
+            if (!text.isEmpty())
+                text += u'\n';
+            text += QString::fromStdString(lines[n].second);
+        }
+        editor_->annotate(line, text, *expansionStyle_);
+    }
+}
+
+QString TDebugSupportPlugin::shownExpansion(int line) const { return editor_->annotation(line - 1); }
 
 void TDebugSupportPlugin::clearMarks()
 {

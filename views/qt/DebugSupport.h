@@ -57,6 +57,10 @@ public:
     void showLineNumbers();
     void showListing(const std::vector<std::string>* listing);
     bool showsLineNumbers() const { return listing_ == nullptr; }
+    // With the listing: the lines of macro and REPT expansions, each as
+    // (0-based line it stands under, its text), in order; shown as boxed
+    // notes under those lines until the line numbers come back.
+    void showExpansions(const std::vector<std::pair<int, std::string>>& lines);
 
     // Repaints the marks of 1-based `line`, or of every line when it is out
     // of range (after clearing all breakpoints, at a state change).
@@ -68,6 +72,8 @@ public:
     std::optional<GutterGlyph> shownGlyph(int line) const;
     std::optional<LineColors> shownColors(int line) const;
     QString shownListing(int line) const;
+    // The expanded lines shown under 1-based `line`, one per text line.
+    QString shownExpansion(int line) const;
     bool shownListingIsError(int line) const;
 
     QsciScintilla* editor() const { return editor_; }
@@ -84,6 +90,7 @@ private:
     QString listingWidth_;  // sample text as wide as the listing margin
     QsciStyle* normalStyle_;
     QsciStyle* errorStyle_;
+    QsciStyle* expansionStyle_;
     // The run counts beside the listing, by their share of all instructions
     // run: never, under 1%, under 5%, under 20%, more.
     std::vector<QsciStyle*> heatStyles_;
