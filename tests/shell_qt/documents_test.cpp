@@ -379,10 +379,14 @@ TEST_F(IdeTest, AFileThatCannotBeReadOpensNoPage)
     }
     window.reset();
     prompter.calls.clear();
-    open({QString::fromStdString(rows[1].path), QString::fromStdString(dir.write("good.psm", "LOAD s0, 1\n"))});
+    const QString good = QString::fromStdString(dir.write("good.psm", "LOAD s0, 1\n"));
+    open({QString::fromStdString(rows[0].path), QString::fromStdString(rows[1].path), good});
     EXPECT_EQ(factory().GetDocumentCount(), 1);
     EXPECT_EQ(editor().text(), "LOAD s0, 1");
-    EXPECT_EQ(questions(prompter).size(), 1u);
+    EXPECT_EQ(questions(prompter).size(), 2u);
+    // What could not be opened does not enter the recent files.
+    trigger(commands().actFileClose);
+    EXPECT_EQ(commands().RecentFiles, QStringList{good});
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
