@@ -1,5 +1,6 @@
-// The generation steps as data: per peripheral, what its ticked form writes
-// and what its not-ticked form overwrites with comment characters.
+// The generation as data: per peripheral, the templates it fills in and the
+// names its markers use; a template says itself where each value goes and
+// what becomes a comment (see fillTemplate below).
 #include "ipwizard/engine/Generator.h"
 
 #include <algorithm>
@@ -22,38 +23,6 @@
 namespace ipwizard {
 namespace {
 
-enum class Field { A, B, C, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, LcdShort, LcdLong, LcdMs };
-
-// Where an edit lands in a template: `column` bytes into `text`, a text that
-// occurs exactly once in the template; or, with `after`, into the first
-// `text` that follows `after`, itself a text that occurs exactly once. The
-// positions are found anew in every template read, so lines added to or
-// removed from a template move its edits with them.
-struct Pos {
-  const char* after;
-  const char* text;
-  long column;
-};
-
-struct Put {
-  const char* file;
-  Pos at;
-  Field field;
-  int width = 0;  // the text is padded with blanks to this many bytes
-};
-
-// Every byte from `from` to `to` inclusive becomes `ch`.
-struct Fill {
-  const char* file;
-  Pos from, to;
-  char ch;
-  bool onlyWithoutLcd = false;
-};
-
-constexpr Fill mark(const char* file, Pos at, char ch) { return {file, at, at, ch}; }
-// "--": two dashes, at the position and the next byte.
-constexpr Fill dashes(const char* file, Pos at) { return {file, at, {at.after, at.text, at.column + 1}, '-'}; }
-
 struct NamedField {
   std::string Request::*value;
   const char* name;  // as the window labels it
@@ -62,136 +31,64 @@ struct NamedField {
 struct Section {
   bool Request::*ticked;
   std::vector<NamedField> ports;
-  std::vector<const char*> copies;   // templates copied when ticked
-  std::vector<Put> puts;             // ticked
-  std::vector<const char*> renames;  // working copies that become .vhd files
-  std::vector<Fill> fills;           // not ticked
-  std::vector<const char*> removes;  // not ticked: left from an earlier run
+  std::vector<const char*> templates;  // filled in when ticked, removed when not
+  std::vector<const char*> copies;     // copied unchanged when ticked, removed when not
 };
 
 constexpr const char* kSpartan = "Spartan.txt";
 constexpr const char* kUcf = "Spartan.ucf.txt";
 constexpr const char* kPico = "Pico.txt";
-// The JTAG loader ROM, and where Pico.txt names its ROM template (the 21
-// bytes VHDL  "ROM_blank.vhd") and comments out its SVF line.
+// The JTAG loader ROM.
 constexpr const char* kJtagRom = "ROM_jtag.vhd";
-constexpr Pos kPicoRomTemplate = Pos{nullptr, "VHDL  \"ROM_blank.vhd\", \"Pico.vhd\", \"Pico\"", 0};
-constexpr Pos kPicoSvfLine = Pos{nullptr, ";       SVF   \"Pico.svf\"", 0};
 
 const std::vector<Section>& sections() {
   static const std::vector<Section> table = {
       {&Request::uart,
        {{&Request::uartData, "UART \"Data port ID\""}, {&Request::uartStatus, "UART \"Status port ID\""}},
        {"UART_block.txt", "UART_Basic_Rx.txt", "UART_Basic_Tx.txt"},
-       {{"UART_block.txt", Pos{nullptr, "CLKS_PER_BIT    : integer := ", 29}, Field::A},
-        {"UART_block.txt", Pos{nullptr, "CLKS_PER_SAMPLE : integer := ", 29}, Field::B},
-        {"UART_block.txt", Pos{nullptr, "CLKS_IDLE : integer := ", 23}, Field::C},
-        {"UART_block.txt", Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
-        {"UART_block.txt", Pos{nullptr, "TICK_CLKS : integer := ", 23}, Field::B},
-        {"UART_block.txt", Pos{nullptr, "subtype idle_range is integer range 0 to ", 41}, Field::C},
-        {"UART_block.txt", Pos{nullptr, "DATA_PORT       : std_logic_vector(7 downto 0) := X\"", 52}, Field::Edit1},
-        {"UART_block.txt", Pos{nullptr, "STATUS_PORT     : std_logic_vector(7 downto 0) := X\"", 52}, Field::Edit2},
-        {"UART_Basic_Rx.txt", Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
-        {"UART_Basic_Rx.txt", Pos{nullptr, "CLKS_PER_BIT : integer :=      ;     TICK_CLKS : integer := ", 60}, Field::B},
-        {"UART_Basic_Tx.txt", Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
-        {kSpartan, Pos{nullptr, "CLKS_PER_BIT : integer := ", 26}, Field::A},
-        {kSpartan, Pos{nullptr, "CLKS_PER_SAMPLE : integer := ", 29}, Field::B},
-        {kSpartan, Pos{nullptr, "constant UART_BIT_CLKS  : integer := ", 37}, Field::A},
-        {kSpartan, Pos{nullptr, "constant UART_TICK_CLKS : integer := ", 37}, Field::B},
-        {kSpartan, Pos{nullptr, "DATA_PORT : byte := X\"10\";", 22}, Field::Edit1},
-        {kSpartan, Pos{nullptr, "STATUS_PORT : byte := X\"", 24}, Field::Edit2},
-        {kSpartan, Pos{nullptr, "constant UART_DATA_PORT                         : byte := X\"", 60}, Field::Edit1},
-        {kSpartan, Pos{nullptr, "constant UART_STATUS_PORT                       : byte := X\"", 60}, Field::Edit2},
-        {kPico, Pos{nullptr, "uart_data EQU  $", 16}, Field::Edit1},
-        {kPico, Pos{nullptr, "uart_stat EQU  $", 16}, Field::Edit2}},
-       {"UART_block.txt", "UART_Basic_Rx.txt", "UART_Basic_Tx.txt"},
-       {mark(kPico, Pos{nullptr, "        LOAD  s0, '>'", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        CALL  uart_put", 0}, ';'),
-        mark(kPico, Pos{nullptr, ";;      CALL  pause           ; without a UART: a calm pace", 0}, ' '),
-        mark(kPico, Pos{nullptr, ";;      CALL  pause           ; without a UART: a calm pace", 1}, ' '),
-        mark(kPico, Pos{nullptr, "        CALL  uart_key", 0}, ';'),
-        {kPico, Pos{nullptr, "uart_put:", 0}, Pos{nullptr, "JUMP  uart_put", 13}, ';'},
-        {kSpartan, Pos{nullptr, "led : out std_logic_vector(7 downto 0);", 38}, Pos{nullptr, "led : out std_logic_vector(7 downto 0);", 38}, ' ', true},
-        dashes(kSpartan, Pos{nullptr, "    tx  : out std_logic;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    rx  : in  std_logic              ;  -- LCD pins follow", 0}),
-        {kSpartan, Pos{nullptr, "  component UART_block generic (", 0}, Pos{nullptr, "-- end of the UART declarations", 30}, '-'},
-        dashes(kSpartan, Pos{nullptr, "  constant UART_DATA_PORT                         : byte := X\"10\";", 0}),
-        dashes(kSpartan, Pos{nullptr, "  constant UART_STATUS_PORT                       : byte := X\"11\";", 0}),
-        dashes(kSpartan, Pos{nullptr, "  constant UART_BIT_CLKS  : integer :=      ;", 0}),
-        dashes(kSpartan, Pos{nullptr, "  constant UART_TICK_CLKS : integer :=      ;", 0}),
-        {kSpartan, Pos{nullptr, "  uart : UART_block", 0}, Pos{nullptr, "uart_stat <= uart_status when port_id = UART_STATUS_PORT else X\"00\";", 67}, '-'},
-        dashes(kSpartan, Pos{nullptr, "    rd := rd or uart_data;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    rd := rd or uart_stat;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    lt(1) := rx;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    lt(2) := uart_ready;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    lt(3) := uart_busy;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    u := '1';", 0}),
-        {kUcf, Pos{nullptr, "NET \"tx\" LOC=\"R13\";", 0}, Pos{nullptr, "NET \"rx\" LOC=\"T13\";", 18}, '#'}},
-       {"UART_block.vhd", "UART_Basic_Rx.vhd", "UART_Basic_Tx.vhd"}},
-      {&Request::lcd,
-       {{&Request::lcdData, "LCD \"Data port ID\""}, {&Request::lcdControl, "LCD \"Control port ID\""}},
-       {"LCD.txt"},
-       {{"LCD.txt", Pos{nullptr, "DATA_PORT    : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit3},
-        {"LCD.txt", Pos{nullptr, "CONTROL_PORT : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit4},
-        {kSpartan, Pos{nullptr, "DATA_PORT : byte := X\"20\";", 22}, Field::Edit3},
-        {kSpartan, Pos{nullptr, "CONTROL_PORT : byte := X\"", 25}, Field::Edit4},
-        {kSpartan, Pos{nullptr, "constant LCD_DATA_PORT                          : byte := X\"", 60}, Field::Edit3},
-        {kSpartan, Pos{nullptr, "constant LCD_CONTROL_PORT                       : byte := X\"", 60}, Field::Edit4},
-        {kPico, Pos{nullptr, "lcd_data  EQU  $", 16}, Field::Edit3},
-        {kPico, Pos{nullptr, "lcd_ctrl  EQU  $", 16}, Field::Edit4},
-        {kPico, Pos{"lcd_short:", "LOAD  s3, ", 10}, Field::LcdShort, 2},
-        {kPico, Pos{"lcd_long:", "LOAD  s3, ", 10}, Field::LcdLong, 3},
-        {kPico, Pos{nullptr, "lcd_ms: LOAD  s6, ", 18}, Field::LcdMs, 2}},
-       {"LCD.txt"},
-       {{kPico, Pos{nullptr, "       LOAD  sF, 1           ; the LCD shows the interrupt count", 0}, Pos{nullptr, "CALL  lcd_hello             ; first line", 39}, ';'},
-        {kPico, Pos{nullptr, "; The LCD on its 4-bit bus: the data port's bits 7-4 go to the display,", 0}, Pos{nullptr, "; end of the LCD routines", 24}, ';'},
-        {kPico, Pos{nullptr, "; lcd_hello: \"Picoblaze 3\" on the first line.", 0}, Pos{nullptr, "; end of the LCD messages", 24}, ';'},
-        mark(kPico, Pos{nullptr, "        LOAD  s0, $C0     ; LCD: second line", 0}, ';'),
-        mark(kPico, Pos{"LOAD  s0, $C0     ; LCD: second line", "        CALL  lcd_cmd", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        CALL  lcd_text", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        CALL  lcd_count", 0}, ';'),
-        dashes(kSpartan, Pos{nullptr, "rx  : in  std_logic              ", 33}),
-        {kSpartan, Pos{nullptr, "    lcd_e  : out std_logic;                  -- enable strobe", 0}, Pos{nullptr, "lcd_db : out std_logic_vector(7 downto 4)", 40}, '-'},
-        dashes(kSpartan, Pos{nullptr, "  constant LCD_DATA_PORT                          : byte := X\"20\";", 0}),
-        dashes(kSpartan, Pos{nullptr, "  constant LCD_CONTROL_PORT                       : byte := X\"21\";", 0}),
-        {kSpartan, Pos{nullptr, "  component LCD generic (", 0}, Pos{nullptr, "-- end of the LCD declarations", 29}, '-'},
-        {kSpartan, Pos{nullptr, "  display : LCD", 0}, Pos{nullptr, "lcd_e, lcd_rs, lcd_rw, lcd_db);", 30}, '-'},
-        {kUcf, Pos{nullptr, "NET \"lcd_e\" LOC=\"M18\";", 0}, Pos{nullptr, "# end of the LCD pins", 20}, '#'}},
-       {"LCD.vhd"}},
-      {&Request::interrupt,
-       {{&Request::interruptPort, "Interrupt \"Port ID\""}},
-       {"Int_cont.txt"},
-       {{"Int_cont.txt", Pos{nullptr, "PORT_ADDRESS : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit5}, {kSpartan, Pos{nullptr, "PORT_ADDRESS : byte := X\"30\");", 25}, Field::Edit5}, {kSpartan, Pos{nullptr, "constant INT_PORT                               : byte := X\"", 60}, Field::Edit5},
-        {kPico, Pos{nullptr, "int_port  EQU  $", 16}, Field::Edit5}},
-       {"Int_cont.txt"},
-       {mark(kPico, Pos{nullptr, "        LOAD  sF, 1           ; the LCD shows the interrupt count", 0}, ';'),  mark(kPico, Pos{nullptr, "        EINT", 0}, ';'),  mark(kPico, Pos{nullptr, "isr:", 0}, ';'), mark(kPico, Pos{nullptr, "        STORE s0, save0", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        STORE s1, save1", 0}, ';'), mark(kPico, Pos{nullptr, "        FETCH s1, irqs", 0}, ';'), mark(kPico, Pos{nullptr, "        ADD   s1, 1", 0}, ';'), mark(kPico, Pos{nullptr, "        STORE s1, irqs", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        IN    s0, int_port            ; the pending bits", 0}, ';'), mark(kPico, Pos{nullptr, "        STORE s0, last", 0}, ';'), mark(kPico, Pos{nullptr, "        OUT   s0, int_port            ; cleared", 0}, ';'), mark(kPico, Pos{nullptr, "        FETCH s1, save1", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        FETCH s0, save0", 0}, ';'), mark(kPico, Pos{nullptr, "        RETI  ENABLE", 0}, ';'), mark(kPico, Pos{nullptr, "        ORG   $3FF", 0}, ';'), mark(kPico, Pos{nullptr, "        JUMP  isr", 0}, ';'),
-        dashes(kSpartan, Pos{nullptr, "  constant INT_PORT                               : byte := X\"30\";", 0}),  dashes(kSpartan, Pos{nullptr, "    rd := rd or int_data;", 0}), dashes(kSpartan, Pos{nullptr, "    ir := int_irq;", 0}), dashes(kSpartan, Pos{nullptr, "    lt(4) := ir;", 0}),
-        {kSpartan, Pos{nullptr, "  component Int_cont generic (", 0}, Pos{nullptr, "-- end of the interrupt declarations", 35}, '-'},
-        {kSpartan, Pos{nullptr, "interrupts : Int_cont", 0}, Pos{nullptr, "int_data <= int_pending when port_id = INT_PORT else X\"00\";", 58}, '-'}},
-       {"Int_cont.vhd"}},
-      {&Request::rom,
-       {{&Request::romPort, "ROM \"Port ID\""}},
-       {"rom_top.txt", "MEM.COE"},
-       {{"rom_top.txt", Pos{nullptr, "PORT_ADDRESS : std_logic_vector(7 downto 0) := X\"", 49}, Field::Edit6}, {kSpartan, Pos{nullptr, "PORT_ADDRESS : byte := X\"40\");", 25}, Field::Edit6}, {kSpartan, Pos{nullptr, "constant ROM_PORT                            : byte := X\"", 57}, Field::Edit6},
-        {kPico, Pos{nullptr, "rom_port  EQU  $", 16}, Field::Edit6}},
-       {"rom_top.txt"},
-       {mark(kPico, Pos{nullptr, "        CALL  rom_copy", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        CALL  rom_sum", 0}, ';'),
-        mark(kPico, Pos{nullptr, "        STORE s0, rom_check", 0}, ';'),
-        {kPico, Pos{"; rom_copy: the ROM block's 32 bytes into the text of the scratch pad.", "rom_copy:", 0}, Pos{nullptr, "; end of rom_copy", 16}, ';'},
-        {kPico, Pos{nullptr, "rom_sum:                        ; s0 = the sum of the text's bytes", 0}, Pos{"JUMP  NZ, rom_s1", "RET", 2}, ';'},
-        {kPico, Pos{"; rom_byte: s0 = the byte of the ROM block at address s0.", "rom_byte:", 0}, Pos{nullptr, "; end of rom_byte", 16}, ';'},
-        dashes(kSpartan, Pos{nullptr, "  constant ROM_PORT                            : byte := X\"40\";", 0}),
-        {kSpartan, Pos{nullptr, "component rom_top generic (", 0}, Pos{nullptr, "signal rom_q, rom_data : byte;", 29}, '-'},
-        {kSpartan, Pos{nullptr, "rom : rom_top", 0}, Pos{nullptr, "port map (clk, port_id, write_strobe, out_port, rom_q);", 54}, '-'},
-        dashes(kSpartan, Pos{nullptr, "    rd := rd or rom_data;", 0}),
-        dashes(kSpartan, Pos{nullptr, "    lt(5) := rom_q(0);", 0}),
-        dashes(kSpartan, Pos{nullptr, "    lt(6) := rom_q(7);", 0}),
-        {kSpartan, Pos{nullptr, "  rom_data <= rom_q when port_id = ROM_PORT else X\"00\";", 0}, Pos{nullptr, "rom_data <= rom_q when port_id = ROM_PORT else X\"00\";                                                                                                                                           ", 192}, '-'}},
-       {"rom_top.vhd", "MEM.COE"}},
+       {}},
+      {&Request::lcd, {{&Request::lcdData, "LCD \"Data port ID\""}, {&Request::lcdControl, "LCD \"Control port ID\""}}, {"LCD.txt"}, {}},
+      {&Request::interrupt, {{&Request::interruptPort, "Interrupt \"Port ID\""}}, {"Int_cont.txt"}, {}},
+      {&Request::rom, {{&Request::romPort, "ROM \"Port ID\""}}, {"rom_top.txt"}, {"MEM.COE"}},
+  };
+  return table;
+}
+
+// The names a template's markers may use: the conditions of its parts, and
+// its fields with the condition that gives them their value.
+struct Condition {
+  const char* name;
+  bool Request::*ticked;
+};
+const Condition kConditions[] = {{"uart", &Request::uart},
+                                 {"lcd", &Request::lcd},
+                                 {"interrupt", &Request::interrupt},
+                                 {"rom", &Request::rom},
+                                 {"jtag", &Request::jtagLoader}};
+
+// Each template's fields and how often each stands there: a field missing,
+// repeated or standing in another template is refused, since the design
+// would quietly get a wrong address or constant.
+struct TemplateFields {
+  const char* file;
+  std::vector<std::pair<const char*, int>> fields;
+};
+const std::vector<TemplateFields>& templateFields() {
+  static const std::vector<TemplateFields> table = {
+      {kSpartan,
+       {{"uart_data", 2}, {"uart_status", 2}, {"uart_bit_clks", 2}, {"uart_tick_clks", 2}, {"lcd_data", 2},
+        {"lcd_control", 2}, {"interrupt_port", 2}, {"rom_port", 2}}},
+      {kUcf, {}},
+      {kPico,
+       {{"program_rom", 1}, {"uart_data", 1}, {"uart_status", 1}, {"lcd_data", 1}, {"lcd_control", 1},
+        {"interrupt_port", 1}, {"rom_port", 1}, {"lcd_short", 1}, {"lcd_long", 1}, {"lcd_ms", 1}}},
+      {"UART_block.txt",
+       {{"uart_data", 1}, {"uart_status", 1}, {"uart_bit_clks", 2}, {"uart_tick_clks", 2}, {"uart_idle_clks", 2}}},
+      {"UART_Basic_Rx.txt", {{"uart_bit_clks", 1}, {"uart_tick_clks", 1}}},
+      {"UART_Basic_Tx.txt", {{"uart_bit_clks", 1}}},
+      {"LCD.txt", {{"lcd_data", 1}, {"lcd_control", 1}}},
+      {"Int_cont.txt", {{"interrupt_port", 1}}},
+      {"rom_top.txt", {{"rom_port", 1}, {"rom_byte", 32}}},
   };
   return table;
 }
@@ -213,24 +110,6 @@ bool isPortText(const std::string& text) {
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::string fieldText(const Request& request, Field field, const UartConstants& uart, const LcdDelays& lcd) {
-  switch (field) {
-    case Field::LcdShort: return std::to_string(lcd.shortCount);
-    case Field::LcdLong: return std::to_string(lcd.longCount);
-    case Field::LcdMs: return std::to_string(lcd.msCount);
-    case Field::A: return std::to_string(uart.a);
-    case Field::B: return std::to_string(uart.b);
-    case Field::C: return std::to_string(uart.c);
-    case Field::Edit1: return request.uartData;
-    case Field::Edit2: return request.uartStatus;
-    case Field::Edit3: return request.lcdData;
-    case Field::Edit4: return request.lcdControl;
-    case Field::Edit5: return request.interruptPort;
-    case Field::Edit6: return request.romPort;
-  }
-  return {};
 }
 
 const std::vector<std::string> kAlwaysCopied = {"Spartan.ipf", "embedded_kcpsm3.vhd", "kcpsm3.vhd", "ROM_blank.vhd"};
@@ -318,136 +197,214 @@ std::string ideProgramName() {
 
 namespace {
 
-std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
-// Finds the positions of a template's edits in its text, read once.
-class Locator {
- public:
-  explicit Locator(fs::path systemDir) : systemDir_(std::move(systemDir)) {}
+// What a generation fills in: the values of the fields of the ticked
+// peripherals (a field without a value keeps its default), each used for
+// every place of its field or, with more than one, one a place in order;
+// and whether each condition holds.
+struct Filling {
+  std::map<std::string, std::vector<std::string>> values;
+  std::map<std::string, bool> holds;
+};
 
-  std::optional<long> find(const std::string& file, const Pos& pos) {
-    if (!error_.empty()) return std::nullopt;
-    const fs::path path = systemDir_ / file;
-    auto it = texts_.find(file);
-    if (it == texts_.end()) {
-      std::ifstream in(path, std::ios::binary);
-      std::error_code ec;
-      if (!in || !fs::is_regular_file(path, ec)) return fail("Template not found: " + path.string());
-      it = texts_.emplace(file, std::string(std::istreambuf_iterator<char>(in), {})).first;
+// The project file `text`, the template `path`, becomes. Its markers:
+//   {{name=default}}     a field: the value of `name`, padded with blanks to
+//                        the width of `default`, or `default` as it stands
+//   {{with c fill 'x'}}  from here to the next {{end}}, every byte (line
+//                        ends too) becomes x when c holds;
+//   {{without c d fill 'x'}}  ... when none of c, d holds.
+// The markers themselves are not written. Parts may hold fields and parts.
+std::optional<std::string> fillTemplate(const std::string& text, const fs::path& path, const Filling& filling,
+                                        const std::vector<std::pair<const char*, int>>& expected, std::string& error) {
+  const std::string where = " in " + path.string() + ": ";
+  struct Open {
+    size_t from;
+    std::string marker;
+    bool active;
+    char ch;
+    std::string line;
+  };
+  struct Span {
+    size_t from, to;
+    char ch;
+  };
+  std::vector<Open> open;
+  std::vector<Span> spans;
+  std::map<std::string, int> seen;
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  for (size_t at = text.find("{{"); at != std::string::npos; at = text.find("{{", pos)) {
+    out.append(text, pos, at - pos);
+    const size_t close = text.find("}}", at + 2);
+    const size_t lineEnd = text.find('\n', at);
+    if (close == std::string::npos || (lineEnd != std::string::npos && close > lineEnd)) {
+      error = "Template marker unfinished" + where + inQuotes(text.substr(at, std::min<size_t>(lineEnd, text.size()) - at));
+      return std::nullopt;
     }
-    const std::string& text = it->second;
-    size_t from = 0;
-    if (pos.after) {
-      const std::optional<size_t> scope = once(text, pos.after, path);
-      if (!scope) return std::nullopt;
-      from = *scope + std::strlen(pos.after);
+    const std::string marker = text.substr(at, close + 2 - at), body = text.substr(at + 2, close - at - 2);
+    pos = close + 2;
+    auto lineOf = [&](size_t offset) { return " at line " + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n')); };
+    if (body == "end") {
+      if (open.empty()) {
+        error = "Template marker without a start" + where + "\"{{end}}\"" + lineOf(at);
+        return std::nullopt;
+      }
+      const Open part = open.back();
+      open.pop_back();
+      if (part.active) spans.push_back({part.from, out.size(), part.ch});
+      continue;
     }
-    size_t at = 0;
-    if (pos.after) {
-      at = text.find(pos.text, from);
-      if (at == std::string::npos)
-        return fail("Template marker not found in " + path.string() + ": " + quoted(pos.text) + " after " +
-                    quoted(pos.after));
-    } else {
-      const std::optional<size_t> found = once(text, pos.text, path);
-      if (!found) return std::nullopt;
-      at = *found;
+    const bool with = body.rfind("with ", 0) == 0, without = body.rfind("without ", 0) == 0;
+    if (with || without) {
+      // {{with c fill 'x'}} / {{without c d ... fill 'x'}}
+      const size_t fill = body.rfind(" fill '");
+      const bool shaped = fill != std::string::npos && body.size() == fill + 9 && body.back() == '\'';
+      std::vector<std::string> names;
+      bool known = shaped;
+      if (shaped) {
+        std::string words = body.substr(with ? 5 : 8, fill - (with ? 5 : 8)) + " ";
+        for (size_t w = 0, next = 0; (next = words.find(' ', w)) != std::string::npos; w = next + 1)
+          if (next > w) names.push_back(words.substr(w, next - w));
+        for (const std::string& name : names) known = known && filling.holds.count(name) > 0;
+        known = known && !names.empty() && (without || names.size() == 1);
+      }
+      if (!known) {
+        error = "Template marker unknown" + where + inQuotes(marker);
+        return std::nullopt;
+      }
+      bool any = false;
+      for (const std::string& name : names) any = any || filling.holds.at(name);
+      open.push_back({out.size(), marker, with ? any : !any, body[fill + 7], lineOf(at)});
+      continue;
     }
-    const size_t place = at + static_cast<size_t>(pos.column);
-    if (place >= text.size()) return fail("Template too short: " + path.string() + " ends at marker " + quoted(pos.text));
-    return static_cast<long>(place);
+    const size_t equals = body.find('=');
+    const std::string name = body.substr(0, equals), deflt = equals == std::string::npos ? "" : body.substr(equals + 1);
+    bool known = false;
+    for (const TemplateFields& t : templateFields())
+      for (const auto& [field, count] : t.fields) known = known || name == field;
+    if (equals == std::string::npos || !known) {
+      error = "Template marker unknown" + where + inQuotes(marker);
+      return std::nullopt;
+    }
+    const int index = seen[name]++;
+    auto value = filling.values.find(name);
+    if (value == filling.values.end()) {
+      out += deflt;
+      continue;
+    }
+    const std::vector<std::string>& list = value->second;
+    std::string v = list.size() == 1 ? list[0] : static_cast<size_t>(index) < list.size() ? list[index] : deflt;
+    if (v.size() > deflt.size()) {
+      error = "Template field too narrow" + where + inQuotes(marker) + " holds " + std::to_string(deflt.size()) +
+              " characters, " + v + " needs " + std::to_string(v.size());
+      return std::nullopt;
+    }
+    v.resize(deflt.size(), ' ');
+    out += v;
   }
-
-  const std::string& error() const { return error_; }
-  void fault(std::string message) {
-    if (error_.empty()) error_ = std::move(message);
-  }
-
- private:
-  std::nullopt_t fail(std::string message) {
-    fault(std::move(message));
+  out.append(text, pos, std::string::npos);
+  if (!open.empty()) {
+    error = "Template marker without its {{end}}" + where + inQuotes(open.back().marker) + open.back().line;
     return std::nullopt;
   }
-
-  // Where `marker` stands in `text`, when it stands there exactly once.
-  std::optional<size_t> once(const std::string& text, const char* marker, const fs::path& path) {
-    const size_t at = text.find(marker);
-    if (at == std::string::npos) return fail("Template marker not found in " + path.string() + ": " + quoted(marker));
-    size_t count = 0;
-    for (size_t i = at; i != std::string::npos; i = text.find(marker, i + 1)) ++count;
-    if (count > 1)
-      return fail("Template marker repeated in " + path.string() + ": " + quoted(marker) + " stands there " +
-                  std::to_string(count) + " times");
-    return at;
+  for (const auto& [field, count] : expected) {
+    const int n = seen.count(field) ? seen.at(field) : 0;
+    const std::string shown = std::string("{{") + field + "=...}}";
+    if (n == 0) error = "Template marker not found" + where + inQuotes(shown);
+    else if (n < count) error = "Template marker not found" + where + inQuotes(shown) + " stands there " + std::to_string(n) + " of " + std::to_string(count) + " times";
+    else if (n > count) error = "Template marker repeated" + where + inQuotes(shown) + " stands there " + std::to_string(n) + " times";
+    if (!error.empty()) return std::nullopt;
   }
-
-  fs::path systemDir_;
-  std::map<std::string, std::string> texts_;
-  std::string error_;
-};
+  for (const auto& [field, n] : seen) {
+    bool wanted = false;
+    for (const auto& [name, count] : expected) wanted = wanted || field == name;
+    if (!wanted) {
+      error = "Template marker not expected" + where + inQuotes("{{" + field + "=...}}");
+      return std::nullopt;
+    }
+  }
+  for (const Span& s : spans) std::fill(out.begin() + static_cast<long>(s.from), out.begin() + static_cast<long>(s.to), s.ch);
+  return out;
+}
 
 }  // namespace
 
-Plan planSteps(const Request& request, const fs::path& systemDir) {
+Plan planSteps(const Request& request, const fs::path& systemDir, const std::vector<int>& romBytes) {
   Plan plan;
   std::vector<Step>& steps = plan.steps;
-  Locator locator(systemDir);
-  auto copy = [&](const std::string& name) { steps.push_back({Step::Copy, name, name, 0, {}}); };
-  auto write = [&](const std::string& file, const Pos& pos, std::string bytes) {
-    if (const std::optional<long> offset = locator.find(file, pos))
-      steps.push_back({Step::Write, file, {}, *offset, std::move(bytes)});
-  };
-  auto fill = [&](const Fill& f) {
-    const std::optional<long> from = locator.find(f.file, f.from), to = locator.find(f.file, f.to);
-    if (!from || !to) return;
-    if (*to < *from) {
-      locator.fault("Template markers out of order in " + (systemDir / f.file).string() + ": " + quoted(f.to.text) +
-                    " stands before " + quoted(f.from.text));
+  Filling filling;
+  for (const Condition& c : kConditions) filling.holds[c.name] = request.*c.ticked;
+  const long clock = clockOf(request);
+  auto set = [&](const char* name, std::string value) { filling.values[name] = {std::move(value)}; };
+  if (request.uart) {
+    const UartConstants k = uartConstants(std::stol(request.baud), clock);
+    set("uart_data", request.uartData);
+    set("uart_status", request.uartStatus);
+    set("uart_bit_clks", std::to_string(k.a));
+    set("uart_tick_clks", std::to_string(k.b));
+    set("uart_idle_clks", std::to_string(k.c));
+  }
+  if (request.lcd) {
+    const LcdDelays d = lcdDelays(clock);
+    set("lcd_data", request.lcdData);
+    set("lcd_control", request.lcdControl);
+    set("lcd_short", std::to_string(d.shortCount));
+    set("lcd_long", std::to_string(d.longCount));
+    set("lcd_ms", std::to_string(d.msCount));
+  }
+  if (request.interrupt) set("interrupt_port", request.interruptPort);
+  if (request.rom) {
+    set("rom_port", request.romPort);
+    std::vector<std::string>& bytes = filling.values["rom_byte"];
+    for (int value : romBytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", value);
+      bytes.push_back(hex);
+    }
+  }
+  if (request.jtagLoader) set("program_rom", " \"ROM_jtag.vhd\"");
+
+  auto copy = [&](const std::string& name) { steps.push_back({Step::Copy, name, name, {}}); };
+  auto remove = [&](const std::string& name) { steps.push_back({Step::Remove, name, {}, {}}); };
+  auto fill = [&](const char* name) {
+    if (!plan.error.empty()) return;
+    const fs::path path = systemDir / name;
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || !fs::is_regular_file(path, ec)) {
+      plan.error = "Template not found: " + path.string();
       return;
     }
-    steps.push_back({Step::Write, f.file, {}, *from, std::string(static_cast<size_t>(*to - *from + 1), f.ch)});
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const auto fields = std::find_if(templateFields().begin(), templateFields().end(),
+                                     [&](const TemplateFields& t) { return std::strcmp(t.file, name) == 0; });
+    if (auto filled = fillTemplate(text, path, filling, fields->fields, plan.error))
+      steps.push_back({Step::Create, finalName(name), name, std::move(*filled)});
   };
-  auto rename = [&](const std::string& working) { steps.push_back({Step::Rename, working, finalName(working), 0, {}}); };
-  auto remove = [&](const std::string& name) { steps.push_back({Step::Remove, name, {}, 0, {}}); };
 
-  for (const char* name : {kSpartan, kUcf, kPico}) copy(name);
-  UartConstants uart;
-  const long clock = clockOf(request);
-  if (request.uart) uart = uartConstants(std::stol(request.baud), clock);
-  const LcdDelays lcd = lcdDelays(clock);
+  for (const char* name : {kSpartan, kUcf, kPico}) fill(name);
   for (const Section& section : sections()) {
     if (request.*section.ticked) {
+      for (const char* name : section.templates) fill(name);
       for (const char* name : section.copies) copy(name);
-      for (const Put& put : section.puts) {
-        std::string text = fieldText(request, put.field, uart, lcd);
-        if (put.width > 0) text.resize(static_cast<size_t>(put.width), ' ');
-        write(put.file, put.at, std::move(text));
-      }
-      for (const char* name : section.renames) rename(name);
     } else {
-      for (const Fill& f : section.fills)
-        if (!(f.onlyWithoutLcd && request.lcd)) fill(f);
-      for (const char* name : section.removes) remove(name);
+      for (const char* name : section.templates) remove(finalName(name));
+      for (const char* name : section.copies) remove(name);
     }
   }
-  // The JTAG loader: the program names its ROM template and the SVF file.
-  if (request.jtagLoader) {
-    copy(kJtagRom);
-    write(kPico, kPicoRomTemplate, "VHDL   \"ROM_jtag.vhd\"");
-    write(kPico, kPicoSvfLine, " ");
-  } else {
-    remove(kJtagRom);
-  }
-  for (const char* name : {kSpartan, kUcf, kPico}) rename(name);
+  if (request.jtagLoader) copy(kJtagRom);
+  else remove(kJtagRom);
   remove("Pico.vhd");
   for (const std::string& name : kAlwaysCopied) copy(name);
   copy(ideProgramName());
-  // Written from the request: the test bench, the script that runs it, the README.
-  steps.push_back({Step::Create, kTestBench, {}, 0, testBench(request, clock)});
-  steps.push_back({Step::Create, kSimulateScript, {}, 0, simulateScript(request)});
-  steps.push_back({Step::Create, kMakefile, {}, 0, makefile(request)});
-  steps.push_back({Step::Create, kProjectReadme, {}, 0, projectReadme(request, clock)});
-  plan.error = locator.error();
+  // Written from the request: the test bench, the script that runs it, the
+  // Makefile, the README.
+  steps.push_back({Step::Create, kTestBench, {}, testBench(request, clock)});
+  steps.push_back({Step::Create, kSimulateScript, {}, simulateScript(request)});
+  steps.push_back({Step::Create, kMakefile, {}, makefile(request)});
+  steps.push_back({Step::Create, kProjectReadme, {}, projectReadme(request, clock)});
   if (!plan.error.empty()) plan.steps.clear();
   return plan;
 }
@@ -466,24 +423,6 @@ std::optional<std::string> missingSystemDir(const fs::path& current, const fs::p
   if (!programDir.empty() && programDir != current) message += " (nor " + (programDir / "system").string() + ")";
   return message;
 }
-
-namespace {
-
-// Writes `bytes` at `offset` of an existing file without truncating it;
-// refuses anything that would reach past its end.
-bool writeAt(const fs::path& file, long offset, const std::string& bytes) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || offset < 0 || static_cast<uintmax_t>(offset) + bytes.size() > size) return false;
-  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-  if (!out) return false;
-  out.seekp(offset);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
-
-}  // namespace
 
 namespace {
 
@@ -563,13 +502,6 @@ Outcome runSteps(const fs::path& systemDir, const fs::path& projectDir, const st
         // the project must still be the user's to edit and to generate again.
         if (!ec) fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
         if (ec) return {false, "Cannot write " + target.string() + ": " + ec.message()};
-        break;
-      case Step::Write:
-        if (!writeAt(target, step.offset, step.bytes)) return {false, "Cannot edit " + target.string()};
-        break;
-      case Step::Rename:
-        fs::rename(target, projectDir / step.source, ec);
-        if (ec) return {false, "Cannot write " + (projectDir / step.source).string() + ": " + ec.message()};
         break;
       case Step::Remove:
         fs::remove(target, ec);
@@ -676,38 +608,16 @@ std::optional<std::vector<int>> readCoe(const fs::path& file, std::string& error
 }
 
 // The ROM block's bytes from MEM.COE: the project's own when it has one
-// (then kept as it is), else the template's; written into rom_top's table
-// before it becomes rom_top.vhd.
-std::optional<std::string> fillRom(std::vector<Step>& steps, const fs::path& systemDir, const fs::path& projectDir) {
+// (then kept as it is: `own`), else the template's.
+std::optional<std::vector<int>> romContents(const fs::path& systemDir, const fs::path& projectDir, bool& own,
+                                            std::string& error) {
   std::error_code ec;
-  const bool own = fs::is_regular_file(projectDir / "MEM.COE", ec);
-  if (!own && !fs::is_regular_file(systemDir / "MEM.COE", ec)) return "Template not found: " + (systemDir / "MEM.COE").string();
-  std::string error;
-  const std::optional<std::vector<int>> bytes = readCoe(own ? projectDir / "MEM.COE" : systemDir / "MEM.COE", error);
-  if (!bytes) return error;
-  if (own)
-    std::erase_if(steps, [](const Step& s) { return s.kind == Step::Copy && s.source == "MEM.COE"; });
-  const fs::path templ = systemDir / "rom_top.txt";
-  std::ifstream in(templ, std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  const char* const marker = "constant rom : rom_type := (";
-  size_t at = text.find(marker);
-  if (at == std::string::npos) return "Template marker not found in " + templ.string() + ": \"" + marker + "\"";
-  if (text.find(marker, at + 1) != std::string::npos)
-    return "Template marker repeated in " + templ.string() + ": \"" + marker + "\" stands there 2 times";
-  std::vector<Step> writes;
-  for (int value : *bytes) {
-    at = text.find("X\"", at + 1);
-    if (at == std::string::npos || at + 4 > text.size())
-      return "Template marker not found in " + templ.string() + ": the 32 bytes X\"..\" after \"" + marker + "\"";
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", value);
-    writes.push_back({Step::Write, "rom_top.txt", {}, static_cast<long>(at + 2), hex});
+  own = fs::is_regular_file(projectDir / "MEM.COE", ec);
+  if (!own && !fs::is_regular_file(systemDir / "MEM.COE", ec)) {
+    error = "Template not found: " + (systemDir / "MEM.COE").string();
+    return std::nullopt;
   }
-  auto rename = std::find_if(steps.begin(), steps.end(),
-                             [](const Step& s) { return s.kind == Step::Rename && s.file == "rom_top.txt"; });
-  steps.insert(rename, writes.begin(), writes.end());
-  return std::nullopt;
+  return readCoe(own ? projectDir / "MEM.COE" : systemDir / "MEM.COE", error);
 }
 
 }  // namespace
@@ -718,27 +628,23 @@ Outcome generate(const fs::path& systemDir, const fs::path& projectDir, const Re
   std::error_code ec;
   if (!fs::is_directory(systemDir, ec)) return {false, "Template folder not found: " + systemDir.string()};
 
-  Plan plan = planSteps(request, systemDir);
+  std::vector<int> romBytes;
+  bool ownRom = false;
+  if (request.rom) {
+    std::string problem;
+    const std::optional<std::vector<int>> bytes = romContents(systemDir, projectDir, ownRom, problem);
+    if (!bytes) return {false, problem};
+    romBytes = *bytes;
+  }
+  Plan plan = planSteps(request, systemDir, romBytes);
   if (!plan.error.empty()) return {false, plan.error};
-  if (request.rom)
-    if (auto problem = fillRom(plan.steps, systemDir, projectDir)) return {false, *problem};
+  if (ownRom) std::erase_if(plan.steps, [](const Step& s) { return s.kind == Step::Copy && s.source == "MEM.COE"; });
   const std::vector<Step>& steps = plan.steps;
   const std::string ide = ideProgramName();
-  std::map<std::string, uintmax_t> needed;  // template -> bytes its edits reach
   for (const Step& step : steps) {
-    if (step.kind == Step::Copy && step.source != ide) needed.emplace(step.source, 0);
-    if (step.kind == Step::Write) {
-      uintmax_t& reach = needed[step.file];
-      reach = std::max<uintmax_t>(reach, static_cast<uintmax_t>(step.offset) + step.bytes.size());
-    }
-  }
-  for (const auto& [name, reach] : needed) {
-    const fs::path path = systemDir / name;
-    if (!fs::is_regular_file(path, ec)) return {false, "Template not found: " + path.string()};
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec || size < reach)
-      return {false, "Template too short: " + path.string() + " has " + std::to_string(ec ? 0 : size) +
-                         " bytes, its edits reach byte " + std::to_string(reach - 1)};
+    const fs::path path = systemDir / step.source;
+    if (step.kind == Step::Copy && step.source != ide && !fs::is_regular_file(path, ec))
+      return {false, "Template not found: " + path.string()};
   }
   const bool hadProject = fs::exists(fs::symlink_status(projectDir, ec));
   if (hadProject && !fs::is_directory(projectDir, ec)) return {false, "Not a folder: " + projectDir.string()};

@@ -1,9 +1,8 @@
-// The project generator: copies the templates of a system/ folder into a
-// projekt/ folder and edits the copies in place, writing port addresses and
-// baud-rate constants and commenting out what belongs to a peripheral that is
-// not wanted. No text is built here; each edit's place is found by a marker,
-// a text that stands once in its template (ipwizard/templates/), so a
-// template may gain or lose lines around them.
+// The project generator: fills in the templates of a system/ folder into a
+// projekt/ folder, writing port addresses and baud-rate constants and
+// commenting out what belongs to a peripheral that is not wanted. No text is
+// built here: a template's markers ({{...}}) say where each value goes and
+// which parts become comments, so a template may gain or lose lines freely.
 #pragma once
 
 #include <filesystem>
@@ -62,23 +61,23 @@ std::optional<std::string> checkRequest(const Request& request);
 
 /// One step of a generation, in the order they run.
 struct Step {
-  enum Kind { Copy, Write, Rename, Remove, Create } kind = Copy;
-  std::string file;    // projekt/ name: destination, edited, removed or created file, working copy
-  std::string source;  // Copy: system/ name; Rename: final name
-  long offset = 0;     // Write
-  std::string bytes;   // Write; Create: the whole file
+  enum Kind { Copy, Remove, Create } kind = Copy;
+  std::string file;    // projekt/ name: destination, removed or created file
+  std::string source;  // Copy: system/ name; Create: the template filled in, if any
+  std::string bytes;   // Create: the whole file
 };
 
 /// Every step of generating `request` (which must pass checkRequest()) from
-/// the templates of `systemDir`: each edit's place is found by its marker, a
-/// text of the template; or, in `error`, the first fault found: a template
-/// missing, a marker missing or standing there more than once (naming the
-/// file and the marker).
+/// the templates of `systemDir`, with `romBytes` (32) for the ROM block's
+/// table: each template filled in by its markers; or, in `error`, the first
+/// fault found: a template missing, a marker unknown, unfinished or without
+/// its {{end}}, a field missing, repeated or standing in another template
+/// (naming the file and the marker).
 struct Plan {
   std::vector<Step> steps;
   std::string error;
 };
-Plan planSteps(const Request& request, const fs::path& systemDir);
+Plan planSteps(const Request& request, const fs::path& systemDir, const std::vector<int>& romBytes = {});
 
 /// The program file of the IDE that a project gets a copy of, when the
 /// system folder holds it.
@@ -98,11 +97,11 @@ struct Outcome {
 inline constexpr const char* kGeneratedRecord = ".ipwizard-generated";
 
 /// Checks `request`, then that `systemDir` holds every template the steps
-/// need and that each holds every marker its edits are found by, once. The
+/// need and that each is filled in by its markers (planSteps()). The
 /// project is then built in a staging folder beside `projectDir` (a copy of
 /// the old project, with the steps run on it) and takes the old one's place
 /// in one rename: on any failure the old project is as it was and the
-/// staging folder is gone. A write never changes a file's length. A Pico.psm
+/// staging folder is gone. A Pico.psm
 /// in the project that differs from the one generated last time (or that no
 /// generation recorded) is replaced only with `replaceEditedProgram`, and
 /// then kept as Pico.psm.bak; without it nothing is written and the outcome

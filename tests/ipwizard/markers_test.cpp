@@ -1,10 +1,12 @@
-// Each edit finds its place by a marker in its template: lines added to a
-// template move the edits with them, and a template whose markers are gone
-// or stand twice is refused, naming the file and the marker.
+// A template says by its markers where each value goes and which parts
+// become comments: lines added to a template move the edits with them, and
+// a template whose markers are gone, stand twice, are misspelt or unpaired
+// is refused, naming the file and the marker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 
 #include "ipwizard/engine/Generator.h"
 #include "ipwizard_support.h"
@@ -81,48 +83,130 @@ void replaceIn(const ProjectDir& d, const char* file, const std::string& from, c
   spit(d.system() / file, text);
 }
 
-TEST(Markers, MissingOrRepeatedMarkersAreRefusedByFileAndMarker) {
+TEST(Markers, MissingRepeatedOrUnpairedMarkersAreRefusedByFileAndMarker) {
   struct Row {
     const char* name;
     int mask;
     std::function<void(const ProjectDir&)> spoil;
     const char* file;
-    std::string message;  // after "<path of file>"
+    std::string message;  // "Template marker <message>" with "@" for the path of file
   } rows[] = {
-      {"a port field's marker gone", 1,
-       [](const ProjectDir& d) { replaceIn(d, "Pico.txt", "uart_data EQU  $", "uart_data EQU $"); }, "Pico.txt",
-       ": \"uart_data EQU  $\""},
-      {"a port field's marker twice", 1,
-       [](const ProjectDir& d) { spit(d.system() / "Pico.txt", d.systemFile("Pico.txt") + "; uart_stat EQU  $3E\r\n"); },
-       "Pico.txt", ": \"uart_stat EQU  $\" stands there 2 times"},
-      {"a baud constant's marker gone", 1,
+      {"a port field gone", 1, [](const ProjectDir& d) { replaceIn(d, "Pico.txt", "{{uart_data=10}}", "10"); },
+       "Pico.txt", "not found in @: \"{{uart_data=...}}\""},
+      {"a port field twice", 1,
        [](const ProjectDir& d) {
-         replaceIn(d, "Spartan.txt", "constant UART_BIT_CLKS  : integer := ", "constant UART_BIT_CLKS : integer := ");
+         spit(d.system() / "Pico.txt", d.systemFile("Pico.txt") + "; uart_stat EQU  ${{uart_status=11}}\r\n");
        },
-       "Spartan.txt", ": \"constant UART_BIT_CLKS  : integer := \""},
-      {"the line that ends a range twice", 0,
-       [](const ProjectDir& d) {
-         spit(d.system() / "Spartan.ucf.txt", d.systemFile("Spartan.ucf.txt") + "# end of the LCD pins\r\n");
-       },
-       "Spartan.ucf.txt", ": \"# end of the LCD pins\" stands there 2 times"},
-      {"a marker gone below the line it follows", 0,
-       [](const ProjectDir& d) { replaceIn(d, "Pico.txt", "\r\nrom_copy:", "\r\nrom_copy_all:"); }, "Pico.txt",
-       ": \"rom_copy:\" after \"; rom_copy: the ROM block's 32 bytes into the text of the scratch pad.\""},
-      {"the JTAG loader's marker gone", 0,
-       [](const ProjectDir& d) { replaceIn(d, "Pico.txt", ";       SVF   \"Pico.svf\"", ";       SVF  \"Pico.svf\""); },
-       "Pico.txt", ": \";       SVF   \"Pico.svf\"\""},
+       "Pico.txt", "repeated in @: \"{{uart_status=...}}\" stands there 2 times"},
+      {"one of a baud constant's two places gone", 1,
+       [](const ProjectDir& d) { replaceIn(d, "Spartan.txt", "{{uart_bit_clks=     }}", "2604 "); },
+       "Spartan.txt", "not found in @: \"{{uart_bit_clks=...}}\" stands there 1 of 2 times"},
+      {"a field of another template", 2,
+       [](const ProjectDir& d) { spit(d.system() / "LCD.txt", d.systemFile("LCD.txt") + "-- {{uart_data=10}}\r\n"); },
+       "LCD.txt", "not expected in @: \"{{uart_data=...}}\""},
+      {"an {{end}} twice", 0,
+       [](const ProjectDir& d) { spit(d.system() / "Spartan.ucf.txt", d.systemFile("Spartan.ucf.txt") + "{{end}}\r\n"); },
+       "Spartan.ucf.txt", "without a start in @: \"{{end}}\" at line 31"},
+      {"a part's start gone", 0,
+       [](const ProjectDir& d) { replaceIn(d, "Pico.txt", "{{without rom fill ';'}}rom_copy:", "rom_copy:"); },
+       "Pico.txt", ""},
+      {"a part's {{end}} gone", 0,
+       [](const ProjectDir& d) { replaceIn(d, "Spartan.ucf.txt", "LOC=\"T13\";{{end}}", "LOC=\"T13\";"); },
+       "Spartan.ucf.txt", "without its {{end}} in @: \"{{without uart fill '#'}}\" at line 4"},
+      {"a misspelt condition", 0,
+       [](const ProjectDir& d) { replaceIn(d, "Pico.txt", "{{with jtag fill ' '}}", "{{with jtg fill ' '}}"); },
+       "Pico.txt", "unknown in @: \"{{with jtg fill ' '}}\""},
+      {"a misspelt field", 8, [](const ProjectDir& d) { replaceIn(d, "rom_top.txt", "{{rom_port=40}}", "{{romport=40}}"); },
+       "rom_top.txt", "unknown in @: \"{{romport=40}}\""},
+      {"a marker not closed on its line", 4,
+       [](const ProjectDir& d) { replaceIn(d, "Int_cont.txt", "{{interrupt_port=30}}", "{{interrupt_port=30}"); },
+       "Int_cont.txt", "unfinished in @: \"{{interrupt_port=30}\");\r\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ProjectDir dir("ipw_marker");
     row.spoil(dir);
-    Request r = everything(row.mask, std::string(row.name).find("JTAG") != std::string::npos);
-    const Outcome outcome = generate(dir.system(), dir.project(), r);
+    const Outcome outcome = generate(dir.system(), dir.project(), everything(row.mask, false));
     EXPECT_FALSE(outcome.ok);
-    const bool repeated = row.message.find("stands there") != std::string::npos;
-    EXPECT_EQ(outcome.message, std::string("Template marker ") + (repeated ? "repeated" : "not found") + " in " +
-                                   (dir.system() / row.file).string() + row.message);
+    const std::string path = (dir.system() / row.file).string();
+    if (row.message.empty()) {
+      // The part's {{end}} is then the one without a start.
+      EXPECT_EQ(outcome.message.rfind("Template marker without a start in " + path + ": \"{{end}}\" at line ", 0), 0u)
+          << outcome.message;
+    } else {
+      std::string want = "Template marker " + row.message;
+      want.replace(want.find('@'), 1, path);
+      EXPECT_EQ(outcome.message, want);
+    }
     EXPECT_FALSE(fs::exists(dir.project())) << "something was written";
+  }
+}
+
+// A template of the earlier kind, the same text without markers, is
+// refused by its first field rather than written with the template's own
+// addresses.
+TEST(Markers, ATemplateWithoutMarkersIsRefusedByItsFirstField) {
+  ProjectDir dir("ipw_old");
+  const std::string text = std::regex_replace(dir.systemFile("Pico.txt"), std::regex(R"(\{\{[a-z_]+=([^}]*)\}\}|\{\{[^}]*\}\})"), "$1");
+  ASSERT_EQ(text.find("{{"), std::string::npos);
+  spit(dir.system() / "Pico.txt", text);
+  const Outcome outcome = generate(dir.system(), dir.project(), everything(15, false));
+  EXPECT_EQ(outcome.message, "Template marker not found in " + (dir.system() / "Pico.txt").string() +
+                                 ": \"{{program_rom=...}}\"");
+  EXPECT_FALSE(fs::exists(dir.project()));
+}
+
+// The shipped templates: a part that becomes a comment starts its line, and
+// one longer than a mark (the "--" or ";" of a line) ends at a line end, so
+// a project's lines are whole code or whole comment; only the separators
+// that end the port list stand after code. Port fields hold two hex digits
+// after X" or $, baud fields five blanks.
+TEST(Markers, TheShippedTemplatesPartsAreWholeLinesAndTheirFieldsFit) {
+  const std::regex marker(R"(\{\{([^}]*)\}\})");
+  for (const Edited& e : kEdited) {
+    SCOPED_TRACE(e.templ);
+    const std::string text = slurp(fs::path(IPWIZARD_SYSTEM_DIR) / e.templ);
+    std::string plain;         // the text without markers, so far
+    std::vector<size_t> open;  // where each open part starts in `plain`
+    int parts = 0;
+    size_t from = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), marker), end; it != end; ++it) {
+      const size_t at = static_cast<size_t>(it->position());
+      plain += text.substr(from, at - from);
+      from = at + static_cast<size_t>(it->length());
+      const std::string body = (*it)[1], line = plain.substr(plain.rfind('\n') + 1);  // npos + 1 == 0
+      SCOPED_TRACE(body + " after " + ::testing::PrintToString(line));
+      const bool separator = line.ends_with("std_logic_vector(7 downto 0)") || line.ends_with("std_logic              ");
+      if (body.rfind("with", 0) == 0) {
+        ++parts;
+        open.push_back(plain.size());
+        if (separator)
+          EXPECT_EQ(text[from], ';');
+        else
+          EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << "a part starts its line";
+      } else if (body == "end") {
+        ASSERT_FALSE(open.empty());
+        const size_t length = plain.size() - open.back();
+        open.pop_back();
+        if (!separator && length > 2) {
+          EXPECT_EQ(text.substr(from, 2), "\r\n") << "a part ends at a line end";
+        }
+      } else {
+        const std::string name = body.substr(0, body.find('=')), deflt = body.substr(body.find('=') + 1);
+        if (name.ends_with("_clks")) {
+          EXPECT_EQ(deflt, "     ");
+        } else if (name != "program_rom" && name.rfind("lcd_", 0) != 0) {
+          EXPECT_TRUE(deflt.size() == 2 && std::isxdigit(static_cast<unsigned char>(deflt[0])) &&
+                      std::isxdigit(static_cast<unsigned char>(deflt[1])));
+          EXPECT_TRUE(line.ends_with("X\"") || line.ends_with("$")) << line;
+        }
+        plain += deflt;
+      }
+    }
+    EXPECT_TRUE(open.empty());
+    if (e.final == std::string("Spartan.vhd") || e.final == std::string("Pico.psm")) {
+      EXPECT_GT(parts, 20);
+    }
   }
 }
 

@@ -85,7 +85,6 @@ const std::vector<LayerRule>& layerTable() {
       {"tools/docgen", {"assembler"}},
       // The VHDL project generator: nothing of the IDE but the generic widgets.
       {"ipwizard/engine", {}},
-      {"ipwizard/tools", {}},
       {"ipwizard/qt", {"ipwizard/engine", "base/qt"}},
       {"ipwizard/app", {"ipwizard/qt"}},
   };
