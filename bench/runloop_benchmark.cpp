@@ -21,6 +21,7 @@
 #include "processor/InstructionSet.h"
 #include "simulator/BRAM.h"
 #include "simulator/Debugger.h"
+#include "simulator/Timeline.h"
 #include "devices/DataRouting.h"
 #include "devices/MemoryModel.h"
 #include "devices/PortBank.h"
@@ -254,6 +255,25 @@ void BM_RunLoopCounting(benchmark::State& state) {
   if (state.range(0) == 2) detachBanks(*d);
 }
 
+// The ALU/branch loop recorded for the IDE's timeline: every step told to
+// the record through the step hook. vs_alu is its rate over the plain loop's.
+void BM_RunLoopAluBranchRecorded(benchmark::State& state) {
+  auto v = static_cast<TPicoBlazeVariant>(state.range(0));
+  const Program program = aluBranchLoop(v);
+  auto d = load(program, v);
+  TTimelineRecord record;
+  record.Reset(*d);
+  d->OnStep = [&record](TDebugger& s) { record.BeforeStep(static_cast<TPicoBlazeDebugger&>(s)); };
+  int64_t instructions = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) instructions += runOnce(*d);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (record.EndStep() == 0) state.SkipWithError("nothing was recorded");
+  d->OnStep = nullptr;
+  finish(state, *d, program, instructions, v);
+  state.counters["vs_alu"] = static_cast<double>(instructions) / took.count() / aluRate(v);
+}
+
 void BM_RunLoopCallReturn(benchmark::State& state) {
   auto v = static_cast<TPicoBlazeVariant>(state.range(0));
   runProgram(state, callReturnLoop(v), v);
@@ -361,6 +381,7 @@ BENCHMARK(BM_RunLoopCounting)
     ->ArgsProduct({{0, 1, 2}, benchmark::CreateDenseRange(1, 5, 1)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopAluBranchRecorded)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopCallReturn)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutput)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopPortOutputLogged)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);

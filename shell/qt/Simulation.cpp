@@ -393,8 +393,10 @@ void TSimulation::setRecording(bool on)
         timeline_ = std::make_unique<TTimelineRecord>();
     timeline_->Reset(simulator);
     simulator.OnStep = [this](TDebugger& s) { timeline_->BeforeStep(static_cast<TPicoBlazeDebugger&>(s)); };
-    if (plainBus_)
-        simulator.DataBus = std::make_shared<RecordingBus>(plainBus_, *timeline_);
+    if (plainBus_) {
+        recordingBus_ = std::make_shared<RecordingBus>(plainBus_, *timeline_);
+        simulator.DataBus = recordingBus_;
+    }
     TimelinePanel->setRecord(timeline_.get(), &simulator, commands_.Frequency);
 }
 

@@ -161,6 +161,8 @@ private:
     // recording bus stands in front of it, and whether it records.
     std::unique_ptr<tarvik::TTimelineRecord> timeline_;
     std::shared_ptr<tarvik::TDataBus> plainBus_;
+    // Kept past the end of a recording: a data access may still hold it.
+    std::shared_ptr<tarvik::TDataBus> recordingBus_;
     bool recording_ = false;
     // The code labels of the last assembly.
     std::vector<tarvik::TCodeLabel> labels_;
