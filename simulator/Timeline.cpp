@@ -96,6 +96,14 @@ void TTimelineRecord::truncate(uint64_t step) {
   if (first_ > step) first_ = step;
 }
 
+void TTimelineRecord::BackTo(const TPicoBlazeDebugger& d) {
+  const auto step = static_cast<uint64_t>(d.InstructionCount + d.InterruptSteps);
+  if (!started_ || step >= end_) return;
+  truncate(step);
+  // The step before was marked when this one was first recorded.
+  lastInstructions_ = -1;
+}
+
 void TTimelineRecord::BeforeStep(const TPicoBlazeDebugger& d) {
   const auto step = static_cast<uint64_t>(d.InstructionCount + d.InterruptSteps);
   const size_t n = pcs_.size();

@@ -55,6 +55,9 @@ class TTimelineRecord {
   /// are no ports and are left out). A port the map does not declare (an
   /// open port) gets its signal with its first access.
   void Access(int address, int value, TMapKind kind, bool write);
+  /// The run went back to `d`'s step (a step back): what was recorded from
+  /// there on is no longer the run's and goes.
+  void BackTo(const TPicoBlazeDebugger& d);
 
   const std::vector<TTimelineSignal>& Signals() const { return signals_; }
   /// The steps recorded so far end before this one.

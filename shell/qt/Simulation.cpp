@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "assembler/Assembly.h"
 #include "assembler/Evaluator.h"
@@ -763,12 +764,18 @@ void TSimulation::goBack(bool toBreakpoint)
     TPicoBlazeDebugger& simulator = *attached_;
     const bool halted = simulator.State == dsHalted;
     FrameStatus->StoreRegisters();
+    // The replay is no part of the run the timeline records.
+    const std::shared_ptr<TDataBus> recordingBus = recording_ ? std::exchange(simulator.DataBus, plainBus_) : nullptr;
     ++runDepth_;
     if (toBreakpoint)
         history_->RunBack();
     else
         history_->StepBack();
     --runDepth_;
+    if (recordingBus && attached_ == &simulator) {
+        simulator.DataBus = recordingBus;
+        timeline_->BackTo(simulator);
+    }
     if (halted && simulator.State == dsPaused)
         log("Program is Paused");
     // The views as after a step.

@@ -90,6 +90,20 @@ TEST_F(TimelineTest, RecordsThePortsAtTheirTimesAndAClickShowsTheInstructionTher
         EXPECT_EQ(TTimelinePanel::timeText(step, 80), QString::fromUtf8(text)) << step;
     EXPECT_EQ(TTimelinePanel::timeText(3, 50), QStringLiteral("120ns"));
 
+    // Two steps back take the read and the last write away; forward again
+    // they come back at their steps.
+    trigger(commands().actStepBack);
+    trigger(commands().actStepBack);
+    ASSERT_EQ(simulator().PC, 4);
+    EXPECT_EQ(record.EndStep(), 4u);
+    EXPECT_EQ(changes(leds), (QStringList{"1:11", "3:22"}));
+    EXPECT_TRUE(keys.Changes.empty());
+    key(Qt::Key_F7);
+    key(Qt::Key_F7);
+    EXPECT_EQ(record.EndStep(), 6u);
+    EXPECT_EQ(changes(leds), (QStringList{"1:11", "3:22", "5:07"}));
+    EXPECT_EQ(changes(keys), (QStringList{"4:07"}));
+
     // A click in step 3 (75 ns): the second OUT, its line gets the caret.
     clickStep(3);
     EXPECT_EQ(panel().cursorStep(), 3);
@@ -158,6 +172,14 @@ TEST_F(TimelineTest, RecordsThePortsAtTheirTimesAndAClickShowsTheInstructionTher
     EXPECT_EQ(changes(record.Signals()[0]), (QStringList{"1:11"}));
     EXPECT_EQ(simulator().PC, 3);
     EXPECT_EQ(simulator().InstructionCount, 3);
+
+    // Ticked again, back to editing: the panel goes with the simulation.
+    trigger(commands().actTimeline);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(bool(simulator().OnStep));
+    key(Qt::Key_F12);
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_FALSE(bool(simulator().OnStep));
 }
 
 // The program of the run-records page: a main loop that calls a delay
@@ -253,6 +275,14 @@ TEST_F(MeasureTest, ASelectionRunsToItsFirstLineThenMeasuresToItsLast)
     measure();
     EXPECT_EQ(lastLog(), QStringLiteral("Measured line 8 to line 11: 7 instructions, 14 clocks, 175ns"));
     EXPECT_EQ(simulator().InstructionCount, 2 + 7 + 5 + 7);
+
+    // A selection that ends at the start of line 11 leaves the RET out: the
+    // way ends at the JUMP of line 10, after LOAD and SUB.
+    editor().setSelection(7, 0, 10, 0);
+    idle();
+    measure();
+    EXPECT_EQ(simulator().PC, 7);
+    EXPECT_EQ(lastLog(), QStringLiteral("Measured line 8 to line 10: 2 instructions, 4 clocks, 50ns"));
 }
 
 TEST_F(MeasureTest, TheCaretAloneMeasuresFromWhereTheProgramStandsAndCountsTheInterrupt)
