@@ -373,8 +373,9 @@ void ProgramIndexer::begin() {
   assembler_->SelectVariant(variant);
   assembler_->BeginAssembly(*simulator_);
   macros_ = findMacroDefinitions(index_.lines);
+  expanded_ = expandSource(*assembler_, *simulator_, index_.lines, expansion_);
+  if (expanded_) assembler_->BeginAssembly(*simulator_);
   if (!macros_.empty()) {
-    expanded_ = expandMacros(index_.lines, expansion_);
     macroOfLine_.assign(index_.lines.size(), -1);
     for (size_t m = 0; m < macros_.size(); ++m)
       for (size_t k = macros_[m].header; k <= macros_[m].end; ++k) macroOfLine_[k] = static_cast<int>(m);

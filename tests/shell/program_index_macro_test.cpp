@@ -65,6 +65,11 @@ TEST(ProgramIndexMacros, ErrorsInsideExpansionsAreMarkedAtTheUseAsTheAssemblerRe
        "one MACRO a\n  LOAD s0, a\n  ENDM\n  one 1, 2\n", {"line 4: ?Syntax"}},
       {"a line of the source after the definitions keeps its own line",
        "m MACRO\n  RET\n  ENDM\n  m\n  LOAD s0, nothing\n", {"line 5: ?Undefined"}},
+      {"clean REPT: a count named above, the counter in the body",
+       "n EQU 2\n  REPT n, i\n  LOAD s0, i\n  ENDR\n  JUMP 0\n", {}},
+      {"a faulty line in a REPT, at the REPT line",
+       "  REPT 2, i\n  LOAD q9, i\n  ENDR\n", {"line 1: ?Register (in REPT, line 1)"}},
+      {"a REPT count that names nothing", "  LOAD s0, 1\n  REPT nowhere\n  ENDR\n", {"line 2: ?Undefined"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
