@@ -81,7 +81,8 @@ const std::vector<TemplateFields>& templateFields() {
       {kUcf, {}},
       {kPico,
        {{"program_rom", 1}, {"uart_data", 1}, {"uart_status", 1}, {"lcd_data", 1}, {"lcd_control", 1},
-        {"interrupt_port", 1}, {"rom_port", 1}, {"lcd_short", 1}, {"lcd_long", 1}, {"lcd_ms", 1}}},
+        {"interrupt_port", 1}, {"rom_port", 1}, {"lcd_short", 1}, {"lcd_long_low", 1}, {"lcd_long_high", 1},
+        {"lcd_ms", 1}}},
       {"UART_block.txt",
        {{"uart_data", 1}, {"uart_status", 1}, {"uart_bit_clks", 2}, {"uart_tick_clks", 2}, {"uart_idle_clks", 2}}},
       {"UART_Basic_Rx.txt", {{"uart_bit_clks", 1}, {"uart_tick_clks", 1}}},
@@ -125,9 +126,9 @@ long clockOf(const Request& request) { return request.clock.empty() ? kSystemClo
 
 LcdDelays lcdDelays(long clockHz) {
   LcdDelays d;
-  d.shortCount = (clockHz + 2'499'999) / 2'500'000;              // 4 clocks a round
-  d.longCount = (clockHz + 99'999) / 100'000;
-  d.msCount = (clockHz + 4'000 * d.longCount - 1) / (4'000 * d.longCount);  // rounds of lcd_long
+  d.shortCount = (clockHz + 2'499'999) / 2'500'000;  // 4 clocks a round
+  d.longCount = (clockHz + 149'999) / 150'000;       // 6 clocks a round
+  d.msCount = (clockHz + 6'000 * d.longCount - 1) / (6'000 * d.longCount);  // rounds of lcd_long
   return d;
 }
 
@@ -181,9 +182,6 @@ std::optional<std::string> checkRequest(const Request& request) {
              std::to_string(clock) + " Hz (" + std::to_string(k.a) + " clocks a bit give " +
              std::to_string(static_cast<long>(reached + 0.5)) + " Bd).";
   }
-  // The 40 us delay counts four-clock rounds in one register.
-  if (request.lcd && lcdDelays(clock).longCount > 255)
-    return "LCD: its delays cannot be counted at " + std::to_string(clock) + " Hz (at most 25500000 Hz).";
   return std::nullopt;
 }
 
@@ -351,7 +349,8 @@ Plan planSteps(const Request& request, const fs::path& systemDir, const std::vec
     set("lcd_data", request.lcdData);
     set("lcd_control", request.lcdControl);
     set("lcd_short", std::to_string(d.shortCount));
-    set("lcd_long", std::to_string(d.longCount));
+    set("lcd_long_low", std::to_string((d.longCount - 1) % 256));
+    set("lcd_long_high", std::to_string((d.longCount - 1) / 256));
     set("lcd_ms", std::to_string(d.msCount));
   }
   if (request.interrupt) set("interrupt_port", request.interruptPort);

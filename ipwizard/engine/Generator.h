@@ -47,7 +47,9 @@ struct UartConstants {
 UartConstants uartConstants(long baud, long clockHz = kSystemClock);
 
 /// Loop counts of the program's LCD delays (about 1.6 us, 40 us and 1 ms;
-/// two clocks an instruction), from the clock.
+/// two clocks an instruction), from the clock: rounds of four clocks in one
+/// register, rounds of six clocks in two (at most 1334 at 200 MHz), and
+/// rounds of the 40 us delay.
 struct LcdDelays {
   long shortCount = 0, longCount = 0, msCount = 0;
 };

@@ -37,7 +37,6 @@ TEST(Clock, RatesThatCannotBeHadAreRefused) {
        "UART \"Baud rate [Bd]\": 57600 Bd cannot be reached within 2 % at 1000000 Hz (17 clocks a bit give 58824 Bd)."},
       {atClock(1, "200000000", "1200"),
        "UART \"Baud rate [Bd]\": 1200 Bd needs 166666 clocks a bit at 200000000 Hz, more than the design counts (49999)."},
-      {atClock(2, "50000000"), "LCD: its delays cannot be counted at 50000000 Hz (at most 25500000 Hz)."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
@@ -48,9 +47,11 @@ TEST(Clock, RatesThatCannotBeHadAreRefused) {
     EXPECT_EQ(outcome.message, row.message);
     EXPECT_FALSE(fs::exists(dir.project()));
   }
-  // At the edges: 56 clocks a bit (1.8 % off) and the fastest LCD clock are fine.
+  // At the edges: 56 clocks a bit (1.8 % off), and the LCD at the fastest
+  // clock, alone and with the UART.
   EXPECT_EQ(checkRequest(atClock(1, "3150000", "57600")), std::nullopt);
-  EXPECT_EQ(checkRequest(atClock(2, "25500000")), std::nullopt);
+  EXPECT_EQ(checkRequest(atClock(2, "200000000")), std::nullopt);
+  EXPECT_EQ(checkRequest(atClock(3, "200000000", "57600")), std::nullopt);
 }
 
 // The text that follows `marker` in `text` (the first `n` bytes of it).
@@ -64,12 +65,18 @@ TEST(Clock, TheUartConstantsAndLcdDelaysFollowTheClock) {
   struct Row {
     std::string clock;
     std::string bit, sample, idle;   // UART_block.vhd at 9600 Bd, five bytes each
-    std::string shortCount, longCount, msCount;  // Pico.psm, as wide as the template's
+    // Pico.psm, as wide as the template's fields: the rounds of the 1.6 us
+    // delay, the 40 us delay's count (rounds - 1) in two registers, and its
+    // rounds a millisecond
+    std::string shortCount, longLow, longHigh, msCount;
   } rows[] = {
-      {"", "2604 ", "162  ", "5208 ", "10", "250", "25"},
-      {"12500000", "1302 ", "81   ", "2604 ", "5 ", "125", "25"},
-      {"1000000", "104  ", "6    ", "208  ", "1 ", "10 ", "25"},
-      {"20000000", "2083 ", "130  ", "4166 ", "8 ", "200", "25"},
+      {"", "2604 ", "162  ", "5208 ", "10", "166", "0  ", "25"},
+      {"12500000", "1302 ", "81   ", "2604 ", "5 ", "83 ", "0  ", "25"},
+      {"1000000", "104  ", "6    ", "208  ", "1 ", "6  ", "0  ", "24"},
+      {"20000000", "2083 ", "130  ", "4166 ", "8 ", "133", "0  ", "25"},
+      // 667 and 1334 rounds of six clocks: 40.0 us.
+      {"100000000", "10416", "651  ", "20832", "40", "154", "2  ", "25"},
+      {"200000000", "20833", "1302 ", "41666", "80", "53 ", "5  ", "25"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("clock " + row.clock);
@@ -81,7 +88,8 @@ TEST(Clock, TheUartConstantsAndLcdDelaysFollowTheClock) {
     EXPECT_EQ(after(uart, "CLKS_PER_SAMPLE : integer := ", 5), row.sample);
     EXPECT_EQ(after(uart, "CLKS_IDLE : integer := ", 5), row.idle);
     EXPECT_EQ(after(pico, "LOAD  s3, ", 2, "lcd_short:"), row.shortCount);
-    EXPECT_EQ(after(pico, "LOAD  s3, ", 3, "lcd_long:"), row.longCount);
+    EXPECT_EQ(after(pico, "LOAD  s3, ", 3, "lcd_long:"), row.longLow);
+    EXPECT_EQ(after(pico, "LOAD  s9, ", 3, "lcd_long:"), row.longHigh);
     EXPECT_EQ(after(pico, "lcd_ms: LOAD  s6, ", 2), row.msCount);
     EXPECT_NE(dir.projectFile("README.txt").find("Clock: " + (row.clock.empty() ? "25000000" : row.clock) + " Hz."),
               std::string::npos);

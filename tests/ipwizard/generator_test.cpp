@@ -261,11 +261,13 @@ TEST(GenerateJtagLoader, TickedTheProgramUsesTheLoaderRomAndWritesTheSvfFile) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(before.substr(274, 51), "        VHDL  \"ROM_blank.vhd\", \"Pico.vhd\", \"Pico\"\r\n");
   EXPECT_EQ(after.substr(274, 51), "        VHDL   \"ROM_jtag.vhd\", \"Pico.vhd\", \"Pico\"\r\n");
-  EXPECT_EQ(before.substr(13837), ";       SVF   \"Pico.svf\"\r\n");
-  EXPECT_EQ(after.substr(13837), "        SVF   \"Pico.svf\"\r\n");
+  // The last line, the SVF directive.
+  const size_t svf = before.size() - 26;
+  EXPECT_EQ(before.substr(svf), ";       SVF   \"Pico.svf\"\r\n");
+  EXPECT_EQ(after.substr(svf), "        SVF   \"Pico.svf\"\r\n");
   std::string rest = after;
   rest.replace(274, 51, before.substr(274, 51));
-  rest[13837] = ';';
+  rest[svf] = ';';
   EXPECT_TRUE(rest == before) << "a byte besides the two lines changed";
   for (const char* name : {"Spartan.vhd", "Spartan.ucf", "UART_block.vhd"})
     EXPECT_TRUE(dir.projectFile(name) == plain.projectFile(name)) << name;
@@ -442,8 +444,10 @@ TEST(GenerateRefuses, MissingOrShortTemplatesByName) {
          spit(d.system() / "Pico.txt", pico.substr(0, pico.rfind("{{end}}")));
        },
        [](const ProjectDir& d) {
+         const std::string pico = d.systemFile("Pico.txt");
+         const auto line = std::count(pico.begin(), pico.begin() + static_cast<long>(pico.rfind("{{with jtag")), '\n') + 1;
          return "Template marker without its {{end}} in " + (d.system() / "Pico.txt").string() +
-                ": \"{{with jtag fill ' '}}\" at line 363";
+                ": \"{{with jtag fill ' '}}\" at line " + std::to_string(line);
        }},
       {"a template cut off inside a field", 1,
        [](const ProjectDir& d) {

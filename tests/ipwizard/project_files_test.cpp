@@ -148,7 +148,9 @@ TEST(ProjectFiles, TheGeneratedScriptRunsToThePromptAndTheLcdText) {
 
 // Every combination at two clock rates runs to the UART's prompt and echo
 // and the LCD's first line (and, with the ROM block, its text): one test a
-// combination, two GHDL runs of a second or two each.
+// combination, two GHDL runs of a second or two each; with the LCD also at
+// a fast clock (50 MHz, or 100 MHz with all four), where the 40 us delay
+// needs both its registers.
 class EveryCombination : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryCombination, RunsToThePromptAndTheLcdTextAtTwoClocks) {
@@ -157,7 +159,9 @@ TEST_P(EveryCombination, RunsToThePromptAndTheLcdTextAtTwoClocks) {
     GTEST_SKIP() << "vhdl/ has no kcpsm3.vhd and ROM_blank.vhd yet";
   const fs::path assembler = fs::path(TARVIK_BINARY_DIR) / "cli" / "tarvik-asm";
   ASSERT_TRUE(fs::is_regular_file(assembler)) << assembler;
-  for (const char* clock : {"25000000", "12500000"}) {
+  std::vector<const char*> clocks = {"25000000", "12500000"};
+  if (GetParam() & 2) clocks.push_back(GetParam() == 15 ? "100000000" : "50000000");
+  for (const char* clock : clocks) {
     Request r = ask(GetParam(), "57600");
     r.clock = clock;
     SCOPED_TRACE(std::string("clock ") + clock);
