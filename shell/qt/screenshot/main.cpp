@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "assembler/qt/EditorAccessibility.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     int result = 0;
     {
         TWorkbookMainForm window(store, args.mid(2));
-        window.setGeometry(0, 0, 1000, 680);
+        // As wide as a first start makes it: the whole tool bar in one row.
+        window.setGeometry(0, 0, std::max(1000, window.FirstStartSize(QSize(4000, 3000)).width()), 680);
         window.show();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
