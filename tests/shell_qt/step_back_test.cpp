@@ -153,17 +153,68 @@ TEST_F(StepBackTest, TheSettingSizesTheHistoryAndTheStatusBarTellsWhenItDropsSte
     ASSERT_NE(simulation().History(), nullptr);
     EXPECT_EQ(simulation().History()->MemoryLimit(), size_t{3} << 20);
     EXPECT_FALSE(simulation().HistoryPanel->isVisible());
-    // A limit so small that a short run fills it.
-    simulation().History()->SetMemoryLimit(20000);
-    runWhile(300, [this] { trigger(commands().actPause); });
+    // A limit that a few checkpoints fill: each register typed between
+    // two steps is one.
+    simulation().History()->SetMemoryLimit(10240);
+    QLineEdit* r3 = simulation().FrameStatus->registerField(3);
+    for (const char* typed : {"11", "22", "33", "44", "55"}) {
+        r3->setFocus();
+        r3->selectAll();
+        QTest::keyClicks(r3, typed);
+        key(Qt::Key_F7);
+    }
     EXPECT_TRUE(simulation().History()->Dropped());
     EXPECT_TRUE(simulation().HistoryPanel->isVisible());
-    EXPECT_EQ(simulation().HistoryPanel->text(), "History: 20 KB, older steps dropped");
+    EXPECT_EQ(simulation().HistoryPanel->text(), "History: 10 KB, older steps dropped");
+    // Back as far as what is kept, and no further.
+    while (commands().actStepBack->isEnabled())
+        trigger(commands().actStepBack);
+    EXPECT_EQ(simulator().InstructionCount, simulation().History()->Oldest());
+    EXPECT_GT(simulator().InstructionCount, 0);
     EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/step_back_limit.png")));
     // A reset starts a new history.
     trigger(commands().actReset);
     idle();
     EXPECT_FALSE(simulation().HistoryPanel->isVisible());
+}
+
+// The program of the run-records page, for its picture: run twice to the
+// breakpoint on OUT, Run Back to the first stop, one Step Back.
+TEST_F(StepBackTest, ThePictureOfTheGuide)
+{
+    dir.write("keys.txt", "7\n9\n");
+    previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    openSources({{"delay.psm", "leds    DSOUT $01\n"
+                               "keys    DSIN $02, \"keys.txt\"\n"
+                               "        EINT\n"
+                               "main:   CALL delay\n"
+                               "        IN s1, keys\n"
+                               "        OUT s1, leds\n"
+                               "        JUMP main\n"
+                               "delay:  LOAD s2, 3\n"
+                               "spin:   SUB s2, 1\n"
+                               "        JUMP NZ, spin\n"
+                               "done:   RET\n"
+                               "        ORG $3FF\n"
+                               "isr:    RETI ENABLE\n"}});
+    window->resize(1200, 860);
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    caretTo(6);
+    key(Qt::Key_F5);
+    key(Qt::Key_F9);
+    key(Qt::Key_F9);
+    EXPECT_EQ(simulation().FrameIOPanels->outputPanel(0x01)->OuputValue0->text(), "$07");
+    key(Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(active()->GetCaretPos().y(), 6);
+    EXPECT_EQ(simulator().GetRegister(1), 7);
+    EXPECT_EQ(simulation().FrameIOPanels->outputPanel(0x01)->OuputValue0->text(), "$00");
+    key(Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(active()->GetCaretPos().y(), 5);
+    EXPECT_EQ(panel(3), " Instructions: 10");
+    idle();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/step_back.png")));
 }
 
 } // namespace
