@@ -268,6 +268,11 @@ TEST_F(MeasureTest, ASelectionRunsToItsFirstLineThenMeasuresToItsLast)
     EXPECT_EQ(simulator().InstructionCount, 2 + 7);
     EXPECT_EQ(stopwatch(), QStringLiteral(" Stopwatch: 7 instructions, 14 clocks, 175ns"));
     EXPECT_EQ(lastLog(), QStringLiteral("Measured line 8 to line 11: 7 instructions, 14 clocks, 175ns"));
+    // Wide enough for the stopwatch in the status bar.
+    window->resize(1400, 700);
+    idle();
+    EXPECT_TRUE(simulation().StopwatchPanel->isVisible());
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/measure.png")));
 
     // Again from the RET: to the routine's start through the main loop (RET,
     // IN, OUT, JUMP, CALL: not measured), then the same way.
