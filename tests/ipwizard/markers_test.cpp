@@ -89,7 +89,7 @@ TEST(Markers, MissingRepeatedOrUnpairedMarkersAreRefusedByFileAndMarker) {
     int mask;
     std::function<void(const ProjectDir&)> spoil;
     const char* file;
-    std::string message;  // "Template marker <message>" with "@" for the path of file
+    std::string message;  // "Template marker <message>" (or "Template field ...") with "@" for the path of file
   } rows[] = {
       {"a port field gone", 1, [](const ProjectDir& d) { replaceIn(d, "Pico.txt", "{{uart_data=10}}", "10"); },
        "Pico.txt", "not found in @: \"{{uart_data=...}}\""},
@@ -118,6 +118,9 @@ TEST(Markers, MissingRepeatedOrUnpairedMarkersAreRefusedByFileAndMarker) {
        "Pico.txt", "unknown in @: \"{{with jtg fill ' '}}\""},
       {"a misspelt field", 8, [](const ProjectDir& d) { replaceIn(d, "rom_top.txt", "{{rom_port=40}}", "{{romport=40}}"); },
        "rom_top.txt", "unknown in @: \"{{romport=40}}\""},
+      {"a field narrowed below its value", 1,
+       [](const ProjectDir& d) { replaceIn(d, "UART_Basic_Tx.txt", "{{uart_bit_clks=     }}", "{{uart_bit_clks=   }}"); },
+       "UART_Basic_Tx.txt", "field too narrow in @: \"{{uart_bit_clks=   }}\" holds 3 characters, 1302 needs 4"},
       {"a marker not closed on its line", 4,
        [](const ProjectDir& d) { replaceIn(d, "Int_cont.txt", "{{interrupt_port=30}}", "{{interrupt_port=30}"); },
        "Int_cont.txt", "unfinished in @: \"{{interrupt_port=30}\");\r\""},
@@ -134,7 +137,7 @@ TEST(Markers, MissingRepeatedOrUnpairedMarkersAreRefusedByFileAndMarker) {
       EXPECT_EQ(outcome.message.rfind("Template marker without a start in " + path + ": \"{{end}}\" at line ", 0), 0u)
           << outcome.message;
     } else {
-      std::string want = "Template marker " + row.message;
+      std::string want = std::string(row.message.rfind("field", 0) == 0 ? "Template " : "Template marker ") + row.message;
       want.replace(want.find('@'), 1, path);
       EXPECT_EQ(outcome.message, want);
     }
