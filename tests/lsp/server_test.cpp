@@ -327,6 +327,41 @@ TEST(LspServer, HoverDefinitionReferencesAndSymbols) {
   EXPECT_EQ(symbols[3]["selectionRange"]["end"], json({{"line", 3}, {"character", 5}}));
 }
 
+// A source with macros: the server answers from the same index as the
+// editor, so a use hovers, leads to and lists its macro, and an error inside
+// an expansion stands at the use with the macro's line.
+TEST(LspServer, MacrosAsTheEditorKnowsThem) {
+  Session s;
+  s.initialize();
+  const std::string text =
+      "wait MACRO count, reg\n"
+      "  LOAD reg, count\n"
+      "  ENDM\n"
+      "start: wait 10, s1\n"
+      "  wait nowhere, s2\n";
+  const json published = s.open(kUri, text);
+  EXPECT_EQ(summary(published), (std::vector<std::string>{"4:2-18:Undefined"}));
+  const std::string message = published["diagnostics"][0]["message"];
+  EXPECT_EQ(message.substr(0, 11), "Undefined: ");
+  EXPECT_EQ(message.substr(message.size() - 24), " (in macro wait, line 1)");
+
+  EXPECT_EQ(s.request("textDocument/hover", s.at(kUri, 3, 9))["result"]["contents"]["value"],
+            "wait MACRO count, reg\n    LOAD reg, count\nENDM\nDefined in line 1");
+  EXPECT_EQ(s.request("textDocument/definition", s.at(kUri, 4, 3))["result"],
+            json({{"uri", kUri}, {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 4}}}}}}));
+  json params = s.at(kUri, 3, 8);
+  params["context"] = {{"includeDeclaration", true}};
+  const json references = s.request("textDocument/references", params)["result"];
+  std::vector<int> lines;
+  for (const json& l : references) lines.push_back(l["range"]["start"]["line"]);
+  EXPECT_EQ(lines, (std::vector<int>{0, 3, 4}));
+
+  const json symbols = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}})["result"];
+  ASSERT_FALSE(symbols.empty());
+  EXPECT_EQ(symbols[0]["name"], "wait");
+  EXPECT_EQ(symbols[0]["detail"], "MACRO");
+}
+
 TEST(LspServer, CompletionFollowsTheEditorsRules) {
   Session s;
   s.initialize();
