@@ -62,7 +62,7 @@ std::string safeFamily(const std::string& family) {
 }  // namespace
 
 std::string highlightedHtml(const std::vector<std::string>& lines, const TSynHighLighterIDE* scanner,
-                            const HtmlFont& font) {
+                            const HtmlFont& font, const std::vector<std::string>& macroNames) {
   std::string out = "<pre style=\"font-family: '" + safeFamily(font.Family) +
                     "'; font-size: " + std::to_string(font.Size) + (font.Pixels ? "px" : "pt") + ";\">\r\n";
   std::array<std::string, kAttributeCount> looks;
@@ -92,7 +92,7 @@ std::string highlightedHtml(const std::vector<std::string>& lines, const TSynHig
         out += "</span>";
       }
     };
-    forEachLineToken(*tokens, line, static_cast<int>(n), [&](int attribute, size_t offset, size_t length) {
+    forEachPlacedToken(*tokens, line, static_cast<int>(n), macroNames, [&](int attribute, size_t offset, size_t length) {
       const std::string& tokenLook = attribute == kNoAttribute ? std::string() : looks[attribute];
       if (tokenLook != look) {
         flush();
@@ -121,7 +121,8 @@ std::string highlightedHtml(QsciScintilla& editor) {
     font.Size = qfont.pixelSize();
     font.Pixels = true;
   }
-  return highlightedHtml(lines, lexer ? &lexer->scanner() : nullptr, font);
+  return highlightedHtml(lines, lexer ? &lexer->scanner() : nullptr, font,
+                         lexer ? lexer->macroNames() : std::vector<std::string>{});
 }
 
 std::string exportHtml(QsciScintilla& editor, const QString& fileName) {

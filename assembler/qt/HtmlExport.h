@@ -34,8 +34,10 @@ struct HtmlFont {
 /// bare text. "&", "<" and ">" are escaped, a NUL byte becomes U+FFFD; other
 /// bytes pass unchanged (the text stays UTF-8). `scanner` gives the keywords
 /// and the attributes; without one the text is exported unhighlighted.
+/// `macroNames` (upper case, sorted): the macros whose uses are coloured as
+/// mnemonics, as the editor colours them.
 std::string highlightedHtml(const std::vector<std::string>& lines, const TSynHighLighterIDE* scanner,
-                            const HtmlFont& font);
+                            const HtmlFont& font, const std::vector<std::string>& macroNames = {});
 
 /// The editor's whole text as a fragment, with its highlighter (its
 /// PicoBlazeLexer's scanner, or none) and font (the lexer's editor font,

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "assembler/BlockWords.h"
-#include "assembler/Macro.h"
 #include "assembler/qt/LineTokens.h"
 #include "base/DefaultFont.h"
 
@@ -155,27 +153,10 @@ void PicoBlazeLexer::styleText(int start, int end) {
     if (lineEnd < length) ++lineEnd;  // the LF belongs to its line
     const long lineLength = lineEnd - lineStart;
     const std::string_view line(text + lineStart, static_cast<size_t>(lineLength));
-    // The one word of the line coloured by its place, if any.
-    std::string_view bare = line;
-    while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.remove_suffix(1);
-    size_t placeColumn = 0, placeLength = 0;
-    int placeStyle = kPlainStyle;
-    if (blockWordOfLine(bare, placeColumn, placeLength)) {
-      placeStyle = atDirec;
-    } else if (!MacroNames_.empty()) {
-      const std::string_view word = macroUseWord(bare, placeColumn);
-      std::string upper(word);
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (!word.empty() && std::binary_search(MacroNames_.begin(), MacroNames_.end(), upper)) {
-        placeLength = word.size();
-        placeStyle = atKey;
-      }
-    }
-    forEachLineToken(Tokens_, line, static_cast<int>(lineNumber), [&](int attribute, size_t offset, size_t count) {
-      if (placeLength > 0 && offset == placeColumn && count == placeLength) attribute = placeStyle;
-      add(attribute == kNoAttribute ? kPlainStyle : attribute, static_cast<long>(count));
-    });
+    forEachPlacedToken(Tokens_, line, static_cast<int>(lineNumber), MacroNames_,
+                       [&](int attribute, size_t, size_t count) {
+                         add(attribute == kNoAttribute ? kPlainStyle : attribute, static_cast<long>(count));
+                       });
     lineStart = lineEnd;
   }
   if (runLength > 0) setStyling(static_cast<int>(runLength), runStyle);

@@ -74,6 +74,10 @@ TEST(HtmlExport, FragmentRules) {
               "<pre style=\"font-family: 'Courier New'; font-size: 9pt;\">\r\n" + row.body + "</pre>\r\n")
         << row.what;
   }
+  // The uses of the macros given look like mnemonics, as in the editor.
+  EXPECT_EQ(highlightedHtml({"  put 1", "if: PUT", "put EQU 2"}, &scanner, HtmlFont{}, {"PUT"}),
+            "<pre style=\"font-family: 'Courier New'; font-size: 9pt;\">\r\n  " + B + "put</span> 1\r\nif: " + B +
+                "PUT</span>\r\nput EQU 2\r\n</pre>\r\n");
   EXPECT_EQ(highlightedHtml({}, nullptr, HtmlFont{"Evil'; x: \"<b>", 12}),
             "<pre style=\"font-family: 'Evil x: b'; font-size: 12pt;\">\r\n</pre>\r\n")
       << "a font name cannot break out of the style";
