@@ -430,6 +430,7 @@ bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, 
         };
         if (expandMacros(source, expansion, context)) {
           expanded = true;
+          if (options.onExpansion) options.onExpansion(expansion);
           assembled = &expansion.lines;
         }
         round = -1;  // again, over the expansion (or the source as it is)

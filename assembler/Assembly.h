@@ -16,6 +16,7 @@ namespace tarvik {
 class SettingsStore;
 class TPicoBlazeDebugger;
 class TSynPicoBlaze;
+struct MacroExpansion;
 
 /// A line that failed, as the driver reports it to a tool.
 struct LineError {
@@ -74,6 +75,9 @@ struct AssembleOptions {
   /// Called with the symbols of a source that assembled, before phase 3
   /// clears them (labels for a profile or a stopwatch).
   std::function<void(const SymbolTable& symbols)> onSymbols;
+  /// Called with the expansion of a source that has macros or REPT, once
+  /// it is made: the lines the passes read and where each comes from.
+  std::function<void(const MacroExpansion& expansion)> onExpansion;
 };
 
 /// Assembles `source` for the variant of `debugger` with the shared

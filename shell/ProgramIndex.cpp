@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <cstdio>
 
@@ -20,6 +21,7 @@
 #include "processor/InstructionSet.h"
 #include "base/NumberText.h"
 #include "base/TextInput.h"
+#include "settings/MemorySettingsStore.h"
 #include "simulator/Debugger.h"
 
 namespace tarvik {
@@ -340,7 +342,41 @@ ProgramIndexer::~ProgramIndexer() = default;
 void ProgramIndexer::start(std::vector<std::string> lines, TPicoBlazeVariant variant) {
   assembler_->SetForwardLabels({});
   forwardRounds_ = 0;
+  runDriver(lines, variant);
   restart(std::move(lines), variant);
+}
+
+void ProgramIndexer::runDriver(const std::vector<std::string>& lines, TPicoBlazeVariant variant) {
+  driven_ = false;
+  drivenExpanded_ = false;
+  drivenExpansion_ = {};
+  drivenErrors_.clear();
+  if (!isValidVariant(variant)) return;
+  // Include files may define macros the document uses.
+  auto mayName = [](const std::string& line) {
+    for (size_t i = 0; i + 4 <= line.size(); ++i)
+      if ((line[i] | 0x20) == 'i' && (line[i + 1] | 0x20) == 'n' && (line[i + 2] | 0x20) == 'c' &&
+          (line[i + 3] | 0x20) == 'l')
+        return true;
+    return false;
+  };
+  if (std::none_of(lines.begin(), lines.end(), [&](const std::string& l) { return mayExpand(l) || mayName(l); }))
+    return;
+  if (!simulator_ || simulator_->Variant() != variant) simulator_ = CreateDebugger(variant);
+  AssembleOptions options;
+  options.writeOutputs = false;
+  options.runExec = false;
+  options.onLineError = [this](const LineError& e) { drivenErrors_.push_back(e); };
+  options.onExpansion = [this](const MacroExpansion& x) {
+    drivenExpansion_ = x;
+    drivenExpanded_ = true;
+  };
+  MemorySettingsStore settings;
+  std::vector<std::string> listing;
+  assembler_->Log = nullptr;
+  Assemble(*assembler_, lines, listing, *simulator_, [](const std::string&) {}, settings, options);
+  assembler_->SetForwardLabels({});
+  driven_ = true;
 }
 
 void ProgramIndexer::restart(std::vector<std::string> lines, TPicoBlazeVariant variant) {
@@ -373,8 +409,10 @@ void ProgramIndexer::begin() {
   assembler_->SelectVariant(variant);
   assembler_->BeginAssembly(*simulator_);
   macros_ = findMacroDefinitions(index_.lines);
-  expanded_ = expandSource(*assembler_, *simulator_, index_.lines, expansion_);
-  if (expanded_) assembler_->BeginAssembly(*simulator_);
+  if (drivenExpanded_) {
+    expanded_ = true;
+    expansion_ = drivenExpansion_;
+  }
   if (!macros_.empty()) {
     macroOfLine_.assign(index_.lines.size(), -1);
     for (size_t m = 0; m < macros_.size(); ++m)
@@ -408,6 +446,7 @@ size_t ProgramIndexer::sourceLineOf(size_t passLine) const {
 }
 
 void ProgramIndexer::addPassDiagnostic(size_t passLine, const std::string& text) {
+  if (driven_) return;  // the driver's errors stand instead
   if (!expanded_ || passLine >= expansion_.origin.size()) {
     addDiagnostic(static_cast<int>(passLine), -1, 0, text);
     return;
@@ -546,7 +585,7 @@ void ProgramIndexer::scanIncludeFile(size_t n) {
   const std::set<std::string> named(index_.filePaths.begin(), index_.filePaths.end());
   const bool readable =
       tarvik::scanIncludeFile(*assembler_, *simulator_, path, named, lines, error, [&](size_t j, const std::string& text) {
-        if (isError(text)) addDiagnostic(markLine, file, static_cast<int>(j), text);
+        if (isError(text) && !driven_) addDiagnostic(markLine, file, static_cast<int>(j), text);
         scanLine(file, static_cast<int>(j), lines[j]);
       });
   if (!readable) addDiagnostic(markLine, file, -1, error);
@@ -577,7 +616,7 @@ bool ProgramIndexer::step(int lineBudget) {
         }
         if (next_ >= count) {
           scanSourceLinesUpTo(index_.lines.size());
-          for (const MacroError& e : expansion_.errors) {
+          for (const MacroError& e : driven_ ? std::vector<MacroError>{} : expansion_.errors) {
             MacroOrigin o;
             o.macro = e.macro;
             o.macroLine = e.macroLine;
@@ -664,6 +703,24 @@ void ProgramIndexer::finish() {
         d.role = kind == skRegister ? SymbolRole::RegisterAlias : SymbolRole::Constant;
         d.known = kind != skMnemonic && kind != skDirective && kind <= skOption;
         break;
+    }
+  }
+  if (driven_) {
+    // Each error once, where the editor marks it: an include file's at the
+    // INCL line that first names the file.
+    std::set<std::tuple<int, int, int, std::string, std::string>> seen;
+    for (const LineError& e : drivenErrors_) {
+      int markLine = e.line - 1, file = -1, fileLine = 0;
+      if (!e.file.empty()) {
+        const auto found = std::find(index_.filePaths.begin(), index_.filePaths.end(), e.file);
+        if (found == index_.filePaths.end()) continue;
+        file = static_cast<int>(found - index_.filePaths.begin());
+        markLine = includeLine_[static_cast<size_t>(file)];
+        fileLine = e.line - 1;
+      }
+      const std::string word = isError(e.text) ? e.text.substr(1) : e.text;
+      if (!seen.insert({markLine, file, fileLine, word, e.inMacro}).second) continue;
+      addDiagnostic(markLine, file, fileLine, e.text, e.inMacro);
     }
   }
   std::stable_sort(index_.diagnostics.begin(), index_.diagnostics.end(),

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assembler/Assembly.h"
 #include "assembler/Macro.h"
 #include "processor/Variant.h"
 
@@ -208,6 +209,15 @@ class ProgramIndexer {
   std::vector<MacroDefinition> macros_;   // the document's definitions
   std::vector<int> macroOfLine_;          // per document line: index into macros_, -1 outside
   size_t scanned_ = 0;                    // document lines whose names are recorded
+  // A document with macros, REPT or include files is assembled by the
+  // driver first (its expansion needs the values and the macros of the
+  // include files): the passes read the driver's expansion, and the
+  // driver's line errors are the index's.
+  void runDriver(const std::vector<std::string>& lines, TPicoBlazeVariant variant);
+  bool driven_ = false;
+  bool drivenExpanded_ = false;
+  MacroExpansion drivenExpansion_;
+  std::vector<LineError> drivenErrors_;
   int forwardRounds_ = 0;              // extra symbol rounds for an ORG naming a later label
 };
 

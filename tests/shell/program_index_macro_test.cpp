@@ -158,6 +158,22 @@ TEST(ProgramIndexMacros, AMacroOfAnIncludeFileIsFoundThere) {
   EXPECT_EQ(clear->role, SymbolRole::Macro);
   EXPECT_EQ(clear->place, (SourcePlace{0, 1, 0, 5}));
   EXPECT_EQ(index.hoverText("clear"), "clear MACRO reg\n    LOAD reg, 0\nENDM\nDefined in " + inc + ", line 2");
+  EXPECT_TRUE(index.diagnostics.empty());
+}
+
+// The document uses the macros of its include files as the assembler does:
+// no error for a use, an error in the body at the use with the file's line.
+TEST(ProgramIndexMacros, UsesOfAnIncludeFilesMacrosAreCheckedAsTheAssemblerChecksThem) {
+  testing::ScratchDir dir{"index-macro-use"};
+  const std::string inc = dir.write("macros.psm", "put MACRO reg, v\n  LOAD reg, v\n  ENDM\n");
+  const std::string source = "  INCL \"" + inc + "\"\n  put s0, 1\n  put s1, nothing\n";
+  const ProgramIndex index = indexOf(source);
+  EXPECT_EQ(indexErrors(index), assemblerErrors(source));
+  ASSERT_EQ(index.diagnostics.size(), 1u);
+  EXPECT_EQ(index.diagnostics[0].place.line, 2);
+  EXPECT_EQ(index.diagnostics[0].word, "Undefined");
+  EXPECT_NE(index.diagnostics[0].inMacro.find("in macro put, line 1"), std::string::npos) << index.diagnostics[0].inMacro;
+  EXPECT_TRUE(index.isMacro("put"));
 }
 
 }  // namespace
