@@ -352,11 +352,13 @@ void ProgramIndexer::runDriver(const std::vector<std::string>& lines, TPicoBlaze
   drivenExpansion_ = {};
   drivenErrors_.clear();
   if (!isValidVariant(variant)) return;
-  // Include files may define macros the document uses.
+  // Include files may define macros the document uses: a line with the
+  // word INCL before any comment.
   auto mayName = [](const std::string& line) {
-    for (size_t i = 0; i + 4 <= line.size(); ++i)
+    auto word = [](char c) { return isIdentChar(static_cast<unsigned char>(c)); };
+    for (size_t i = 0; i + 4 <= line.size() && line[i] != ';'; ++i)
       if ((line[i] | 0x20) == 'i' && (line[i + 1] | 0x20) == 'n' && (line[i + 2] | 0x20) == 'c' &&
-          (line[i + 3] | 0x20) == 'l')
+          (line[i + 3] | 0x20) == 'l' && (i == 0 || !word(line[i - 1])) && (i + 4 == line.size() || !word(line[i + 4])))
         return true;
     return false;
   };

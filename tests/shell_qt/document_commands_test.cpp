@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "IdeFixture.h"
+#include "base/TextInput.h"
 #include "assembler/SynPicoBlaze.h"
 #include "assembler/qt/PicoBlazeLexer.h"
 #include "shell/qt/Print.h"
@@ -159,6 +160,24 @@ TEST_F(IdeTest, FormatLaysOutEveryLineAndCanBeUndoneInOneStep)
     EXPECT_EQ(editor().edgeColumn(), 30);
     trigger(commands().actEditUndo);
     EXPECT_EQ(editor().text(), "loop: add S0, 007 ;c\n\n   ; note");
+}
+
+// Format on a page with macros and conditions gives the golden layout.
+TEST_F(IdeTest, FormatLaysOutMacroBodiesAndKeepsTheirParameters)
+{
+    const std::string golden = TARVIK_SOURCE_DIR "/tests/shell/golden/";
+    std::vector<std::string> source, expected;
+    std::string error;
+    ASSERT_TRUE(tarvik::readTextLines(golden + "macros.psm", source, error)) << error;
+    ASSERT_TRUE(tarvik::readTextLines(golden + "macros.formatted.psm", expected, error)) << error;
+    std::string text;
+    for (const std::string& line : source)
+        text += line + "\n";
+    open({QString::fromStdString(dir.write("macros.psm", text))});
+    trigger(commands().actFormat);
+    EXPECT_EQ(active()->Lines(), expected);
+    trigger(commands().actEditUndo);  // unmodified again: the window closes without the save question
+    EXPECT_FALSE(active()->GetModified());
 }
 
 TEST_F(IdeTest, ColumnSettingsThatCannotBeReadFallBackTogether)
