@@ -22,6 +22,7 @@ class BankState final : public TStatePart {
     ports_.RestoreState(in);
     memory_.RestoreState(in);
   }
+  void Replaying(bool on) override { ports_.setReplaying(on); }
   void FutureDropped() override {
     if (TerminalDevice* terminal = ports_.terminal()) terminal->ForgetShown();
   }

@@ -148,6 +148,14 @@ void PortBank::keepInputLines(bool keep) {
     if (port) port->keepLines(keep);
 }
 
+void PortBank::setReplaying(bool on) {
+  for (int a = 0; a < kMapSize; ++a) {
+    if (inputs_[a]) inputs_[a]->setReplaying(on);
+    if (outputs_[a]) outputs_[a]->setReplaying(on);
+    if (inOuts_[a]) inOuts_[a]->setReplaying(on);
+  }
+}
+
 void PortBank::SaveState(TStateWriter& out) {
   for (int a = 0; a < kMapSize; ++a) {
     if (inputs_[a]) inputs_[a]->SaveState(out);

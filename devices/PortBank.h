@@ -171,6 +171,8 @@ class PortBank {
   /// Input ports keep their files' values once used up, so that the run's
   /// history can go back; also for the ports built later.
   void keepInputLines(bool keep);
+  /// The ports show no error while the history replays steps.
+  void setReplaying(bool on);
 
   const std::vector<PortPlacement>& placements() const { return placements_; }
   /// 0: one column of panels; 1: two columns.

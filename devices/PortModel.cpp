@@ -199,7 +199,7 @@ void InputPort::takeLine() {
       nextWide_ = line + 1;
     setFeedEnd();
   }
-  if (!bad) return;
+  if (!bad || replaying_) return;
   if (reports_.badInputLine)
     reports_.badInputLine(inputFile_, line + 1, *bad);
   else if (reports_.showError)
@@ -421,7 +421,7 @@ void OutputPort::formatBatch(const uint8_t* values, uint32_t count) {
 
 void OutputPort::logValueSlowly(int value) {
   if (!tableReady()) {
-    if (reports_.showError) reports_.showError(badFormatMessage(format_, address_));
+    if (reports_.showError && !replaying_) reports_.showError(badFormatMessage(format_, address_));
     return;
   }
   if (static_cast<unsigned>(value) < 256) {

@@ -106,6 +106,9 @@ class InputPort {
   /// The value and the position in the file, for the run's history.
   void SaveState(TStateWriter& out) const;
   void RestoreState(TStateReader& in);
+  /// While the run's history replays steps the user has seen: a line
+  /// that is no value was shown then and is not shown again.
+  void setReplaying(bool on) { replaying_ = on; }
 
  private:
   struct BadLine {
@@ -141,6 +144,7 @@ class InputPort {
   size_t nextWide_ = 0;  // the next line of wide_
   TDataBus::TByteLog feed_;  // the next line of bytes_, up to the next bad line
   bool keepLines_ = false;
+  bool replaying_ = false;
 };
 
 /// One output port (DSOUT, output side of DSIN+DSOUT) or in/out port (DSIO, DS).
@@ -219,6 +223,9 @@ class OutputPort {
   /// keeps what it has passed on.
   void SaveState(TStateWriter& out);
   void RestoreState(TStateReader& in);
+  /// While the run's history replays steps: a format that cannot be
+  /// applied was shown then and is not shown again.
+  void setReplaying(bool on) { replaying_ = on; }
 
   /// Byte values formatted at once: a full batch is formatted in the
   /// background while the next one fills. Large, because each hand-over
@@ -261,6 +268,7 @@ class OutputPort {
   bool hasLog_ = false;
   bool fastLog_ = false;  // a log, and the table of lines is ready
   bool failureShown_ = false;  // the log's failed write has been reported
+  bool replaying_ = false;
   AtomicFileStream log_;
   size_t formattedLines_ = 0;  // lines in log_ since the last flush
   std::unique_ptr<uint8_t[]> values_;

@@ -259,6 +259,7 @@ void TRunHistory::CheckChanges() {
 void TRunHistory::runTo(int64_t position, const std::function<void(int64_t)>* onStop) {
   // The counts of a run are those up to the newest step: a replay adds none.
   const std::shared_ptr<TCoverage> coverage = std::exchange(simulator_.Coverage, nullptr);
+  for (TStatePart* part : parts_) part->Replaying(true);
   while (Position() < position) {
     const int64_t from = Position();
     const int64_t pinned = nextPinned(from);
@@ -273,6 +274,7 @@ void TRunHistory::runTo(int64_t position, const std::function<void(int64_t)>* on
     if (simulator_.State == dsHalted) break;
     if (onStop && now > from && simulator_.BreakpointAt(simulator_.PC)) (*onStop)(now);
   }
+  for (TStatePart* part : parts_) part->Replaying(false);
   simulator_.Coverage = coverage;
 }
 

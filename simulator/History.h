@@ -85,6 +85,8 @@ class TStatePart {
   virtual void RestoreState(TStateReader& in) = 0;
   /// The steps after the present were dropped (the user changed something).
   virtual void FutureDropped() {}
+  /// Steps the user has seen are run again, quietly: around each replay.
+  virtual void Replaying(bool /*on*/) {}
 };
 
 class TRunHistory final : public TRunRecorder {

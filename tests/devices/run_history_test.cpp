@@ -119,8 +119,10 @@ struct Rig {
       in.Kind = mkInput;
       // Files of different lengths: some run out during the run.
       std::string lines;
-      for (int n = 0; n < 20 + 30 * i; ++n) lines += std::to_string((n * 37 + i * 11) % 256) + "\n";
-      if (i == 5) lines += "oops\n7\n";  // a line that is no value stays where it is
+      for (int n = 0; n < 20 + 30 * i; ++n) {
+        lines += std::to_string((n * 37 + i * 11) % 256) + "\n";
+        if (n == 1) lines += "oops\n";  // a line that is no value, shown when read
+      }
       in.InFile = dir.write("in" + std::to_string(i) + ".txt", lines);
       TMemMapItem& out = sim->Map[kOutputs + i];
       out.Kind = mkOutput;
@@ -184,7 +186,8 @@ struct Rig {
   }
 
   std::unique_ptr<TPicoBlazeDebugger> sim;
-  PortBank ports;
+  std::vector<std::string> errors;  // what the ports showed the user
+  PortBank ports{{[this](const std::string& message) { errors.push_back(message); }, {}}};
   MemoryBank memory;
   std::unique_ptr<BankState> part;
   std::unique_ptr<TRunHistory> history;
@@ -236,6 +239,7 @@ TEST_P(RunHistoryTest, BackAndForthMatchesAPlainRunAtEveryStep) {
     }
     ASSERT_EQ(rig.fingerprint(), expected.back());
     ASSERT_GT(rig.history->Checkpoints(), 10u);
+    EXPECT_EQ(rig.errors, plain.errors);
 
     // Back N and forward N from the end, for short and long N.
     for (int64_t n : {int64_t{1}, int64_t{7}, int64_t{150}, end}) {
@@ -248,13 +252,16 @@ TEST_P(RunHistoryTest, BackAndForthMatchesAPlainRunAtEveryStep) {
         ASSERT_EQ(rig.fingerprint(), expected[static_cast<size_t>(end - j)]) << "forward again to " << end - j;
       }
     }
-    // Jumps anywhere in the history, back and forth.
+    // Jumps anywhere in the history, back and forth; the replays show
+    // nothing again.
+    const size_t shown = rig.errors.size();
     std::mt19937 rng(seed);
     for (int i = 0; i < 30; ++i) {
       const int64_t at = static_cast<int64_t>(rng() % static_cast<unsigned>(end + 1));
       ASSERT_EQ(rig.history->GoTo(at), at);
       ASSERT_EQ(rig.fingerprint(), expected[static_cast<size_t>(at)]) << "go to " << at;
     }
+    EXPECT_EQ(rig.errors.size(), shown);
     // The logs as they were at the step reached.
     const int64_t middle = end / 2;
     rig.history->GoTo(middle);
@@ -446,6 +453,39 @@ TEST_F(HistoryOfALoop, TheTerminalHearsEachByteOnceAndTakesTypedBytesAsChanges) 
   terminal.Queue("Z");
   for (int i = 0; i < 600; ++i) sim->StepOne();
   EXPECT_EQ(sent, "IBMBM[");
+  detachBanks(*sim);
+}
+
+TEST_F(HistoryOfALoop, AReplayShowsNoErrorAgain) {
+  // 0: IN s0, $00   1: JUMP 0, from a file with a line that is no value.
+  std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
+  const Words w{TPicoBlazeVariant::pbt3};
+  test::loadWords(*sim, {w.portK(slIn, 0, 0), w.jump(0, 0)});
+  sim->Map[0].Kind = mkInput;
+  sim->Map[0].InFile = dir.write("bad.txt", "1\n2\nthree\n4\n");
+  std::vector<std::string> errors;
+  PortBank ports{{[&errors](const std::string& m) { errors.push_back(m); }, {}}};
+  MemoryBank memory;
+  ports.BuildPanels(sim->Map);
+  ports.ResetPorts();
+  attachBanks(*sim, ports, memory);
+  sim->Start();
+  BankState part(ports, memory);
+  TRunHistory history(*sim);
+  history.AddPart(&part);
+  history.SetInterval(4);
+  for (int i = 0; i < 20; ++i) sim->StepOne();
+  ASSERT_EQ(errors, std::vector<std::string>{"three is not an integer"});
+  for (int i = 0; i < 10; ++i) history.StepBack();
+  history.GoTo(0);
+  history.RunBack();
+  history.GoTo(20);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(sim->GetRegister(0), 4);
+  // Stepped through again by the user, the line shows again.
+  history.GoTo(0);
+  for (int i = 0; i < 20; ++i) sim->StepOne();
+  EXPECT_EQ(errors.size(), 2u);
   detachBanks(*sim);
 }
 
