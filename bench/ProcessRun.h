@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,19 @@ struct ProcessRun {
   uint64_t outBytes = 0;  // standard output's length
 };
 
-/// `args[0]` is the program; runs in `folder`. Standard error is left as it is.
-inline ProcessRun runProcess(const std::vector<std::string>& args, const std::string& folder) {
+/// The highest-numbered processor this process may run on, or -1.
+inline int lastAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  return -1;
+}
+
+/// `args[0]` is the program; runs in `folder`, on processor `cpu` alone when
+/// it is not -1. Standard error is left as it is.
+inline ProcessRun runProcess(const std::vector<std::string>& args, const std::string& folder, int cpu = -1) {
   ProcessRun run;
   int out[2];
   if (::pipe(out) != 0) return run;
@@ -34,6 +46,12 @@ inline ProcessRun runProcess(const std::vector<std::string>& args, const std::st
     ::dup2(out[1], 1);
     ::close(out[1]);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(127);
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -112,17 +112,23 @@ class Folder {
 };
 
 ProcessRun runLoop(const Folder& folder, const Loop& loop, const std::vector<std::string>& extra = {},
-                   uint64_t steps = kSteps) {
+                   uint64_t steps = kSteps, int cpu = -1) {
   folder.write("loop.psm", loop.source);
   std::vector<std::string> args = {TARVIK_SIM_EXE, "--quiet", "--variant", loop.variant, "--max-steps",
                                    std::to_string(steps)};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back("loop.psm");
-  return runProcess(args, folder.path());
+  return runProcess(args, folder.path(), cpu);
 }
 
+// range(0) is the loop, range(1) 1 to pin every run to one processor.
 void BM_TarvikSimLoop(benchmark::State& state) {
   const Loop& loop = kLoops[state.range(0)];
+  const int cpu = state.range(1) ? tarvik::bench::lastAllowedCpu() : -1;
+  if (state.range(1) && cpu < 0) {
+    state.SkipWithError("no processor to pin to");
+    return;
+  }
   Folder folder;
   if (loop.inputFile) {
     std::string text;
@@ -132,9 +138,9 @@ void BM_TarvikSimLoop(benchmark::State& state) {
   }
   double loopSeconds = 0, aluSeconds = 0;
   for (auto _ : state) {
-    const ProcessRun before = runLoop(folder, kAlu);
-    const ProcessRun run = runLoop(folder, loop);
-    const ProcessRun after = runLoop(folder, kAlu);
+    const ProcessRun before = runLoop(folder, kAlu, {}, kSteps, cpu);
+    const ProcessRun run = runLoop(folder, loop, {}, kSteps, cpu);
+    const ProcessRun after = runLoop(folder, kAlu, {}, kSteps, cpu);
     if (before.status != 0 || run.status != 0 || after.status != 0) {
       state.SkipWithError("tarvik-sim failed");
       return;
@@ -147,7 +153,7 @@ void BM_TarvikSimLoop(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(kSteps) * state.iterations());
   state.counters["alu_M_per_s"] = static_cast<double>(kSteps) / (aluSeconds / n) / 1e6;
   state.counters["vs_alu"] = aluSeconds / loopSeconds;
-  state.SetLabel(loop.name);
+  state.SetLabel(std::string(loop.name) + (cpu >= 0 ? ", one core" : ""));
 }
 
 // The ALU loop counting runs: arg 0 with --coverage FILE (the lcov file
@@ -203,7 +209,11 @@ void BM_TarvikSimJsonPeakMemory(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(steps) * state.iterations());
 }
 
-BENCHMARK(BM_TarvikSimLoop)->DenseRange(0, static_cast<int>(std::size(kLoops)) - 1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TarvikSimLoop)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kLoops)) - 1, 1), {0, 1}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarvikSimCounting)->DenseRange(0, 1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarvikSimJsonPeakMemory)->Arg(100'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
