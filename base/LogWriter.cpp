@@ -1,6 +1,7 @@
 // Background writes of a stream's full buffers.
 #include "base/LogWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -24,6 +25,15 @@ int writeAll(int fd, const char* bytes, size_t size, size_t& done) {
 
 LogWriter::LogWriter()
     : worker_([this] {
+        if (dropFd_ >= 0) {
+          const size_t piece = std::min(kDropPiece, dropEnd_ - dropAt_);
+          ::posix_fadvise(dropFd_, static_cast<off_t>(dropAt_), static_cast<off_t>(piece), POSIX_FADV_DONTNEED);
+          dropAt_ += piece;
+          if (dropAt_ >= dropEnd_) {
+            ::close(dropFd_);
+            dropFd_ = -1;
+          }
+        }
         error_ = writeAll(fd_, job_.data.get(), jobSize_, written_);
 #ifdef SYNC_FILE_RANGE_WRITE
         // Only started: whatever the disk does, the writer goes on.
@@ -31,6 +41,11 @@ LogWriter::LogWriter()
           ::sync_file_range(fd_, static_cast<off_t>(at_), static_cast<off_t>(jobSize_), SYNC_FILE_RANGE_WRITE);
 #endif
       }) {}
+
+LogWriter::~LogWriter() {
+  worker_.wait();
+  if (dropFd_ >= 0) ::close(dropFd_);
+}
 
 LogWriter::Buffer LogWriter::write(int fd, Buffer buffer, size_t size, int64_t at) {
   Buffer previous = std::exchange(job_, std::move(buffer));

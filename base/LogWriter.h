@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "base/BatchWorker.h"
 
 namespace tarvik {
@@ -18,6 +20,7 @@ class LogWriter {
  public:
   /// Starts the thread; throws std::system_error when it cannot.
   LogWriter();
+  ~LogWriter();
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
@@ -33,6 +36,19 @@ class LogWriter {
   /// for.
   Buffer write(int fd, Buffer buffer, size_t size, int64_t at = -1);
 
+  /// Along with the next writes, the worker drops what the page cache holds
+  /// of `fd` (a file of `size` bytes that the one being written will
+  /// replace), kDropPiece bytes a write, and then closes it: its pages are
+  /// then not freed by the rename that replaces it at the end of the run.
+  /// Only after wait(); the writer owns `fd` from here.
+  void dropCacheOf(int fd, size_t size) {
+    if (dropFd_ >= 0) ::close(dropFd_);
+    dropFd_ = fd;
+    dropAt_ = 0;
+    dropEnd_ = size;
+  }
+  static constexpr size_t kDropPiece = size_t{8} << 20;
+
   struct Outcome {
     int error = 0;               // errno of the failed write, 0 when all went
     std::string_view unwritten;  // what a failed write left, valid until write()
@@ -47,6 +63,9 @@ class LogWriter {
   size_t jobSize_ = 0;
   int fd_ = -1;
   int64_t at_ = -1;
+  int dropFd_ = -1;
+  size_t dropAt_ = 0;
+  size_t dropEnd_ = 0;
   int error_ = 0;
   size_t written_ = 0;  // bytes of job_ that went before a failure
   BatchWorker worker_;  // last: starts once the rest is there

@@ -163,6 +163,31 @@ std::string AtomicFileStream::writeBuffer() {
   return error == 0 ? std::string() : "Cannot write file \"" + path_ + "\". " + std::strerror(error);
 }
 
+void AtomicFileStream::dropTargetCache() {
+  cacheDropped_ = true;
+  if (direct_ || target_.empty()) return;
+  const int old = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0) return;
+  struct stat st;
+  if (::fstat(old, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) >= kDropCacheFrom) {
+    writer_->dropCacheOf(old, static_cast<size_t>(st.st_size));
+    return;
+  }
+  ::close(old);
+}
+
+void AtomicFileStream::allocateAhead(size_t end) {
+  if (direct_ || allocateFailed_ || end <= allocated_) return;
+  const size_t to = end + kAllocateAhead;
+  // fallocate, not posix_fallocate: where blocks cannot be reserved, the
+  // writes go on as they would without, rather than writing zeros first.
+  if (::fallocate(fd_, 0, static_cast<off_t>(allocated_), static_cast<off_t>(to - allocated_)) != 0) {
+    allocateFailed_ = true;
+    return;
+  }
+  allocated_ = to;
+}
+
 bool AtomicFileStream::startWriter() {
   if (!writer_ && !writeInPlace_) {
     try {
@@ -202,6 +227,8 @@ void AtomicFileStream::spill() {
     // The temporary file is written from its start: its bytes so far are
     // written_. What goes straight to a target is not put on disk early.
     const int64_t at = direct_ ? -1 : static_cast<int64_t>(written_);
+    allocateAhead(written_ + size_);
+    if (!cacheDropped_) dropTargetCache();
     LogWriter::Buffer next = writer_->write(fd_, {std::move(data_), capacity_}, size_, at);
     data_ = std::move(next.data);
     capacity_ = next.capacity;
@@ -252,6 +279,7 @@ std::string AtomicFileStream::reopenIfRemoved() {
     return error;
   }
   ::close(old);
+  allocated_ = 0;  // the copy is as long as what was written
   return {};
 }
 
@@ -282,6 +310,14 @@ std::string AtomicFileStream::commit() {
     fail(std::move(error));
     return takeFailure();
   }
+  // The blocks reserved ahead and not written are given back.
+  if (!direct_ && allocated_ > written_) {
+    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+      fail("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+      return takeFailure();
+    }
+    allocated_ = written_;
+  }
   if (direct_) {
     // Written as it came: the target stays open for what follows.
     written_ = 0;
@@ -306,6 +342,9 @@ std::string AtomicFileStream::commit() {
   fd_ = -1;
   temp_.clear();
   written_ = 0;
+  allocated_ = 0;
+  allocateFailed_ = false;
+  cacheDropped_ = false;
   size_ = 0;
   spillAt_ = kBufferSize;
   removeStaleTemporaries(target_);
@@ -323,6 +362,9 @@ void AtomicFileStream::discard() {
   fd_ = -1;
   temp_.clear();
   written_ = 0;
+  allocated_ = 0;
+  allocateFailed_ = false;
+  cacheDropped_ = false;
   size_ = 0;
   spillAt_ = kBufferSize;
   direct_ = false;

@@ -115,6 +115,10 @@ class AtomicFileStream {
   /// writes save.
   static constexpr size_t kBufferSize = size_t{1} << 16;
   static constexpr size_t kWriterBuffer = size_t{1} << 20;
+  /// A file this large that the stream replaces has its page cache dropped
+  /// while the stream's buffers are written, rather than by the rename of
+  /// the commit, which would free it all at once.
+  static constexpr size_t kDropCacheFrom = size_t{16} << 20;
 
  private:
   // Writes the buffer to the temporary file, opening it first if need be,
@@ -137,6 +141,16 @@ class AtomicFileStream {
   std::string reopenIfRemoved();
   // Room for `n` more bytes.
   void grow(size_t n);
+  // Blocks for the temporary file up to `end` and kAllocateAhead beyond,
+  // reserved in one piece: a long log then takes its blocks a few times
+  // instead of one by one as each write comes. The commit cuts the file to
+  // what was written.
+  void allocateAhead(size_t end);
+  static constexpr size_t kAllocateAhead = size_t{32} << 20;
+  // Once the writer runs: the page cache of the file this one replaces is
+  // dropped by the writer while the stream fills (see
+  // LogWriter::dropCacheOf), for a file of kDropCacheFrom bytes or more.
+  void dropTargetCache();
 
   std::string path_;
   // The write buffer: size_ bytes used of capacity_.
@@ -145,6 +159,9 @@ class AtomicFileStream {
   size_t capacity_ = 0;
   size_t spillAt_ = kBufferSize;
   size_t written_ = 0;  // bytes in the temporary file or being written to it
+  size_t allocated_ = 0;  // the temporary file's length from allocateAhead
+  bool allocateFailed_ = false;  // the file system reserves no blocks ahead
+  bool cacheDropped_ = false;    // dropTargetCache ran for this file
   int fd_ = -1;
   std::unique_ptr<LogWriter> writer_;  // holds the buffer filled before this one
   bool writeInPlace_ = false;  // no thread could be started

@@ -169,6 +169,33 @@ TEST_F(TextFileOnDisk, StreamReplacesTheFileOnlyAtCommit) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
+TEST_F(TextFileOnDisk, LongStreamOverALargeFileLeavesItUntilTheCommitAndEndsAtItsLength) {
+  // A log long enough for the writer, over a large file of the run before:
+  // the writer drops the old file's cache and reserves blocks ahead, and
+  // neither shows in what either file holds, nor in the blocks the new one
+  // keeps.
+  const std::string old(AtomicFileStream::kDropCacheFrom + 4096, 'o');
+  const std::string path = dir.write("log.txt", old);
+  AtomicFileStream file(path);
+  const std::string expected = streamed(file, 300000);
+  ASSERT_GT(expected.size(), 2 * AtomicFileStream::kWriterBuffer);
+  EXPECT_EQ(slurp(path), old);
+  ASSERT_EQ(file.commit(), "");
+  EXPECT_EQ(slurp(path), expected);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), expected.size());
+  EXPECT_LT(static_cast<size_t>(st.st_blocks) * 512, expected.size() + AtomicFileStream::kWriterBuffer);
+  EXPECT_EQ(dir.entryCount(), 1u);
+
+  // The same stream again, short: nothing of the long one is left.
+  file.append("next\r\n");
+  ASSERT_EQ(file.commit(), "");
+  EXPECT_EQ(slurp(path), "next\r\n");
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, 65536);
+}
+
 TEST_F(TextFileOnDisk, FolderInTheWayIsReportedOnceAndNothingGrows) {
   // A folder where the file should go: the first spill fails, the stream
   // drops what it held and what comes after, and the commit names the reason
