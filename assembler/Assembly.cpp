@@ -174,15 +174,22 @@ void collectIncludeMacros(const TSynPicoBlaze& assembler, MacroTable& macros) {
 // from. A REPT count sees the names defined so far.
 bool scanExpandedInclude(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const LogFn& log,
                          const AssembleOptions& options, const std::string& name, const std::string& path,
-                         const std::vector<std::string>& lines, const MacroExpansion& x) {
+                         const std::vector<std::string>& lines, const MacroExpansion& x,
+                         const std::set<std::string>& named, bool& nestedNoted) {
   bool ok = true;
   const std::string sourceFolder = assembler.SourceFolder();
   const std::vector<std::string> includeFolders = assembler.IncludeFolders();
   assembler.SetSearchFolders(std::filesystem::path(path).parent_path().string(), includeFolders);
   std::string text;
   for (size_t i = 0; i < x.lines.size(); ++i) {
+    const size_t sizeBefore = assembler.Includes().size();
     assembler.ScanSymbols(x.lines[i], static_cast<int>(i), text, debugger);
     const MacroOrigin& o = x.origin[i];
+    if (!nestedNoted && assembler.Includes().size() > sizeBefore && !named.count(assembler.IncludePaths().back())) {
+      logLine(log, "Include file:'" + name + "', line " + std::to_string(o.source + 1) +
+                       ": INCL inside an include file is not read: '" + assembler.Includes().back() + "'");
+      nestedNoted = true;
+    }
     if (!isError(text) && x.lines[i].find('\0') != std::string::npos) text = errorListing(kNulByteError);
     if (isError(text)) {
       reportLineError(options, log, assembler.LastErrorMessage(), assembler.LastErrorFile(), 1, name, o.source,
@@ -228,7 +235,7 @@ bool scanIncludes(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const 
       // The counts are read before the file's own lines: they may use the
       // names of the source and of the files read before.
       if (expandMacros(lines, x, context)) {
-        if (!scanExpandedInclude(assembler, debugger, log, options, name, path, lines, x)) ok = false;
+        if (!scanExpandedInclude(assembler, debugger, log, options, name, path, lines, x, named, nestedNoted)) ok = false;
         continue;
       }
     }

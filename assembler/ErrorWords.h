@@ -123,7 +123,7 @@ inline constexpr std::array<ErrorWordInfo, ewCount> ErrorWords = {{
     {ewSize, "Size", "BROM, ROMSIZE, PADSIZE, REPT",
      "the size is a register or a condition; a Picoblaze 6 memory other than 1024, 2048 or 4096 words, or a "
      "scratch pad other than 64, 128 or 256 bytes; a REPT count above 65536, or a source that expands to more "
-     "than 262144 lines",
+     "than 65536 lines",
      "The size is out of bounds: a block RAM size must be a value, a REPT repeats at most 65536 times."},
     {ewNotAllowed, "Not allowed", "EXEC, MEM, HEX, SVF, VHDL, DSTERM", "the directive occurs a second time",
      "This output file or command is named a second time."},

@@ -243,6 +243,7 @@ class Expander {
   // The REPT at line `header` of `lines`, its body up to `endr`.
   void repeat(const std::vector<std::string>& lines, size_t header, size_t endr, std::vector<Layer>& layers,
               const Where& where, const MacroOrigin& here, int depth, MacroFrame* frame, const std::string& countText) {
+    if (full_) return;
     if (depth >= kMacroDepthLimit) return fail(ewNesting, here);
     std::string counter;
     {
@@ -274,10 +275,11 @@ class Expander {
     }
     if (count < 0) return fail(ewNegative, here);
     const size_t bodyLines = endr - header - 1;
-    if (count > kRepeatLimit ||
-        static_cast<uint64_t>(count) * bodyLines > kMaxExpandedLines - std::min(kMaxExpandedLines, out_.lines.size()))
+    if (count > kRepeatLimit) return fail(ewSize, here);
+    if (static_cast<uint64_t>(count) * bodyLines > kMaxExpandedLines - std::min(kMaxExpandedLines, out_.lines.size())) {
+      full_ = true;
       return fail(ewSize, here);
-    if (full_) return;
+    }
     Where inner = where;
     if (where.ofSource) {
       inner.ofSource = false;
@@ -302,6 +304,13 @@ class Expander {
       layers.push_back({counter.empty() ? &noNames_ : &names, &values, ++expansions_});
       block(lines, header + 1, endr, layers, inner, depth + 1, frame);
       layers.pop_back();
+    }
+    // Too many lines: the REPT (and each one around it) expands to nothing,
+    // so that the passes do not read the lines made up to the limit.
+    if (full_) {
+      out_.lines.resize(first);
+      out_.origin.resize(first);
+      if (frame) std::erase_if(frame->exits, [first](size_t e) { return e >= first; });
     }
     if (out_.lines.size() == first) push("", here);
   }
@@ -332,7 +341,8 @@ class Expander {
     std::vector<Layer> layers{{&macro->params, &args, ++expansions_}};
     block(macro->body, 0, macro->body.size(), layers, where, depth + 1, &frame);
     if (out_.lines.size() == first) push("", here);
-    for (size_t e : frame.exits) out_.origin[e].end = out_.lines.size();
+    for (size_t e : frame.exits)
+      if (e < out_.origin.size()) out_.origin[e].end = out_.lines.size();
   }
 
   void push(std::string text, const MacroOrigin& here) {

@@ -66,7 +66,7 @@ inline constexpr char kLocalMarker = '.';
 /// source may expand to: beyond, the line fails ("Size") instead of filling
 /// the memory.
 inline constexpr int32_t kRepeatLimit = 65536;
-inline constexpr size_t kMaxExpandedLines = size_t{1} << 18;
+inline constexpr size_t kMaxExpandedLines = size_t{1} << 16;
 
 /// A definition in a source: `name MACRO p1, p2` on line `header`, its
 /// ENDM on line `end` (0-based), the lines between them its body.

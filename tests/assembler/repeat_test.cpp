@@ -162,10 +162,10 @@ TEST(Repeat, HugeCountsFailTheLineInsteadOfFillingTheMemory) {
   const Case cases[] = {
       {"above the count limit", {"REPT 2147483647", "LOAD s0, 1", "ENDR"}, 1, ""},
       {"a body too long for the count", wide, 1, ""},
-      {"nested counts that multiply", {"REPT 60000", "REPT 60000", "LOAD s0, 1", "ENDR", "ENDR"}, 1,
+      {"nested counts that multiply", {"REPT 300", "REPT 300", "LOAD s0, 1", "ENDR", "ENDR"}, 1,
        " (in REPT, line 1)"},
       {"a macro repeated in itself without end",
-       {"twice MACRO", "REPT 2", "twice", "ENDR", "ENDM", "REPT 65536", "twice", "ENDR"}, 6,
+       {"twice MACRO", "REPT 2", "twice", "ENDR", "ENDM", "REPT 1000", "twice", "ENDR"}, 6,
        " (in macro twice, line 1)"},
   };
   for (const Case& c : cases) {
@@ -177,6 +177,8 @@ TEST(Repeat, HugeCountsFailTheLineInsteadOfFillingTheMemory) {
     ASSERT_NE(size, r.errors.end());
     EXPECT_EQ(size->line, c.line);
     EXPECT_EQ(size->inMacro, c.inMacro);
+    // The REPT expands to nothing: the passes see none of the lines made.
+    EXPECT_TRUE(r.words.empty()) << r.words.size() << " words";
   }
 }
 
