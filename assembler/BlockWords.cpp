@@ -51,6 +51,7 @@ bool blockWordOfLine(std::string_view text, size_t& column, size_t& length) {
     if (!ends && text[rest] == ':') return false;                           // a label
     if (!second.empty() && stmt::directiveOf(second) >= 0) return false;    // a name the directive defines
     if ((b->form == BlockWordForm::Alone) != ends) return false;
+    if (b->form == BlockWordForm::AfterBlank && rest == firstEnd) return false;
     column = first;
     length = firstEnd - first;
     return true;

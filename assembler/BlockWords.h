@@ -13,7 +13,8 @@ namespace tarvik {
 
 enum class BlockWordForm : unsigned char {
   Alone,        // the only word of its line: ENDM, ELSE, ENDIF
-  WithOperand,  // first word, an operand after it: IF expr
+  WithOperand,  // first word, an operand after it: IF expr, IF(x)
+  AfterBlank,   // first word, a blank and an operand after it: REPT 4
   AfterName,    // second word, after the name it defines: name MACRO p1
 };
 
@@ -32,7 +33,7 @@ inline constexpr std::array<BlockWord, 11> BlockWords = {{
     {"ENDIF", BlockWordForm::Alone},
     {"IFDEF", BlockWordForm::WithOperand},
     {"IFNDEF", BlockWordForm::WithOperand},
-    {"REPT", BlockWordForm::WithOperand},
+    {"REPT", BlockWordForm::AfterBlank},
     {"ENDR", BlockWordForm::Alone},
 }};
 

@@ -22,7 +22,7 @@ TEST(BlockWords, FoundWhereTheAssemblerReadsThemAndAtTheirPlace) {
       {"IF x", 0, 2},        {"  elseif x = 1", 2, 6}, {"ELSE", 0, 4},          {"\tENDIF ; end", 1, 5},
       {"IFDEF dbg", 0, 5},   {"IFNDEF dbg", 0, 6},     {"IF(x)", 0, 2},         {"put MACRO a, b", 4, 5},
       {"put macro", 4, 5},   {"  ENDM", 2, 4},         {"EXITM ;", 0, 5},       {"  REPT 4, i", 2, 4},
-      {"endr", 0, 4},        {"rept: JUMP rept", -1, 0},
+      {"endr", 0, 4},        {"rept: JUMP rept", -1, 0}, {"REPT(3)", -1, 0},
       // Names, and lines the assembler does not read as blocks.
       {"if: LOAD s0, 1", -1, 0}, {"IF EQU 3", -1, 0},   {"ELSE 5", -1, 0},     {"IF", -1, 0},
       {"ENDIF x", -1, 0},        {"ENDM 1", -1, 0},     {"IFX 1", -1, 0},      {"MACRO", -1, 0},
