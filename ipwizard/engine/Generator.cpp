@@ -38,6 +38,8 @@ struct Section {
 constexpr const char* kSpartan = "Spartan.txt";
 constexpr const char* kUcf = "Spartan.ucf.txt";
 constexpr const char* kPico = "Pico.txt";
+// The summary keeps its name in the project.
+constexpr const char* kSummary = "Spartan.ipf";
 // The JTAG loader ROM.
 constexpr const char* kJtagRom = "ROM_jtag.vhd";
 
@@ -76,9 +78,10 @@ struct TemplateFields {
 const std::vector<TemplateFields>& templateFields() {
   static const std::vector<TemplateFields> table = {
       {kSpartan,
-       {{"uart_data", 2}, {"uart_status", 2}, {"uart_bit_clks", 2}, {"uart_tick_clks", 2}, {"lcd_data", 2},
-        {"lcd_control", 2}, {"interrupt_port", 2}, {"rom_port", 2}}},
-      {kUcf, {}},
+       {{"clock_mhz", 1}, {"uart_data", 2}, {"uart_status", 2}, {"uart_bit_clks", 2}, {"uart_tick_clks", 2},
+        {"lcd_data", 2}, {"lcd_control", 2}, {"interrupt_port", 2}, {"rom_port", 2}}},
+      {kUcf, {{"clock_ns", 1}}},
+      {kSummary, {{"clock_mhz", 1}}},
       {kPico,
        {{"program_rom", 1}, {"uart_data", 1}, {"uart_status", 1}, {"lcd_data", 1}, {"lcd_control", 1},
         {"interrupt_port", 1}, {"rom_port", 1}, {"lcd_short", 1}, {"lcd_long_low", 1}, {"lcd_long_high", 1},
@@ -100,6 +103,7 @@ std::string finalName(const std::string& working) {
   if (working == kSpartan) return "Spartan.vhd";
   if (working == kUcf) return "Spartan.ucf";
   if (working == kPico) return "Pico.psm";
+  if (working == kSummary) return kSummary;
   return working.substr(0, working.size() - 4) + ".vhd";
 }
 
@@ -113,7 +117,22 @@ std::string upper(std::string text) {
   return text;
 }
 
-const std::vector<std::string> kAlwaysCopied = {"Spartan.ipf", "embedded_kcpsm3.vhd", "kcpsm3.vhd", "ROM_blank.vhd"};
+// Fields whose text is as long as its value, written {{name:default}} in
+// the shipped templates (and so shown in messages).
+bool isTextField(const std::string& name) { return name == "clock_mhz" || name == "clock_ns"; }
+
+// `value` divided by ten to the `places`, without trailing zeros:
+// (12500000, 6) -> "12.5", (40000, 3) -> "40".
+std::string decimal(long long value, int places) {
+  long long unit = 1;
+  for (int i = 0; i < places; ++i) unit *= 10;
+  std::string text = std::to_string(value / unit);
+  std::string fraction = std::to_string(unit + value % unit).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? text : text + "." + fraction;
+}
+
+const std::vector<std::string> kAlwaysCopied = {"embedded_kcpsm3.vhd", "kcpsm3.vhd", "ROM_blank.vhd"};
 
 }  // namespace
 
@@ -197,6 +216,8 @@ namespace {
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
+std::string shownField(const std::string& name) { return "{{" + name + (isTextField(name) ? ":...}}" : "=...}}"); }
+
 // What a generation fills in: the values of the fields of the ticked
 // peripherals (a field without a value keeps its default), each used for
 // every place of its field or, with more than one, one a place in order;
@@ -209,6 +230,7 @@ struct Filling {
 // The project file `text`, the template `path`, becomes. Its markers:
 //   {{name=default}}     a field: the value of `name`, padded with blanks to
 //                        the width of `default`, or `default` as it stands
+//   {{name:default}}     a text: the same, but as long as the value is
 //   {{with c fill 'x'}}  from here to the next {{end}}, every byte (line
 //                        ends too) becomes x when c holds;
 //   {{without c d fill 'x'}}  ... when none of c, d holds.
@@ -277,12 +299,14 @@ std::optional<std::string> fillTemplate(const std::string& text, const fs::path&
       open.push_back({out.size(), marker, with ? any : !any, body[fill + 7], lineOf(at)});
       continue;
     }
-    const size_t equals = body.find('=');
-    const std::string name = body.substr(0, equals), deflt = equals == std::string::npos ? "" : body.substr(equals + 1);
+    const size_t equals = body.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
+    const bool sized = equals != std::string::npos && body[equals] == '=',
+               loose = equals != std::string::npos && body[equals] == ':';
+    const std::string name = body.substr(0, equals), deflt = sized || loose ? body.substr(equals + 1) : "";
     bool known = false;
     for (const TemplateFields& t : templateFields())
       for (const auto& [field, count] : t.fields) known = known || name == field;
-    if (equals == std::string::npos || !known) {
+    if (!(sized || loose) || !known) {
       error = "Template marker unknown" + where + inQuotes(marker);
       return std::nullopt;
     }
@@ -294,6 +318,10 @@ std::optional<std::string> fillTemplate(const std::string& text, const fs::path&
     }
     const std::vector<std::string>& list = value->second;
     std::string v = list.size() == 1 ? list[0] : static_cast<size_t>(index) < list.size() ? list[index] : deflt;
+    if (loose) {
+      out += v;
+      continue;
+    }
     if (v.size() > deflt.size()) {
       error = "Template field too narrow" + where + inQuotes(marker) + " holds " + std::to_string(deflt.size()) +
               " characters, " + v + " needs " + std::to_string(v.size());
@@ -309,7 +337,7 @@ std::optional<std::string> fillTemplate(const std::string& text, const fs::path&
   }
   for (const auto& [field, count] : expected) {
     const int n = seen.count(field) ? seen.at(field) : 0;
-    const std::string shown = std::string("{{") + field + "=...}}";
+    const std::string shown = shownField(field);
     if (n == 0) error = "Template marker not found" + where + inQuotes(shown);
     else if (n < count) error = "Template marker not found" + where + inQuotes(shown) + " stands there " + std::to_string(n) + " of " + std::to_string(count) + " times";
     else if (n > count) error = "Template marker repeated" + where + inQuotes(shown) + " stands there " + std::to_string(n) + " times";
@@ -319,7 +347,7 @@ std::optional<std::string> fillTemplate(const std::string& text, const fs::path&
     bool wanted = false;
     for (const auto& [name, count] : expected) wanted = wanted || field == name;
     if (!wanted) {
-      error = "Template marker not expected" + where + inQuotes("{{" + field + "=...}}");
+      error = "Template marker not expected" + where + inQuotes(shownField(field));
       return std::nullopt;
     }
   }
@@ -336,6 +364,10 @@ Plan planSteps(const Request& request, const fs::path& systemDir, const std::vec
   for (const Condition& c : kConditions) filling.holds[c.name] = request.*c.ticked;
   const long clock = clockOf(request);
   auto set = [&](const char* name, std::string value) { filling.values[name] = {std::move(value)}; };
+  // The clock as the texts name it, and its period for the constraints
+  // (in whole picoseconds, rounded down: never looser than the clock).
+  set("clock_mhz", decimal(clock, 6));
+  set("clock_ns", decimal(1'000'000'000'000LL / clock, 3));
   if (request.uart) {
     const UartConstants k = uartConstants(std::stol(request.baud), clock);
     set("uart_data", request.uartData);
@@ -383,7 +415,7 @@ Plan planSteps(const Request& request, const fs::path& systemDir, const std::vec
       steps.push_back({Step::Create, finalName(name), name, std::move(*filled)});
   };
 
-  for (const char* name : {kSpartan, kUcf, kPico}) fill(name);
+  for (const char* name : {kSpartan, kUcf, kPico, kSummary}) fill(name);
   for (const Section& section : sections()) {
     if (request.*section.ticked) {
       for (const char* name : section.templates) fill(name);

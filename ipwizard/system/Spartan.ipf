@@ -10,4 +10,4 @@ sources, in the order to compile them:
   Int_cont.vhd                                       (with the interrupts)
   rom_top.vhd                                        (with the ROM block)
   Spartan.vhd
-clock:          25 MHz
+clock:          {{clock_mhz:25}} MHz

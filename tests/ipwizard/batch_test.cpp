@@ -172,7 +172,7 @@ TEST(Batch, TemplatesBesideTheProgramWhenTheCurrentFolderHasNone) {
   const fs::path beside = fs::path(IPWIZARD_EXE).parent_path() / "system";
   if (haveProcessorFile("kcpsm3.vhd") && haveProcessorFile("embedded_kcpsm3.vhd") && haveProcessorFile("ROM_blank.vhd")) {
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(slurp(home.path() / "projekt" / "Spartan.ipf") == slurp(beside / "Spartan.ipf"));
+    EXPECT_TRUE(slurp(home.path() / "projekt" / "kcpsm3.vhd") == slurp(beside / "kcpsm3.vhd"));
   } else {
     // The build has not got the processor files yet: the first one missing is named.
     EXPECT_EQ(run.status, 1);

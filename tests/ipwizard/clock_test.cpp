@@ -104,5 +104,36 @@ TEST(Clock, TheUartConstantsAndLcdDelaysFollowTheClock) {
   }
 }
 
+// The texts that name the clock: the summary, the top level's comment on
+// its clock input and the period the constraints ask the vendor's tools
+// for (whole picoseconds, rounded down, so never looser than the clock).
+TEST(Clock, TheSummaryTheTopLevelAndTheConstraintsNameTheClock) {
+  struct Row {
+    std::string clock, mhz, ns;
+  } rows[] = {
+      {"", "25", "40"},
+      {"50000000", "50", "20"},
+      {"12500000", "12.5", "80"},
+      {"33333333", "33.333333", "30"},
+      {"14745600", "14.7456", "67.816"},
+      {"3000000", "3", "333.333"},
+      {"1000000", "1", "1000"},
+      {"100000000", "100", "10"},
+      {"200000000", "200", "5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("clock " + row.clock);
+    ProjectDir dir("ipw_clock_texts");
+    const Outcome outcome = generate(dir.system(), dir.project(), atClock(row.clock == "1000000" ? 0 : 11, row.clock));
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    const std::string ipf = dir.projectFile("Spartan.ipf"), vhd = dir.projectFile("Spartan.vhd"),
+                      ucf = dir.projectFile("Spartan.ucf");
+    EXPECT_TRUE(ipf.ends_with("\r\nclock:          " + row.mhz + " MHz\r\n")) << ipf;
+    EXPECT_NE(vhd.find("\r\n    clk : in  std_logic;  -- " + row.mhz + " MHz\r\n"), std::string::npos);
+    EXPECT_TRUE(ucf.ends_with("\r\nNET \"clk\" PERIOD = " + row.ns + " ns;\r\n")) << ucf;
+    for (const std::string* text : {&ipf, &vhd, &ucf}) EXPECT_EQ(text->find("{{"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace ipwizard::testing

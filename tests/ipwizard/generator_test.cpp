@@ -47,10 +47,10 @@ std::string describe(int mask) {
 // The files of each peripheral, when ticked.
 const std::vector<std::vector<std::string>> kPeripheralFiles = {
     {"UART_block.vhd", "UART_Basic_Rx.vhd", "UART_Basic_Tx.vhd"}, {"LCD.vhd"}, {"Int_cont.vhd"}, {"rom_top.vhd", "MEM.COE"}};
-// Filled in from a template: the three of every project and the peripherals'.
-const std::vector<std::string> kFilled = {"Spartan.vhd",      "Spartan.ucf",       "Pico.psm",     "UART_block.vhd",
-                                          "UART_Basic_Rx.vhd", "UART_Basic_Tx.vhd", "LCD.vhd",      "Int_cont.vhd",
-                                          "rom_top.vhd"};
+// Filled in from a template: the four of every project and the peripherals'.
+const std::vector<std::string> kFilled = {"Spartan.vhd",      "Spartan.ucf",       "Pico.psm",     "Spartan.ipf",
+                                          "UART_block.vhd",    "UART_Basic_Rx.vhd", "UART_Basic_Tx.vhd", "LCD.vhd",
+                                          "Int_cont.vhd",      "rom_top.vhd"};
 const std::vector<std::string> kAlways = {"Pico.psm",    "Spartan.vhd",         "Spartan.ucf",   "Spartan.ipf",
                                           "kcpsm3.vhd", "embedded_kcpsm3.vhd", "ROM_blank.vhd", "README.txt",
                                           "simulate.sh", "system_tb.vhd", "Makefile"};
@@ -86,7 +86,7 @@ void expectProjectMatches(const ProjectDir& dir, const Request& r) {
       EXPECT_TRUE(got == dir.systemFile(name)) << "copied unchanged";
       continue;
     }
-    const bool own = name != "Spartan.vhd" && name != "Spartan.ucf" && name != "Pico.psm";
+    const bool own = name != "Spartan.vhd" && name != "Spartan.ucf" && name != "Pico.psm" && name != "Spartan.ipf";
     if (!own && !everything && !nothing) continue;  // the GHDL and simulation tests run these
     const std::string want = slurp(golden / (nothing ? "nothing" : "everything") / name);
     if (got == want) continue;

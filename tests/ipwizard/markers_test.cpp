@@ -48,11 +48,13 @@ const Edited kEdited[] = {
     {"LCD.txt", "-- our board, revision 2\r\n", "LCD.vhd"},
     {"Int_cont.txt", "-- our board, revision 2\r\n", "Int_cont.vhd"},
     {"rom_top.txt", "-- our board, revision 2\r\n", "rom_top.vhd"},
+    {"Spartan.ipf", "Our board, revision 2\r\n", "Spartan.ipf"},
 };
 
 TEST(Markers, ALineAtTheTopOfEveryTemplateGivesTheSameProject) {
   for (int mask : {0, 5, 10, 15}) {
-    const Request r = everything(mask, mask == 10);
+    Request r = everything(mask, mask == 10);
+    if (mask == 15) r.clock = "33333333";  // texts longer than the templates' own
     SCOPED_TRACE("combination " + std::to_string(mask));
     ProjectDir plain("ipw_plain"), moved("ipw_moved");
     for (const Edited& e : kEdited) spit(moved.system() / e.templ, e.line + moved.systemFile(e.templ));
@@ -121,6 +123,11 @@ TEST(Markers, MissingRepeatedOrUnpairedMarkersAreRefusedByFileAndMarker) {
       {"a field narrowed below its value", 1,
        [](const ProjectDir& d) { replaceIn(d, "UART_Basic_Tx.txt", "{{uart_bit_clks=     }}", "{{uart_bit_clks=   }}"); },
        "UART_Basic_Tx.txt", "field too narrow in @: \"{{uart_bit_clks=   }}\" holds 3 characters, 1302 needs 4"},
+      {"the clock's text gone", 0, [](const ProjectDir& d) { replaceIn(d, "Spartan.ipf", "{{clock_mhz:25}}", "25"); },
+       "Spartan.ipf", "not found in @: \"{{clock_mhz:...}}\""},
+      {"a text with a kind that is neither = nor :", 0,
+       [](const ProjectDir& d) { replaceIn(d, "Spartan.ucf.txt", "{{clock_ns:40}}", "{{clock_ns 40}}"); },
+       "Spartan.ucf.txt", "unknown in @: \"{{clock_ns 40}}\""},
       {"a marker not closed on its line", 4,
        [](const ProjectDir& d) { replaceIn(d, "Int_cont.txt", "{{interrupt_port=30}}", "{{interrupt_port=30}"); },
        "Int_cont.txt", "unfinished in @: \"{{interrupt_port=30}\");\r\""},
@@ -195,8 +202,18 @@ TEST(Markers, TheShippedTemplatesPartsAreWholeLinesAndTheirFieldsFit) {
           EXPECT_EQ(text.substr(from, 2), "\r\n") << "a part ends at a line end";
         }
       } else {
-        const std::string name = body.substr(0, body.find('=')), deflt = body.substr(body.find('=') + 1);
-        if (name.ends_with("_clks")) {
+        const size_t kind = body.find_first_of("=:");
+        ASSERT_NE(kind, std::string::npos);
+        const std::string name = body.substr(0, kind), deflt = body.substr(kind + 1);
+        // The clock's texts may grow and shrink, and stand before their unit.
+        EXPECT_EQ(body[kind] == ':', name.rfind("clock_", 0) == 0);
+        if (name == "clock_mhz") {
+          EXPECT_EQ(deflt, "25");
+          EXPECT_EQ(text.substr(from, 4), " MHz");
+        } else if (name == "clock_ns") {
+          EXPECT_EQ(deflt, "40");
+          EXPECT_EQ(text.substr(from, 3), " ns");
+        } else if (name.ends_with("_clks")) {
           EXPECT_EQ(deflt, "     ");
         } else if (name != "program_rom" && name.rfind("lcd_", 0) != 0) {
           EXPECT_TRUE(deflt.size() == 2 && std::isxdigit(static_cast<unsigned char>(deflt[0])) &&

@@ -286,6 +286,8 @@ TEST_F(WindowTest, TheWindowWritesWhatBatchModeWrites) {
   }
   EXPECT_EQ(dir.projectFile(kGeneratedRecord), batch.projectFile(kGeneratedRecord));
   EXPECT_NE(dir.projectFile("README.txt").find("Clock: 12500000 Hz."), std::string::npos);
+  EXPECT_TRUE(dir.projectFile("Spartan.ipf").ends_with("\r\nclock:          12.5 MHz\r\n"));
+  EXPECT_NE(dir.projectFile("Spartan.ucf").find("NET \"clk\" PERIOD = 80 ns;"), std::string::npos);
 }
 
 // The project folder: typed (relative to the current folder) or chosen in
