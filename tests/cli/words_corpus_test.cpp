@@ -1,7 +1,8 @@
 // The KCPSM3 and KCPSM6 programs of the corpus from end to end on the command
 // line: tarvik-asm imports each one, assembles the result and writes its
 // WORDS image (by the directive and by --words), which holds, one word a
-// line for every address, the words the tests' own KCPSM readings give.
+// line for every address, the words the tests' own KCPSM readings give; read
+// through the expansion of macros and REPT, the program gives them too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,6 +70,21 @@ class WordsCorpus : public ::testing::Test {
                       << (at < got.size() ? got.substr(at, 5) : std::string("nothing"));
       }
       EXPECT_TRUE(got == want) << "the WORDS image differs";
+    }
+    // The same program read through the expansion of macros and
+    // repetitions gives the same words: with a macro defined (and not
+    // used) above it, and as the body of a REPT 1.
+    const struct {
+      const char* what;
+      std::string before, after;
+    } forms[] = {{"after a macro definition", "unused  MACRO\r\n        ENDM\r\n", ""},
+                 {"inside REPT 1", "        REPT 1\r\n", "        ENDR\r\n"}};
+    for (const auto& form : forms) {
+      SCOPED_TRACE(form.what);
+      dir.write("expanded.psm", form.before + text + form.after + "  WORDS \"expanded.words\"\r\n");
+      const ToolRun expanded = run({"--no-exec", "expanded.psm"});
+      EXPECT_EQ(expanded.status, 0) << expanded.out << expanded.err;
+      EXPECT_TRUE(testing::slurp(dir.path() / "expanded.words") == want) << "the WORDS image differs";
     }
   }
 
