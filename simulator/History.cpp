@@ -300,8 +300,9 @@ bool TRunHistory::StepBack() {
   return true;
 }
 
-bool TRunHistory::RunBack() {
+bool TRunHistory::RunBack(int64_t searchLimit) {
   CheckChanges();
+  cutShort_ = false;
   const int64_t present = Position();
   if (!simulator_.HasBreakpoints() || present <= Oldest()) {
     GoTo(Oldest());
@@ -324,6 +325,11 @@ bool TRunHistory::RunBack() {
       return true;
     }
     end = start;
+    if (present - start >= searchLimit && start > Oldest()) {
+      cutShort_ = true;
+      GoTo(start);
+      return false;
+    }
   }
   GoTo(Oldest());
   return false;

@@ -148,8 +148,12 @@ class TRunHistory final : public TRunRecorder {
   bool StepBack();
   /// Back to the last step before the present at which the program stood
   /// at a breakpoint, or to the oldest step when it stood at none. Returns
-  /// true when a breakpoint was found.
-  bool RunBack();
+  /// true when a breakpoint was found. The search replays the history
+  /// back from the present; with `searchLimit`, it ends after about that
+  /// many steps without a breakpoint, at the earliest step searched
+  /// (SearchCutShort() then says so).
+  bool RunBack(int64_t searchLimit = INT64_MAX);
+  bool SearchCutShort() const { return cutShort_; }
 
   /// Looks whether the state differs from the one the history last saw
   /// (the user changed it): then the steps after the present are dropped
@@ -205,6 +209,7 @@ class TRunHistory final : public TRunRecorder {
   uint32_t resets_ = 0;       // the simulator's resetCount() the history starts from
   int64_t batchFrom_ = 0;     // the step a batch started at
   bool attached_ = false;
+  bool cutShort_ = false;
 };
 
 }  // namespace tarvik

@@ -767,9 +767,14 @@ void TSimulation::goBack(bool toBreakpoint)
     // The replay is no part of the run the timeline records.
     const std::shared_ptr<TDataBus> recordingBus = recording_ ? std::exchange(simulator.DataBus, plainBus_) : nullptr;
     ++runDepth_;
-    if (toBreakpoint)
-        history_->RunBack();
-    else
+    if (toBreakpoint) {
+        // A search through the whole of a long run would hold the window
+        // for long: it ends after about two seconds of replay.
+        constexpr int64_t kSearchLimit = int64_t{1} << 31;
+        if (!history_->RunBack(kSearchLimit) && history_->SearchCutShort())
+            log("Run Back: no breakpoint in the last " + std::to_string(kSearchLimit) +
+                " steps; stopped at step " + std::to_string(history_->Position()));
+    } else
         history_->StepBack();
     --runDepth_;
     if (recordingBus && attached_ == &simulator) {

@@ -376,9 +376,18 @@ TEST_F(HistoryOfALoop, RunBackStopsAtTheLastBreakpointBeforeThePresent) {
   ASSERT_TRUE(history.RunBack());
   EXPECT_EQ(history.Position(), 994);
   EXPECT_EQ(sim->Registers[0], (994 / 3) & 0xFF);
-  // Without the breakpoint, back to the start.
+  // A breakpoint never reached (a word after the loop): the search may be
+  // cut short.
   sim->ToggleBreakpoint(2);
+  sim->SetROM(3, TROMEntry{1, 0, 4, 0});
+  sim->ToggleBreakpoint(4);
+  EXPECT_FALSE(history.RunBack(300));
+  EXPECT_TRUE(history.SearchCutShort());
+  EXPECT_GE(994 - history.Position(), 300);
+  EXPECT_LT(994 - history.Position(), 300 + 2 * 64);
+  // Without a limit, back to the start.
   EXPECT_FALSE(history.RunBack());
+  EXPECT_FALSE(history.SearchCutShort());
   EXPECT_EQ(history.Position(), 0);
   EXPECT_EQ(sim->PC, 0);
   EXPECT_EQ(ports.output(kOutputs)->pendingLines(), 0u);
