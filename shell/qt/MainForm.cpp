@@ -112,51 +112,83 @@ private:
 // The tool bar in two parts, the simulation commands in the second: side by
 // side where the window is wide enough for both, the second under the first
 // where it is not (captions make the buttons wide), so that no button goes
-// behind a tool bar's extension.
+// behind a tool bar's extension. The height follows from the width the
+// layout gives (height for width), so the rows are right in the same layout
+// pass as the width, with no strip left over from the other arrangement.
 class TToolBarRow : public QWidget {
 public:
-    explicit TToolBarRow(QWidget* parent) : QWidget(parent) {}
+    explicit TToolBarRow(QWidget* parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
     void setBars(QToolBar* first, QToolBar* second)
     {
         First_ = first;
         Second_ = second;
         arrange();
     }
-    // The width both parts take side by side.
-    int rowWidth() const { return First_->sizeHint().width() + Second_->sizeHint().width(); }
-    bool stacked() const { return Stacked_; }
-    QSize sizeHint() const override
+    // The width both parts take side by side, the separator between them
+    // included even while it is hidden (so that the answer does not depend on
+    // the arrangement it decides).
+    int rowWidth() const
+    {
+        int width = First_->sizeHint().width() + Second_->sizeHint().width();
+        if (QAction* separator = leadingSeparator(); separator && !separator->isVisible())
+            if (const QWidget* line = Second_->widgetForAction(separator))
+                width += line->sizeHint().width() + Second_->layout()->spacing();
+        return width;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
     {
         const int a = First_->maximumHeight(), b = Second_->maximumHeight();
-        return Stacked_ ? QSize(std::max(First_->sizeHint().width(), Second_->sizeHint().width()), a + b)
-                        : QSize(rowWidth(), std::max(a, b));
+        return rowWidth() > width ? a + b : std::max(a, b);
     }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        const int width = rowWidth();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(rowWidth())}; }
     // Again after the buttons changed their size.
     void arrange()
     {
-        const bool stacked = rowWidth() > width();
-        if (stacked != Stacked_) {
-            Stacked_ = stacked;
-            updateGeometry();
-        }
+        Stacked_ = rowWidth() > width();
         // The separator between the parts, only where they stand side by side.
-        if (QAction* first = Second_->actions().value(0); first && first->isSeparator())
-            first->setVisible(!Stacked_);
+        if (QAction* separator = leadingSeparator())
+            separator->setVisible(!Stacked_);
+        const int a = First_->maximumHeight(), b = Second_->maximumHeight();
         if (Stacked_) {
-            First_->setGeometry(0, 0, width(), First_->maximumHeight());
-            Second_->setGeometry(0, First_->maximumHeight(), width(), Second_->maximumHeight());
+            First_->setGeometry(0, 0, width(), a);
+            Second_->setGeometry(0, a, width(), b);
         } else {
             const int w = First_->sizeHint().width();
-            First_->setGeometry(0, 0, w, First_->maximumHeight());
-            Second_->setGeometry(w, 0, width() - w, Second_->maximumHeight());
+            First_->setGeometry(0, 0, w, a);
+            Second_->setGeometry(w, 0, width() - w, b);
         }
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
+    bool event(QEvent* e) override
+    {
+        // A tool bar's buttons changed their size (captions, a command shown
+        // or hidden): the rows are counted again.
+        if (e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange();
+        }
+        return QWidget::event(e);
+    }
 
 private:
+    QAction* leadingSeparator() const
+    {
+        QAction* first = Second_->actions().value(0);
+        return first && first->isSeparator() ? first : nullptr;
+    }
     QToolBar* First_ = nullptr;
     QToolBar* Second_ = nullptr;
     bool Stacked_ = true;
@@ -953,4 +985,7 @@ void TWorkbookMainForm::toggleCaptions()
     }
     static_cast<TToolBarRow*>(ToolBarRow)->arrange();
     ToolBarRow->updateGeometry();
+    // The rows and the pages under them in place now, not at the next pass
+    // of the event loop.
+    PanelSourceLayout->activate();
 }

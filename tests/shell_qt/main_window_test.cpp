@@ -505,6 +505,93 @@ TEST_F(IdeTest, WithCaptionsEveryToolButtonShowsAt1300Pixels)
     buttonsShow("icons only");
 }
 
+// The two tool bars stand in one row where the window is wide enough for
+// every button of both and one under the other where it is not; the pages
+// start right below their last row, at once after a resize (a picture taken
+// then shows no strip left from the other arrangement) and after the events,
+// whichever way the window was resized to get there, captions on or off.
+TEST_F(IdeTest, TheToolBarsTakeOneRowWhereBothFitAndTwoWhereNot)
+{
+    open();
+    QToolBar* first = window->ToolBar;
+    QToolBar* second = window->ToolBarSimulate;
+    QWidget* bars = window->ToolBarRow;
+    auto top = [&](const QWidget* w) { return w->mapTo(window.get(), QPoint()).y(); };
+    auto everyButtonShows = [](const QToolBar* bar) {
+        for (QAction* a : bar->actions()) {
+            const QWidget* button = bar->widgetForAction(a);
+            if (!a->isSeparator() && (!button || !button->isVisible() || !bar->rect().contains(button->geometry())))
+                return false;
+        }
+        return true;
+    };
+    auto captions = [&](bool on) {
+        if (window->actViewCaptions->isChecked() != on)
+            trigger(window->actViewCaptions);
+        ASSERT_EQ(window->actViewCaptions->isChecked(), on);
+    };
+    auto check = [&](const std::string& situation, bool oneRow, bool allShow) {
+        const int row = first->height();
+        EXPECT_EQ(row, window->actViewCaptions->isChecked() ? 56 : 38) << situation;
+        EXPECT_EQ(second->height(), row) << situation;
+        EXPECT_EQ(bars->height(), oneRow ? row : 2 * row) << situation;
+        EXPECT_EQ(top(first), top(bars)) << situation;
+        EXPECT_EQ(top(second), oneRow ? top(first) : top(first) + row) << situation;
+        EXPECT_EQ(top(window->PageControlEdit), top(bars) + bars->height()) << situation;
+        if (allShow) {
+            EXPECT_TRUE(everyButtonShows(first)) << situation;
+            EXPECT_TRUE(everyButtonShows(second)) << situation;
+        }
+    };
+    auto resizeAndCheck = [&](int width, bool oneRow, bool allShow) {
+        window->resize(width, 700);
+        const std::string situation =
+            std::to_string(width) + (window->actViewCaptions->isChecked() ? " px, captions" : " px, icons only");
+        check(situation + ", at once", oneRow, allShow);
+        QTest::qWait(20);
+        check(situation + ", after the events", oneRow, allShow);
+    };
+
+    // Back and forth across the widths where the arrangement changes.
+    const struct {
+        int width;
+        bool captions;
+        bool oneRow;
+        bool allShow; // captions at 1000 px: the first part alone is wider
+    } cases[] = {
+        {1800, false, true, true}, {1000, false, false, true}, {1400, false, true, true},
+        {1300, false, true, true}, {1000, false, false, true}, {1800, false, true, true},
+        {1800, true, true, true},  {1300, true, false, true},  {1400, true, false, true},
+        {1800, true, true, true},  {1000, true, false, false}, {1400, true, false, true},
+        {1400, false, true, true}, {1000, false, false, true}, {1300, true, false, true},
+    };
+    for (const auto& c : cases) {
+        captions(c.captions);
+        resizeAndCheck(c.width, c.oneRow, c.allShow);
+    }
+    // Captions switched on and off at one width.
+    window->resize(1400, 700);
+    for (bool on : {false, true, false}) {
+        captions(on);
+        QTest::qWait(20);
+        check(std::string("1400 px, captions turned ") + (on ? "on" : "off"), !on, true);
+    }
+
+    // One row from exactly the width both parts need, two a pixel below.
+    for (bool on : {false, true}) {
+        captions(on);
+        resizeAndCheck(2000, true, true);
+        const int needed = first->sizeHint().width() + second->sizeHint().width() + (window->width() - bars->width());
+        resizeAndCheck(needed, true, true);
+        resizeAndCheck(needed - 1, false, true);
+        resizeAndCheck(needed, true, true);
+    }
+    captions(false);
+    window->resize(1400, 700);
+    QTest::qWait(20);
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/ide_tool_bars_1400.png")));
+}
+
 // Nothing stored: the window opens wide enough for every tool button and
 // tall enough for a page of source, within the screen; a stored size wins.
 TEST_F(IdeTest, AFirstStartShowsTheWholeToolBarAndAStoredSizeWinsAfter)
