@@ -333,22 +333,6 @@ void dropBlockRamReferences(TPicoBlazeDebugger& debugger) {
 
 }  // namespace
 
-bool expandSource(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const std::vector<std::string>& source,
-                  MacroExpansion& out) {
-  if (std::none_of(source.begin(), source.end(), [](const std::string& l) { return mayExpand(l); })) return false;
-  MacroExpansion expansion;
-  assembler.BeginAssembly(debugger);
-  ScanAhead ahead(assembler, debugger, expansion);
-  ExpansionContext context;
-  context.count = [&](std::string_view expression, std::string& error) {
-    bool undefined = false;
-    return ahead.count(expression, error, undefined);
-  };
-  if (!expandMacros(source, expansion, context)) return false;
-  out = std::move(expansion);
-  return true;
-}
-
 bool Assemble(TSynPicoBlaze& assembler, const std::vector<std::string>& source, std::vector<std::string>& listing,
               TPicoBlazeDebugger& debugger, const LogFn& log, const SettingsStore& settings,
               const AssembleOptions& options) {

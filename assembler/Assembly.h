@@ -110,14 +110,4 @@ struct MacroOrigin;
 /// returned, else `next`.
 size_t afterExit(TSynPicoBlaze& assembler, const MacroOrigin& origin, int pass, size_t next);
 
-struct MacroExpansion;
-
-/// Expands the macros and repetitions of `source` into `out` as Assemble
-/// does, the counts of REPT read with pass 1 running along over what is
-/// expanded so far (so they see the names defined above). `assembler` is
-/// left after that pass: begin the assembly again. False, `out` untouched,
-/// when there is nothing to expand.
-bool expandSource(TSynPicoBlaze& assembler, TPicoBlazeDebugger& debugger, const std::vector<std::string>& source,
-                  MacroExpansion& out);
-
 }  // namespace tarvik
