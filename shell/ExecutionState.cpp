@@ -52,6 +52,12 @@ std::string stopwatchText(int64_t instructions, int64_t steps, int32_t frequency
          std::to_string(2 * steps) + " clocks, " + time;
 }
 
+std::string stopwatchCompactText(int64_t steps, int32_t frequencyMHz) {
+  std::string time = timeText(steps, frequencyMHz);
+  time.erase(0, std::string_view(" Time : ").size());
+  return " Stopwatch: " + std::to_string(2 * steps) + " clocks, " + time;
+}
+
 ExecutionTexts executionTexts(const TPicoBlazeDebugger& simulator, int32_t frequencyMHz) {
   ExecutionTexts texts;
   texts.instructions = " Instructions: " + std::to_string(simulator.InstructionCount);

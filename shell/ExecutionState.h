@@ -26,6 +26,8 @@ struct ExecutionTexts {
 /// instructions and steps (two clocks each, the interrupt's steps too) since
 /// it was zeroed, and their time at `frequencyMHz` as timeText gives it.
 std::string stopwatchText(int64_t instructions, int64_t steps, int32_t frequencyMHz);
+/// Its shorter form for a narrow window: " Stopwatch: 16 clocks, 200ns".
+std::string stopwatchCompactText(int64_t steps, int32_t frequencyMHz);
 
 ExecutionTexts executionTexts(const TPicoBlazeDebugger& simulator, int32_t frequencyMHz);
 

@@ -62,7 +62,9 @@ TEditorInsight::TEditorInsight(IWorkbench& workbench) : QObject(&workbench.Windo
     ProblemsPanel = new QLabel(&workbench.Window());
     ProblemsPanel->setObjectName(QStringLiteral("PanelProblems"));
     ProblemsPanel->setMinimumWidth(90);
-    workbench.AddStatusPanel(ProblemsPanel);
+    // The program's problems matter less while it runs: the first panel to
+    // give way.
+    workbench.AddStatusPanel(ProblemsPanel, 50);
 
     ReadSetting();
     TCommandsDataModule& commands = workbench.CommandModule();

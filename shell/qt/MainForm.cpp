@@ -42,6 +42,7 @@
 #include "shell/qt/Recovery.h"
 #include "shell/qt/WindowHabits.h"
 #include "shell/qt/Simulation.h"
+#include "shell/qt/StatusLabel.h"
 #include "base/TextInput.h"
 #include "base/qt/Prompter.h"
 
@@ -69,43 +70,155 @@ QAction* windowAction(QObject* owner, const QString& name, const QString& captio
     return action;
 }
 
-// The status-bar panels side by side at their own widths, left to right;
-// a window narrower than all of them cuts off the last ones instead of
-// squeezing every panel.
+// The status-bar panels side by side, left to right: the window's own at
+// their widths, then the panels the parts add at the width of their texts.
+// Where the window is too narrow for all of them, the panels give way in
+// turn: first the room around their texts (the stack's first), then whole
+// panels that may be left out (the highest rank first), so that the panels
+// kept show their texts whole. The stack takes the room left over, which
+// keeps the added panels at the right end.
 class TStatusStrip : public QWidget {
 public:
     explicit TStatusStrip(QWidget* parent) : QWidget(parent) {}
-    void add(QLabel* panel, int width)
+    // `width` 0: as wide as its text. `giveRank`: the order in which the
+    // room around the text is given up, the lowest first. `leaveOutRank`
+    // above 0: the panel may be left out, the highest rank first.
+    void add(QWidget* panel, int width, int giveRank, int leaveOutRank, bool takesRest = false)
     {
         panel->setParent(this);
-        Panels_.push_back({panel, width});
+        panel->installEventFilter(this);
+        // The strip keeps the panel's least width: a panel left out is made
+        // as narrow as nothing.
+        Panels_.push_back({panel, width, giveRank, leaveOutRank, takesRest, panel->minimumWidth()});
+        panel->setMinimumWidth(0);
+        arrange();
     }
     QSize sizeHint() const override
     {
         int width = 0, height = 0;
         for (const auto& p : Panels_) {
-            width += p.width + 2;
-            height = std::max(height, p.label->sizeHint().height());
+            if (p.widget->isHidden())
+                continue;
+            width += natural(p) + kGap;
+            height = std::max(height, p.widget->sizeHint().height());
         }
         return {width, height};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+    bool event(QEvent* event) override
     {
-        int x = 0;
-        for (const auto& p : Panels_) {
-            p.label->setGeometry(x, 0, p.width, height());
-            x += p.width + 2;
+        // A panel's new text asks for another width.
+        if (event->type() == QEvent::LayoutRequest) {
+            arrange();
+            updateGeometry();
         }
+        return QWidget::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            arrange();
+            updateGeometry();
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
+    static constexpr int kGap = 2;
     struct Panel {
-        QLabel* label;
+        QWidget* widget;
         int width;
+        int giveRank;
+        int leaveOutRank;
+        bool takesRest;
+        int minimum;
     };
+    static bool empty(const Panel& p)
+    {
+        auto* label = qobject_cast<QLabel*>(p.widget);
+        return label && label->text().isEmpty();
+    }
+    // The width of its shortest readable text; an empty panel needs none.
+    static int needed(const Panel& p)
+    {
+        return empty(p) ? 0 : std::max(p.widget->minimumSizeHint().width(), p.minimum);
+    }
+    // The width of its whole text.
+    static int whole(const Panel& p) { return empty(p) ? 0 : std::max(p.widget->sizeHint().width(), p.minimum); }
+    // Its own width, or its whole text's where that is wider.
+    static int natural(const Panel& p) { return std::max(p.width, whole(p)); }
+
+    void arrange()
+    {
+        const size_t n = Panels_.size();
+        std::vector<int> widths(n, 0);
+        std::vector<bool> shown(n, false);
+        int total = 0;
+        for (size_t i = 0; i < n; ++i) {
+            shown[i] = !Panels_[i].widget->isHidden();
+            if (shown[i]) {
+                widths[i] = natural(Panels_[i]);
+                total += widths[i] + kGap;
+            }
+        }
+        const int room = width();
+        auto give = [&](size_t i, int least) {
+            if (total <= room || !shown[i])
+                return;
+            const int given = std::clamp(widths[i] - least, 0, total - room);
+            widths[i] -= given;
+            total -= given;
+        };
+        // The room around the texts first, in the panels' order of giving.
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t a, size_t b) { return Panels_[a].giveRank < Panels_[b].giveRank; });
+        for (size_t i : order)
+            give(i, whole(Panels_[i]));
+        // An empty panel given up entirely takes no gap either.
+        for (size_t i = 0; i < n; ++i)
+            if (shown[i] && widths[i] == 0) {
+                shown[i] = false;
+                total -= kGap;
+            }
+        // Then the panels that may be left out, the highest rank first.
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t a, size_t b) { return Panels_[a].leaveOutRank > Panels_[b].leaveOutRank; });
+        for (size_t i : order) {
+            if (total <= room)
+                break;
+            if (shown[i] && Panels_[i].leaveOutRank > 0) {
+                total -= widths[i] + kGap;
+                widths[i] = 0;
+                shown[i] = false;
+            }
+        }
+        // Then the shorter forms of the texts, from the right.
+        for (size_t i = n; i-- > 0;)
+            give(i, needed(Panels_[i]));
+        // The room left over.
+        if (total < room)
+            for (size_t i = 0; i < n; ++i)
+                if (shown[i] && Panels_[i].takesRest) {
+                    widths[i] += room - total;
+                    break;
+                }
+        int x = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!shown[i]) {
+                Panels_[i].widget->setGeometry(x, 0, 0, height());
+                continue;
+            }
+            Panels_[i].widget->setGeometry(x, 0, widths[i], height());
+            x += widths[i] + kGap;
+        }
+    }
+
     std::vector<Panel> Panels_;
 };
 
@@ -264,11 +377,17 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
     static const struct {
         int width;
         Qt::Alignment alignment;
-    } panels[8] = {{150, Qt::AlignLeft}, {75, Qt::AlignHCenter}, {75, Qt::AlignHCenter}, {120, Qt::AlignLeft},
-                   {120, Qt::AlignLeft}, {100, Qt::AlignLeft},   {100, Qt::AlignLeft},   {500, Qt::AlignLeft}};
+        int giveRank, leaveOutRank;
+    } panels[8] = {{150, Qt::AlignLeft, 1, 10},    {75, Qt::AlignHCenter, 2, 30}, {75, Qt::AlignHCenter, 3, 40},
+                   {120, Qt::AlignLeft, 7, 0},     {120, Qt::AlignLeft, 4, 0},    {100, Qt::AlignLeft, 5, 0},
+                   {100, Qt::AlignLeft, 6, 0},     {500, Qt::AlignLeft, 0, 0}};
     auto* strip = new TStatusStrip(StatusBar);
+    StatusStrip = strip;
     for (int i = 0; i < 8; ++i) {
-        auto* label = new QLabel(strip);
+        // The stack keeps its caption and its top entries where it is narrow.
+        auto* label = i == 7 ? new TStatusLabel(strip) : new QLabel(strip);
+        if (i == 7)
+            static_cast<TStatusLabel*>(label)->setElideWords(true);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
         label->setAlignment(panels[i].alignment | Qt::AlignVCenter);
         label->setFrameShape(QFrame::StyledPanel);
@@ -281,7 +400,7 @@ TMainForm::TMainForm(SettingsStore& store, QWidget* parent) : QMainWindow(parent
             const int count = label->fontMetrics().horizontalAdvance(QStringLiteral(" Instructions: 9999999999999"));
             width = std::max(width, count + 2 * label->frameWidth() + 2);
         }
-        strip->add(label, width);
+        strip->add(label, width, panels[i].giveRank, panels[i].leaveOutRank, i == 7);
         Panels[size_t(i)] = label;
     }
     StatusBar->addWidget(strip, 1);
@@ -895,7 +1014,15 @@ void TWorkbookMainForm::AddEditCommands(const QList<QAction*>& actions)
     mnuEdit->addActions(actions);
 }
 
-void TWorkbookMainForm::AddStatusPanel(QWidget* panel) { StatusBar->addPermanentWidget(panel); }
+void TWorkbookMainForm::AddStatusPanel(QWidget* panel, int leaveOutRank)
+{
+    // Framed as the window's own, so that texts side by side stay apart.
+    if (auto* label = qobject_cast<QLabel*>(panel); label && label->frameShape() == QFrame::NoFrame) {
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+    }
+    static_cast<TStatusStrip*>(StatusStrip)->add(panel, 0, 10, leaveOutRank);
+}
 
 void TWorkbookMainForm::StoreWindowState()
 {

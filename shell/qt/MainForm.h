@@ -50,6 +50,8 @@ public:
     QToolBar* ToolBarSimulate;
     TLogView* SynEditLog;
     std::array<QLabel*, 8> Panels{};
+    // Holds the panels, the window's and the parts' (AddStatusPanel).
+    QWidget* StatusStrip;
     QMenu* mnuFile;
     QMenu* mnuRecentFiles;
     QMenu* mnuEdit;
@@ -168,7 +170,7 @@ public:
     TCommandsDataModule& CommandModule() override { return *Commands(); }
     TSourceArea SourceArea() override;
     void AddEditCommands(const QList<QAction*>& actions) override;
-    void AddStatusPanel(QWidget* panel) override;
+    void AddStatusPanel(QWidget* panel, int leaveOutRank) override;
     void OpenDocument(const QString& fileName) override { TMainForm::OpenDocument(fileName); }
 
     void ImportKcpsmFile(const QString& fileName);

@@ -28,6 +28,7 @@
 #include "shell/qt/CommandsDataModule.h"
 #include "shell/qt/Editor.h"
 #include "shell/qt/Glyphs.h"
+#include "shell/qt/StatusLabel.h"
 #include "shell/qt/Workbench.h"
 #include "simulator/Debugger.h"
 #include "simulator/History.h"
@@ -166,9 +167,9 @@ TSimulation::TSimulation(IWorkbench& workbench)
     ChipPanel = new QLabel(tr("Chip rules"), &workbench.Window());
     ChipPanel->setObjectName(QStringLiteral("PanelChipRules"));
     ChipPanel->setToolTip(tr("The simulation runs as the chip does where a program misuses the processor"));
-    workbench.AddStatusPanel(ChipPanel);
+    workbench.AddStatusPanel(ChipPanel, 20);
     ChipPanel->hide();
-    StopwatchPanel = new QLabel(&workbench.Window());
+    StopwatchPanel = new TStatusLabel(&workbench.Window());
     StopwatchPanel->setObjectName(QStringLiteral("PanelStopwatch"));
     StopwatchPanel->setToolTip(
         tr("Instructions, clocks and time since the stopwatch was zeroed; a click or Ctrl+F7 zeroes it"));
@@ -825,6 +826,8 @@ void TSimulation::showStopwatch(const TPicoBlazeDebugger& simulator)
     }
     StopwatchPanel->setText(QString::fromStdString(stopwatchText(simulator.InstructionCount - stopwatchInstructions_,
                                                                  steps - stopwatchSteps_, commands_.Frequency)));
+    StopwatchPanel->setCompactText(
+        QString::fromStdString(stopwatchCompactText(steps - stopwatchSteps_, commands_.Frequency)));
 }
 
 namespace {

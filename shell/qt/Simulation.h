@@ -18,6 +18,7 @@
 #include "simulator/Profile.h"
 #include "simulator/Timeline.h"
 #include "shell/qt/DocumentServices.h"
+#include "shell/qt/StatusLabel.h"
 
 class QAction;
 class QBoxLayout;
@@ -64,8 +65,9 @@ public:
     // The status bar's "Chip rules" while a simulation runs by them.
     QLabel* ChipPanel;
     // The status bar's stopwatch while simulating: instructions, clocks and
-    // time since it was zeroed (a click on it, actZeroStopwatch, a reset).
-    QLabel* StopwatchPanel;
+    // time since it was zeroed (a click on it, actZeroStopwatch, a reset);
+    // the clocks and time alone where the window is narrow.
+    TStatusLabel* StopwatchPanel;
     // Count Runs: the routines that ran, label to label, the most first.
     QTreeWidget* ProfileList;
     QAction* actZeroStopwatch;

@@ -33,8 +33,11 @@ public:
     // Adds `actions` to the window (their keys) and, after a separator, to
     // the end of the Edit menu.
     virtual void AddEditCommands(const QList<QAction*>& actions) = 0;
-    // Adds a panel at the right end of the status bar.
-    virtual void AddStatusPanel(QWidget* panel) = 0;
+    // Adds a panel at the right end of the status bar, as wide as its text.
+    // Where the window is narrow, a panel with a `leaveOutRank` above 0 may
+    // be left out to keep the others whole: the highest rank first (the
+    // window's caret and modified panels have 30 and 40, its mode panel 10).
+    virtual void AddStatusPanel(QWidget* panel, int leaveOutRank = 0) = 0;
     // Opens a file on a page of its own, or shows its page.
     virtual void OpenDocument(const QString& fileName) = 0;
     // The idle pass of the window, and of its status bar alone.
