@@ -498,6 +498,45 @@ TEST_F(HistoryOfALoop, AReplayShowsNoErrorAgain) {
   detachBanks(*sim);
 }
 
+TEST_F(HistoryOfALoop, APortValueSetDuringARunIsTakenInAgain) {
+  // 0: IN s1, $00   1: ADD s0, s1   2: JUMP 0; the port has no file.
+  std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
+  const Words w{TPicoBlazeVariant::pbt3};
+  test::loadWords(*sim, {w.portK(slIn, 1, 0), w.aluK(slAdd, 0, 1), w.jump(0, 0)});
+  sim->Map[0].Kind = mkInput;
+  PortBank ports;
+  MemoryBank memory;
+  ports.BuildPanels(sim->Map);
+  ports.ResetPorts();
+  attachBanks(*sim, ports, memory);
+  sim->Start();
+  BankState part(ports, memory);
+  TRunHistory history(*sim);
+  history.AddPart(&part);
+  // The user, in the run's idle pass: sets the port to 3 and pauses.
+  int64_t changedAt = -1;
+  sim->OnIdle = [&](TDebugger&) {
+    ports.input(0)->setValue(3);
+    changedAt = history.Position();
+    sim->Pause();
+  };
+  sim->Run();
+  sim->OnIdle = nullptr;
+  ASSERT_GT(changedAt, 1000);
+  for (int i = 0; i < 100; ++i) sim->StepOne();
+  const int sum = sim->GetRegister(0);
+  // Back before the change: the port reads 0 again.
+  history.GoTo(changedAt - 10);
+  EXPECT_EQ(ports.input(0)->value(), 0);
+  // Forward through it, by steps and by a jump: the change comes again.
+  for (int i = 0; i < 10; ++i) sim->StepOne();
+  EXPECT_EQ(ports.input(0)->value(), 3);
+  history.GoTo(changedAt - 10);
+  ASSERT_EQ(history.GoTo(changedAt + 100), changedAt + 100);
+  EXPECT_EQ(sim->GetRegister(0), sum);
+  detachBanks(*sim);
+}
+
 TEST_F(HistoryOfALoop, CheckpointsThinOutWithAge) {
   std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
   load(*sim, "thin.txt");
