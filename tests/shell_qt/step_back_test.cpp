@@ -198,9 +198,9 @@ TEST_F(StepBackTest, ThePictureOfTheGuide)
                                "done:   RET\n"
                                "        ORG $3FF\n"
                                "isr:    RETI ENABLE\n"}});
-    window->resize(1200, 860);
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    window->resize(1200, 860);
     caretTo(6);
     key(Qt::Key_F5);
     key(Qt::Key_F9);
