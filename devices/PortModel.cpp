@@ -449,7 +449,12 @@ void OutputPort::editValue(int value) {
 
 void OutputPort::SaveState(TStateWriter& out) {
   // Every value in the log, so that its length in bytes says where it was.
-  if (hasLog_) formatValues();
+  // A write of the log that failed meanwhile is reported, as a full batch
+  // would have reported it: the values then never make a full batch.
+  if (hasLog_) {
+    formatValues();
+    checkLogWrites();
+  }
   out.put(value_);
   out.put(formattedLines_);
   out.put(hasLog_ ? log_.pendingBytes() : size_t{0});
