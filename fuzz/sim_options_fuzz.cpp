@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/tarvik-sim/Options.h"
+#include "processor/MemMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
@@ -27,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string error = tarvik::sim::parseOptions(static_cast<int>(args.size()), argv.data(), options);
   if (!error.empty() || options.help || options.version) return 0;
   if (options.file.empty()) std::abort();
+  // A port is 0..255; a constant port of Picoblaze 6 (k0..k15) is held by its
+  // map index, after the ports.
   for (const tarvik::sim::PortOption& p : options.ports)
-    if (p.port < 0 || p.port > 255) std::abort();
+    if (p.port < 0 || p.port >= tarvik::kMapSize) std::abort();
   for (int b : options.breakpoints)
     if (b < 0) std::abort();
   return 0;
