@@ -35,6 +35,7 @@ LogWriter::LogWriter()
           }
         }
         error_ = writeAll(fd_, job_.data.get(), jobSize_, written_);
+        if (error_ != 0) failing_.store(true, std::memory_order_release);
 #ifdef SYNC_FILE_RANGE_WRITE
         // Only started: whatever the disk does, the writer goes on.
         if (error_ == 0 && at_ >= 0 && jobSize_ > 0)
@@ -54,6 +55,7 @@ LogWriter::Buffer LogWriter::write(int fd, Buffer buffer, size_t size, int64_t a
   at_ = at;
   error_ = 0;
   written_ = 0;
+  failing_.store(false, std::memory_order_relaxed);
   worker_.start();
   return previous;
 }
@@ -63,6 +65,7 @@ LogWriter::Outcome LogWriter::wait() {
   if (error_ == 0) return {};
   // A failure is told once: the caller takes the bytes back.
   const int error = std::exchange(error_, 0);
+  failing_.store(false, std::memory_order_relaxed);
   return {error, std::string_view(job_.data.get() + written_, jobSize_ - written_)};
 }
 

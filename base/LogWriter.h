@@ -2,6 +2,7 @@
 // full buffers, so that the thread filling them spends no time in the system.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,10 @@ class LogWriter {
   /// Waits until the last buffer handed over is written or has failed; a
   /// failure is reported by the first wait() after it only.
   Outcome wait();
+  /// A write handed over has failed and wait() has not reported it yet.
+  /// Safe while the write is in progress: a caller that polls learns of a
+  /// failure as soon as it happened, without waiting for the next write.
+  bool failing() const { return failing_.load(std::memory_order_acquire); }
 
  private:
   // The writer's while a write is in progress (see BatchWorker).
@@ -68,6 +73,7 @@ class LogWriter {
   size_t dropEnd_ = 0;
   int error_ = 0;
   size_t written_ = 0;  // bytes of job_ that went before a failure
+  std::atomic<bool> failing_{false};  // error_ set, seen by no wait() yet
   BatchWorker worker_;  // last: starts once the rest is there
 };
 

@@ -207,6 +207,8 @@ bool AtomicFileStream::settle() {
   return true;
 }
 
+bool AtomicFileStream::writerFailing() const { return writer_->failing(); }
+
 void AtomicFileStream::fail(std::string reason) {
   discard();
   failure_ = std::move(reason);

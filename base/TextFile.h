@@ -91,6 +91,13 @@ class AtomicFileStream {
 
   /// A write has failed since the last commit; what was pending is gone.
   bool failed() const { return !failure_.empty(); }
+  /// failed(), and also true when the writer has just seen a buffer fail,
+  /// which failed() tells only from the next spill: a caller that checks
+  /// now and then learns of a failure even when nothing more is appended.
+  bool checkWrites() {
+    if (writer_ && failure_.empty() && writerFailing()) [[unlikely]] settle();
+    return !failure_.empty();
+  }
   const std::string& failure() const { return failure_; }
 
   /// Opens the temporary file (or a target that is no regular file) if it
@@ -129,6 +136,7 @@ class AtomicFileStream {
   // Waits for the writer; what a failed write left goes back ahead of the
   // buffer. True when a write failed.
   bool settle();
+  bool writerFailing() const;
   bool startWriter();
   // Read and write, so that the contents can be copied when the file has
   // been removed (see reopenIfRemoved).

@@ -344,17 +344,19 @@ bool OutputPort::tableReady() {
 
 void OutputPort::batchFull() {
   if (worker_ || (batchFilled_ && startWorker())) {
-    // The worker is done with spare_ once it is idle: the batches change hands.
+    // The worker is done with spare_ once it is idle: the batches change
+    // hands. The log is looked at while the worker leaves it alone.
     worker_->wait();
+    checkLogWrites();
     values_.swap(spare_);
     worker_->start();
   } else {
     formatBatch(values_.get(), kValueBatch);
     batchFilled_ = true;
+    checkLogWrites();
   }
   formattedLines_ += kValueBatch;
   kept_ = {values_.get(), values_.get() + kValueBatch};
-  checkLogWrites();
 }
 
 void OutputPort::reportFailure() {

@@ -250,9 +250,10 @@ class OutputPort {
   void logValueSlowly(int value);
   // Builds the table when the format changed; true when it can be applied.
   bool tableReady();
-  // Reports a write of the log that failed, once, and stops the run.
+  // Reports a write of the log that failed, once, and stops the run. Only
+  // while the worker is idle: it may be writing into log_.
   void checkLogWrites() {
-    if (log_.failed() && !failureShown_) [[unlikely]] reportFailure();
+    if (log_.checkWrites() && !failureShown_) [[unlikely]] reportFailure();
   }
   void reportFailure();
 

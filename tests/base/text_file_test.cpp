@@ -366,6 +366,30 @@ TEST_F(TextFileOnDisk, WriteThatFailsInTheBackgroundDropsTheLogOnce) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
+TEST_F(TextFileOnDisk, AFailedBackgroundWriteShowsWithoutMoreAppends) {
+  // The buffer that crosses the file size limit is the last one handed to
+  // the writer: nothing more is appended, so no later spill finds the
+  // failure. Checking the stream now and then must find it all the same.
+  const std::string path = dir.write("log.bin", "old\r\n");
+  AtomicFileStream file(path);
+  testing::FileSizeLimit limit(AtomicFileStream::kWriterBuffer + 12345);
+  ASSERT_TRUE(limit.ok());
+  // Spills at 64 KB (in place), 128 KB and 1.125 MB (the writer): the last
+  // write fails, and the next spill, at 2.125 MB, never comes.
+  const std::string piece(4096, 'x');
+  for (size_t n = 0; n < AtomicFileStream::kWriterBuffer * 3 / 2; n += piece.size()) file.append(piece);
+  bool seen = false;
+  for (int i = 0; i < 1000 && !seen; ++i) {
+    seen = file.checkWrites();
+    if (!seen) ::usleep(10000);
+  }
+  ASSERT_TRUE(seen) << "the failed write did not show within 10 s";
+  EXPECT_EQ(file.failure(), "Cannot write file \"" + path + "\". File too large");
+  EXPECT_EQ(dir.entryCount(), 1u);
+  EXPECT_EQ(file.commit(), "Cannot write file \"" + path + "\". File too large");
+  EXPECT_EQ(slurp(path), "old\r\n");
+}
+
 TEST_F(TextFileOnDisk, StreamSurvivesItsFolderGoingDuringWrites) {
   // The folder, and the temporary file in it, goes while buffers are being
   // written to that file, and more are written after: the commit fails while

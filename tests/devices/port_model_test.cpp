@@ -11,6 +11,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "devices/PortModel.h"
+#include "simulator/History.h"
 
 namespace tarvik {
 namespace {
@@ -309,6 +310,41 @@ TEST(OutputPort, LogThatStopsGrowingIsReportedOnceStopsTheRunAndIsDropped) {
   ASSERT_TRUE(port.FlushLog());
   EXPECT_EQ(r.log.size(), 1u);
   EXPECT_EQ(slurp(path), expected);
+}
+
+TEST(OutputPort, LogFailureShowsAtTheHistorysSavesBeforeABatchFills) {
+  // On a slow machine the run's history saves the state at every pause of
+  // the run, which formats the values kept so far, so that a batch of
+  // values never fills: the failed write must be reported from there, once.
+  ScratchDir dir{"port_model"};
+  Reports r;
+  int stops = 0;
+  PortReports reports = r.callbacks();
+  reports.stopRun = [&stops] { ++stops; };
+  OutputPort port(reports);
+  const std::string path = dir.write("out.txt", "old\r\n");
+  port.SetLogFile(path);
+  const std::string failure = "Failure: Cannot write file \"" + path + "\". File too large";
+  testing::FileSizeLimit limit(AtomicFileStream::kWriterBuffer + 333);
+  ASSERT_TRUE(limit.ok());
+  const int chunk = static_cast<int>(OutputPort::kValueBatch / 3);
+  std::vector<uint8_t> state;
+  for (int round = 0; round < 40 && stops == 0; ++round) {
+    for (int i = 0; i < chunk; ++i) port.SetValue(i & 0xFF);
+    state.clear();
+    TStateWriter out(state);
+    port.SaveState(out);
+  }
+  EXPECT_EQ(r.log, (std::vector<std::string>{failure}));
+  EXPECT_EQ(stops, 1);
+  state.clear();
+  TStateWriter out(state);
+  port.SaveState(out);
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(port.FlushLog());
+  EXPECT_EQ(r.log.size(), 1u);
+  EXPECT_EQ(slurp(path), "old\r\n");
+  EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 TEST(OutputPort, LogLinesAreTheFormattedValues) {
