@@ -24,7 +24,7 @@ class BankState final : public TStatePart {
   }
   void Replaying(bool on) override { ports_.setReplaying(on); }
   void FutureDropped() override {
-    if (TerminalDevice* terminal = ports_.terminal()) terminal->ForgetShown();
+    if (TerminalDevice* terminal = ports_.terminal()) terminal->TakeBack();
   }
 
  private:

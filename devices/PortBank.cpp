@@ -154,6 +154,7 @@ void PortBank::setReplaying(bool on) {
     if (outputs_[a]) outputs_[a]->setReplaying(on);
     if (inOuts_[a]) inOuts_[a]->setReplaying(on);
   }
+  if (terminal_) terminal_->setReplaying(on);
 }
 
 void PortBank::SaveState(TStateWriter& out) {

@@ -55,6 +55,9 @@ class MultiplexedDigits {
   /// The lit segments of digit k (0: the one bit 0 selects).
   uint8_t digit(int k) const { return digits_[static_cast<size_t>(k & 7)]; }
   void Clear() { digits_.fill(0); }
+  /// All the latched digits, for the run's history.
+  const std::array<uint8_t, SegmentDisplay::kMaxDigits>& digits() const { return digits_; }
+  void setDigits(const std::array<uint8_t, SegmentDisplay::kMaxDigits>& digits) { digits_ = digits; }
 
  private:
   SegmentDisplay display_;

@@ -62,9 +62,21 @@ void TerminalDevice::Write(int address, int value) {
   }
   if (clock_) lastSend_ = *clock_;
   sent_ = true;
-  if (++sentCount_ <= shownCount_) return;
+  if (++sentCount_ <= shownCount_) [[unlikely]] {
+    if (replaying_) return;
+    // A step run after going back, before anyone took back what followed.
+    --sentCount_;
+    TakeBack();
+    ++sentCount_;
+  }
   shownCount_ = sentCount_;
   if (onTransmit) onTransmit(static_cast<uint8_t>(value));
+}
+
+void TerminalDevice::TakeBack() {
+  if (sentCount_ >= shownCount_) return;
+  shownCount_ = sentCount_;
+  if (onTakeBack) onTakeBack(sentCount_);
 }
 
 void TerminalDevice::SaveState(TStateWriter& out) const {

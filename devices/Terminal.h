@@ -48,8 +48,13 @@ class TerminalDevice {
   size_t queued() const { return queue_.size(); }
   void ClearQueue() { queue_.clear(); }
   /// Called with every byte the program sends while the transmitter is not
-  /// full.
+  /// full, once: a step the run's history runs again quietly sends what the
+  /// user has already had.
   std::function<void(uint8_t byte)> onTransmit;
+  /// Called when the run went back to a step at which only the first `sent`
+  /// of the bytes the user has had were sent: the others are taken back,
+  /// and are sent anew when the program gets there again.
+  std::function<void(uint64_t sent)> onTakeBack;
   /// Called when the program looks at an empty receive queue (status or
   /// data), so that a user may queue what has arrived meanwhile.
   std::function<void()> onQueueEmpty;
@@ -79,15 +84,19 @@ class TerminalDevice {
     sent_ = false;
     dropped_ = 0;
     lastRead_ = 0;
-    sentCount_ = 0;
-    shownCount_ = 0;
   }
   /// The queue and the transmitter, for the run's history.
   void SaveState(TStateWriter& out) const;
   void RestoreState(TStateReader& in);
-  /// After the run's history dropped the steps beyond the present: the
-  /// bytes sent from here on are new ones, to be shown.
-  void ForgetShown() { shownCount_ = sentCount_; }
+  /// Around the quiet replays of the run's history.
+  void setReplaying(bool on) { replaying_ = on; }
+  /// Bytes sent in the life of the device (resets go on counting), and how
+  /// many of them the user has had.
+  uint64_t sent() const { return sentCount_; }
+  uint64_t shown() const { return shownCount_; }
+  /// After the run's history went back: takes back from the user the bytes
+  /// sent after the step reached (onTakeBack).
+  void TakeBack();
 
  private:
   TerminalConfig config_;
@@ -98,11 +107,11 @@ class TerminalDevice {
   bool sent_ = false;
   uint64_t dropped_ = 0;
   int lastRead_ = 0;
-  // Bytes sent since the reset, and how many of them the user has had:
-  // going back through the run's history and on again sends bytes again,
-  // which onTransmit does not hear twice.
+  // The count of sent bytes goes into the checkpoints, the count the user
+  // has had does not: a replay up to it sends nothing to the user.
   uint64_t sentCount_ = 0;
   uint64_t shownCount_ = 0;
+  bool replaying_ = false;
 };
 
 }  // namespace tarvik

@@ -462,6 +462,7 @@ void TSimulation::DebuggerStateChange(TDebugger& sender)
             historyPart_ = std::make_unique<BankState>(FrameIOPanels->ports(), FrameRAMPanels->memory());
             history_ = std::make_unique<TRunHistory>(simulator);
             history_->AddPart(historyPart_.get());
+            history_->AddPart(FrameIOPanels->displayState());
             history_->SetMemoryLimit(size_t(megabytes) << 20);
         }
         break;

@@ -423,7 +423,7 @@ TEST_F(HistoryOfALoop, ARunThroughAChangeTakesItInAgain) {
   EXPECT_EQ(history.Newest(), 601);
 }
 
-TEST_F(HistoryOfALoop, TheTerminalHearsEachByteOnceAndTakesTypedBytesAsChanges) {
+TEST_F(HistoryOfALoop, TheTerminalTakesBackWhatFollowsTheStepReachedAndTakesTypedBytesAsChanges) {
   // Echoes every byte received, one up (rx and tx at 1, status at 2).
   std::unique_ptr<TPicoBlazeDebugger> sim = CreateDebugger(TPicoBlazeVariant::pbt3);
   const Words w{TPicoBlazeVariant::pbt3};
@@ -437,6 +437,7 @@ TEST_F(HistoryOfALoop, TheTerminalHearsEachByteOnceAndTakesTypedBytesAsChanges) 
   TerminalDevice& terminal = *ports.terminal();
   std::string sent;
   terminal.onTransmit = [&sent](uint8_t b) { sent += static_cast<char>(b); };
+  terminal.onTakeBack = [&sent](uint64_t n) { sent.resize(n); };
   terminal.SetPace(30, &sim->InstructionCount);
   ports.ResetPorts();
   attachBanks(*sim, ports, memory);
@@ -451,17 +452,28 @@ TEST_F(HistoryOfALoop, TheTerminalHearsEachByteOnceAndTakesTypedBytesAsChanges) 
   ASSERT_EQ(sent, "IBM");
   history.GoTo(20);
   EXPECT_EQ(terminal.queued(), 0u);  // typed later
+  EXPECT_EQ(sent, "IBM");            // the replay sent nothing
+  terminal.TakeBack();               // as a panel does when it shows the step
+  EXPECT_EQ(sent, "");
   history.GoTo(50);
   EXPECT_EQ(terminal.queued(), 3u);
   for (int i = 0; i < 400; ++i) sim->StepOne();
-  EXPECT_EQ(sent, "IBM");  // sent again, heard once
+  EXPECT_EQ(sent, "IBM");  // sent again, once
   EXPECT_EQ(terminal.queued(), 0u);
+  // Back without a take back, then on: the first byte sent again takes back
+  // the ones after the step reached itself.
+  history.GoTo(50);
+  for (int i = 0; i < 400; ++i) sim->StepOne();
+  EXPECT_EQ(sent, "IBM");
   // Typed in the past, after "I" was sent: the steps after are new, and so
-  // are their bytes.
+  // are their bytes; "B" and "M" are taken back at the change.
   history.GoTo(60);
+  ASSERT_EQ(sent, "IBM");
   terminal.Queue("Z");
+  sim->StepOne();
+  EXPECT_EQ(sent, "I");
   for (int i = 0; i < 600; ++i) sim->StepOne();
-  EXPECT_EQ(sent, "IBMBM[");
+  EXPECT_EQ(sent, "IBM[");
   detachBanks(*sim);
 }
 

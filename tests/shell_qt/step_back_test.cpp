@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "SimulationFixture.h"
+#include "settings/SettingsModel.h"
 #include "simulator/History.h"
+#include "views/qt/SegmentView.h"
+#include "views/qt/TerminalPanel.h"
 #include "support/ScratchDir.h"
 #include "views/qt/PanelSupport.h"
 
@@ -176,6 +179,75 @@ TEST_F(StepBackTest, TheSettingSizesTheHistoryAndTheStatusBarTellsWhenItDropsSte
     trigger(commands().actReset);
     idle();
     EXPECT_FALSE(simulation().HistoryPanel->isVisible());
+}
+
+// A program that sends a letter to its terminal at every turn and shows the
+// letter's bits on one digit after another of a multiplexed display.
+const char* const kSender =
+    "uart   DSTERM $01, $01, $02\n"  // 1
+    "seg    DSOUT $10\n"             // 2
+    "dig    DSOUT $11\n"             // 3
+    "start: LOAD s0, $40\n"          // 4
+    "       LOAD s2, 1\n"            // 5
+    "loop:  ADD s0, 1\n"             // 6
+    "       OUT s0, $01\n"           // 7
+    "       OUT s0, $10\n"           // 8
+    "       OUT s2, $11\n"           // 9
+    "       RL s2\n"                 // 10
+    "       JUMP loop\n";            // 11
+
+TEST_F(StepBackTest, TheTerminalAndTheDisplayShowTheStepReached)
+{
+    writePortDisplay(store, 0x10, "multiplexed $11 4");
+    openSources({{"sender.psm", kSender}});
+    key(Qt::Key_F12);
+    ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
+    ASSERT_NE(simulation().History(), nullptr);
+    TTerminalPanel& terminal = *simulation().TerminalPanel;
+    TSegmentView& display = *simulation().FrameIOPanels->outputPanel(0x10)->Segments;
+    ASSERT_TRUE(display.isVisible());
+    auto view = [&] {
+        std::vector<uint8_t> digits = display.digits();
+        return std::pair{terminal.transcript(), digits};
+    };
+    // The plain run, step by step: two steps, nine turns of six and the
+    // first four of the tenth. A digit takes the letter of its turn and the
+    // next one's (still selected when the segments change); the ninth and
+    // tenth turns latch digits 0 and 1 again.
+    constexpr int k = 60;
+    std::vector<std::pair<QString, std::vector<uint8_t>>> seen{view()};
+    for (int i = 0; i < k; ++i) {
+        trigger(commands().actStepOne);
+        seen.push_back(view());
+    }
+    ASSERT_EQ(seen[k].first, "ABCDEFGHIJ");
+    ASSERT_EQ(seen[k].second, (std::vector<uint8_t>{0x4A, 0x4A, 0x44, 0x45}));  // digit 0 first
+    ASSERT_EQ(seen[20].second, (std::vector<uint8_t>{0x42, 0x43, 0x43, 0x00}));
+    // Back to each step, then forward again from the middle.
+    for (int i = k - 1; i >= k / 2; --i) {
+        trigger(commands().actStepBack);
+        ASSERT_EQ(view(), seen[size_t(i)]) << "back to step " << i;
+    }
+    for (int i = k / 2 + 1; i <= k; ++i) {
+        trigger(commands().actStepOne);
+        ASSERT_EQ(view(), seen[size_t(i)]) << "forward again to step " << i;
+    }
+    // Run Back to the start, then a run to a breakpoint re-sends the letters
+    // once each.
+    trigger(commands().actRunBack);
+    EXPECT_EQ(view(), seen[0]);
+    caretTo(10);
+    key(Qt::Key_F5);
+    for (int turn = 1; turn <= 3; ++turn)
+        key(Qt::Key_F9);
+    EXPECT_EQ(view(), seen[3 * 6]);
+    trigger(commands().actStepBack);
+    trigger(commands().actStepBack);
+    trigger(commands().actStepBack);
+    EXPECT_EQ(view(), seen[3 * 6 - 3]);
+    key(Qt::Key_F9);
+    EXPECT_EQ(view(), seen[3 * 6]);
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/step_back_terminal.png")));
 }
 
 // The program of the run-records page, for its picture: run twice to the

@@ -19,6 +19,40 @@
 
 namespace tarvik {
 
+// Each multiplexed display by its segment port, with its digits; a display
+// that is no longer there, or not yet, is passed over.
+class TFrameIOPanels::DisplayState final : public TStatePart {
+public:
+    explicit DisplayState(TFrameIOPanels& panels) : panels_(panels) {}
+    void SaveState(TStateWriter& out) override
+    {
+        for (int a = 0; a < kPortCount; ++a)
+            if (const MultiplexedDigits* m = panels_.multiplexed_[size_t(a)].get()) {
+                out.put(int16_t(a));
+                out.put(m->digits());
+            }
+        out.put(int16_t(-1));
+    }
+    void RestoreState(TStateReader& in) override
+    {
+        for (int16_t a = in.get<int16_t>(); a >= 0 && a < kPortCount && in.ok(); a = in.get<int16_t>()) {
+            const auto digits = in.get<std::array<uint8_t, SegmentDisplay::kMaxDigits>>();
+            if (MultiplexedDigits* m = panels_.multiplexed_[size_t(a)].get())
+                m->setDigits(digits);
+        }
+    }
+
+private:
+    TFrameIOPanels& panels_;
+};
+
+TStatePart* TFrameIOPanels::displayState()
+{
+    if (!displayState_)
+        displayState_ = std::make_unique<DisplayState>(*this);
+    return displayState_.get();
+}
+
 namespace {
 
 constexpr int kBitLeft = 40;  // x of bit 7

@@ -10,6 +10,7 @@
 #include "processor/Log.h"
 #include "devices/PortBank.h"
 #include "devices/SegmentDisplay.h"
+#include "simulator/History.h"
 #include "views/qt/TerminalPanel.h"
 
 class QCheckBox;
@@ -89,6 +90,9 @@ public:
     // select port is another output port. Kept over rebuilds; the ports of
     // a multiplexed display have every write looked at (its digits latch).
     void setDisplay(int address, const SegmentDisplay& display);
+    // The latched digits of the multiplexed displays as a piece of the
+    // run's history (lives as long as the panels).
+    TStatePart* displayState();
     const SegmentDisplay& display(int address) const { return displays_[size_t(address & 0xFF)]; }
     // Called when the user changes a display in a panel's menu.
     void setDisplayChanged(std::function<void(int address, const SegmentDisplay&)> changed)
@@ -148,6 +152,8 @@ private:
     OutputPort* outputAt(int address) const;
     std::array<SegmentDisplay, kPortCount> displays_{};
     std::array<std::unique_ptr<MultiplexedDigits>, kPortCount> multiplexed_{};
+    class DisplayState;
+    std::unique_ptr<DisplayState> displayState_;
     std::function<void(int, const SegmentDisplay&)> displayChanged_;
     QWidget* container_;
     // By map index: the constant ports of Picoblaze 6 follow the ports.

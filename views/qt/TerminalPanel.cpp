@@ -80,10 +80,7 @@ TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), pa
     buttonRow->addStretch(1);
     ClearButton = new QPushButton(tr("Clear"), this);
     ClearButton->setObjectName(QStringLiteral("TerminalClear"));
-    connect(ClearButton, &QPushButton::clicked, this, [this] {
-        Screen->clear();
-        afterCR_ = false;
-    });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { clearScreen(); });
     buttonRow->addWidget(ClearButton);
     SaveButton = new QPushButton(tr("Save..."), this);
     SaveButton->setObjectName(QStringLiteral("TerminalSave"));
@@ -102,22 +99,105 @@ TTerminalPanel::TTerminalPanel(QWidget* parent) : QGroupBox(tr(" Terminal "), pa
 
 TTerminalPanel::~TTerminalPanel() { setTerminal(nullptr); }
 
+namespace {
+
+// The screen keeps at most this much of what was sent to it, drawn again
+// after the run went back (it shows the last 10000 lines anyway).
+constexpr size_t kKeptBytes = size_t{1} << 20;
+
+} // namespace
+
 void TTerminalPanel::setTerminal(TerminalDevice* device)
 {
     if (device_) {
         device_->onTransmit = nullptr;
+        device_->onTakeBack = nullptr;
         refresh();
     }
+    // What another device sent stays, whatever this one takes back.
+    for (Piece& piece : pieces_)
+        piece.kind = Piece::kept;
     device_ = device;
-    if (device_)
-        device_->onTransmit = [this](uint8_t byte) { pending_ += static_cast<char>(byte); };
+    if (device_) {
+        device_->onTransmit = [this](uint8_t byte) {
+            const char c = static_cast<char>(byte);
+            append(Piece::program, std::string_view(&c, 1));
+        };
+        device_->onTakeBack = [this](uint64_t sent) { takeBack(sent); };
+    }
     applyPace();
     queuedShown_ = static_cast<size_t>(-1);
     refresh();
 }
 
+void TTerminalPanel::append(Piece::Kind kind, std::string_view bytes)
+{
+    if (pieces_.empty() || pieces_.back().kind != kind) {
+        const uint64_t first = kind == Piece::program && device_ ? device_->sent() : 0;
+        pieces_.push_back(Piece{kind, first, {}});
+    }
+    pieces_.back().bytes += bytes;
+    pending_ += bytes;
+    kept_ += bytes.size();
+    // The oldest bytes go when twice the limit is kept, not one by one.
+    while (kept_ > 2 * kKeptBytes && pieces_.size() > 1) {
+        kept_ -= pieces_.front().bytes.size();
+        pieces_.pop_front();
+    }
+    if (kept_ > 2 * kKeptBytes) {
+        Piece& only = pieces_.front();
+        const size_t drop = only.bytes.size() - kKeptBytes;
+        only.bytes.erase(0, drop);
+        only.first += drop;
+        kept_ -= drop;
+    }
+}
+
+void TTerminalPanel::takeBack(uint64_t sent)
+{
+    // Away go the pieces after the program's byte number `sent`, echoes
+    // typed after it too.
+    while (!pieces_.empty()) {
+        Piece& piece = pieces_.back();
+        if (piece.kind == Piece::kept)
+            break;
+        if (piece.kind == Piece::program && piece.first <= sent) {
+            const uint64_t keep = sent - piece.first + 1;
+            if (keep < piece.bytes.size()) {
+                kept_ -= piece.bytes.size() - size_t(keep);
+                piece.bytes.resize(size_t(keep));
+            }
+            break;
+        }
+        kept_ -= piece.bytes.size();
+        pieces_.pop_back();
+    }
+    pending_.clear();
+    redraw_ = true;
+}
+
+void TTerminalPanel::clearScreen()
+{
+    Screen->clear();
+    afterCR_ = false;
+    pieces_.clear();
+    kept_ = 0;
+    pending_.clear();
+    redraw_ = false;
+}
+
 void TTerminalPanel::refresh()
 {
+    if (device_)
+        device_->TakeBack();
+    if (redraw_) {
+        redraw_ = false;
+        pending_.clear();
+        Screen->clear();
+        afterCR_ = false;
+        for (const Piece& piece : pieces_)
+            show(piece.bytes);
+    }
     if (!pending_.empty()) {
         std::string bytes;
         bytes.swap(pending_);
@@ -151,10 +231,8 @@ void TTerminalPanel::queueBytes(const std::string& bytes)
     if (!device_ || bytes.empty())
         return;
     device_->Queue(bytes);
-    if (LocalEcho->isChecked()) {
-        refresh();  // what the program sent before comes first
-        show(bytes);
-    }
+    if (LocalEcho->isChecked())
+        append(Piece::echo, bytes);
     refresh();
 }
 

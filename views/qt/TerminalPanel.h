@@ -2,7 +2,9 @@
 // The terminal panel: what the program sends over its terminal (DSTERM) as
 // text, and the keys the user types queued for it to receive.
 #include <QGroupBox>
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "processor/Log.h"
 
@@ -66,11 +68,24 @@ private:
     void show(const std::string& bytes);
 
     void applyPace();
+    // What the screen shows, kept so that it can be drawn again as it was
+    // after fewer of the program's bytes.
+    struct Piece {
+        enum Kind { program, echo, kept } kind;
+        uint64_t first = 0;  // program: the device's count of its first byte
+        std::string bytes;
+    };
+    void append(Piece::Kind kind, std::string_view bytes);
+    void takeBack(uint64_t sent);
+    void clearScreen();
 
     TerminalDevice* device_ = nullptr;
     const int64_t* clock_ = nullptr;
     LogFn log_;
-    std::string pending_;  // sent by the program, not yet shown
+    std::deque<Piece> pieces_;
+    size_t kept_ = 0;      // bytes in pieces_
+    std::string pending_;  // the end of pieces_ not yet on the screen
+    bool redraw_ = false;  // the screen is drawn again from pieces_
     bool afterCR_ = false;
     size_t queuedShown_ = static_cast<size_t>(-1);
 };
