@@ -13,47 +13,39 @@ namespace tarvik {
 
 namespace {
 
-// What the processor holds of a run; the program and the map's layout stay
-// as the assembler left them.
-void saveProcessor(TPicoBlazeDebugger& d, TStateWriter& out) {
-  out.put(d.PC);
-  out.put(d.InstructionCount);
-  out.put(d.InterruptSteps);
-  out.put(d.Registers);
-  out.put(d.Stack);
-  out.put(d.SP);
-  out.put(d.Flags);
-  out.put(d.Bank);
-  out.put(d.SavedBank);
-  out.put(d.Status);
-  out.put(d.InterruptSlots);
-  out.put(d.ChipDepth);
+// What the processor holds of a run, in the order of a checkpoint; the
+// program and the map's layout stay as the assembler left them. One list
+// for saving and restoring, so the two cannot drift apart.
+template <class Field, class BlockRam>
+void processorState(TPicoBlazeDebugger& d, Field field, BlockRam blockRam) {
+  field(d.PC);
+  field(d.InstructionCount);
+  field(d.InterruptSteps);
+  field(d.Registers);
+  field(d.Stack);
+  field(d.SP);
+  field(d.Flags);
+  field(d.Bank);
+  field(d.SavedBank);
+  field(d.Status);
+  field(d.InterruptSlots);
+  field(d.ChipDepth);
   // RAM cells live in the map; a block RAM keeps its pointer.
-  for (const TMemMapItem& item : d.Map) {
-    out.put(item.Value);
-    out.put(item.Written);
-    if (item.Kind == mkBRAM && item.BRAM) out.put(item.BRAM->GetPointer());
+  for (TMemMapItem& item : d.Map) {
+    field(item.Value);
+    field(item.Written);
+    if (item.Kind == mkBRAM && item.BRAM) blockRam(*item.BRAM);
   }
 }
 
+void saveProcessor(TPicoBlazeDebugger& d, TStateWriter& out) {
+  processorState(
+      d, [&](const auto& value) { out.put(value); }, [&](TBRAM& ram) { out.put(ram.GetPointer()); });
+}
+
 void restoreProcessor(TPicoBlazeDebugger& d, TStateReader& in) {
-  in.get(d.PC);
-  in.get(d.InstructionCount);
-  in.get(d.InterruptSteps);
-  in.get(d.Registers);
-  in.get(d.Stack);
-  in.get(d.SP);
-  in.get(d.Flags);
-  in.get(d.Bank);
-  in.get(d.SavedBank);
-  in.get(d.Status);
-  in.get(d.InterruptSlots);
-  in.get(d.ChipDepth);
-  for (TMemMapItem& item : d.Map) {
-    in.get(item.Value);
-    in.get(item.Written);
-    if (item.Kind == mkBRAM && item.BRAM) item.BRAM->SetPointer(in.get<uint16_t>());
-  }
+  processorState(
+      d, [&](auto& value) { in.get(value); }, [&](TBRAM& ram) { ram.SetPointer(in.get<uint16_t>()); });
 }
 
 }  // namespace
