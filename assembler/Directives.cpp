@@ -119,17 +119,7 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
     entry.Visible = 1;
     line.Result = "k" + std::to_string(k);
     entry.OutFormat.clear();
-    if (GetTokenKind() == tkComma) {
-      ExpectComma(*this);
-      if (GetTokenKind() != tkString) fail(kSyntax);
-      entry.OutFile = ResolvePath(dequoted(GetToken()));
-      NextNonSpace();
-      if (GetTokenKind() == tkComma) {
-        ExpectComma(*this);
-        if (GetTokenKind() != tkString) fail(kSyntax);
-        entry.OutFormat = dequoted(GetToken());
-      }
-    }
+    outputFileAndFormat(entry);
     entry.OutName = std::string(line.Name);
     return;
   }
@@ -166,17 +156,7 @@ void TSynPicoBlaze::mapDirective(int d, TLine& line) {
       entry.Visible = 1;
       line.Result = listing;
       if (d == drDsOut) entry.OutFormat.clear();  // a format only goes with a file
-      if (GetTokenKind() == tkComma) {
-        ExpectComma(*this);
-        if (GetTokenKind() != tkString) fail(kSyntax);
-        entry.OutFile = ResolvePath(dequoted(GetToken()));
-        NextNonSpace();
-        if (GetTokenKind() == tkComma) {
-          ExpectComma(*this);
-          if (GetTokenKind() != tkString) fail(kSyntax);
-          entry.OutFormat = dequoted(GetToken());  // used as written, not a path
-        }
-      }
+      outputFileAndFormat(entry);
       if (d == drDsIo) entry.InName = std::string(line.Name);
       entry.OutName = std::string(line.Name);
       return;
@@ -237,6 +217,18 @@ void TSynPicoBlaze::terminalDirective(TLine& line) {
     e.InName = e.OutName = std::string(line.Name);
   }
   line.Result = "$" + hex(ports[0], 2);
+}
+
+void TSynPicoBlaze::outputFileAndFormat(TMemMapItem& entry) {
+  if (GetTokenKind() != tkComma) return;
+  ExpectComma(*this);
+  if (GetTokenKind() != tkString) fail(kSyntax);
+  entry.OutFile = ResolvePath(dequoted(GetToken()));
+  NextNonSpace();
+  if (GetTokenKind() != tkComma) return;
+  ExpectComma(*this);
+  if (GetTokenKind() != tkString) fail(kSyntax);
+  entry.OutFormat = dequoted(GetToken());  // used as written, not a path
 }
 
 bool TSynPicoBlaze::constantPortOperand(int& port) {

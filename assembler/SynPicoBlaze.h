@@ -215,6 +215,9 @@ class TSynPicoBlaze : public TSynHighLighterIDE {
   /// k15 (taken, with its number in `port`); false for anything else. A k
   /// with a larger number (k16, k99) is "?IO map".
   bool constantPortOperand(int& port);
+  // After a DSOUT or DSIO port: `, "log file"` and then `, "format"`, both
+  // optional, into the port's entry.
+  void outputFileAndFormat(TMemMapItem& entry);
   void outputDirective(int directive, TLine& line);
   void terminalDirective(TLine& line);
   void coreDirective(int directive, TLine& line, bool define);
