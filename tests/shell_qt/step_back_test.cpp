@@ -10,6 +10,7 @@
 #include "simulator/History.h"
 #include "views/qt/SegmentView.h"
 #include "views/qt/TerminalPanel.h"
+#include "support/DelayProgram.h"
 #include "support/ScratchDir.h"
 #include "views/qt/PanelSupport.h"
 
@@ -257,19 +258,7 @@ TEST_F(StepBackTest, ThePictureOfTheGuide)
     dir.write("keys.txt", "7\n9\n");
     previousFolder = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    openSources({{"delay.psm", "leds    DSOUT $01\n"
-                               "keys    DSIN $02, \"keys.txt\"\n"
-                               "        EINT\n"
-                               "main:   CALL delay\n"
-                               "        IN s1, keys\n"
-                               "        OUT s1, leds\n"
-                               "        JUMP main\n"
-                               "delay:  LOAD s2, 3\n"
-                               "spin:   SUB s2, 1\n"
-                               "        JUMP NZ, spin\n"
-                               "done:   RET\n"
-                               "        ORG $3FF\n"
-                               "isr:    RETI ENABLE\n"}});
+    openSources({{"delay.psm", testing::kDelayProgram}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
     window->resize(1200, 860);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "SimulationFixture.h"
+#include "support/DelayProgram.h"
 #include "shell/qt/CommandsDataModule.h"
 #include "simulator/Timeline.h"
 #include "views/qt/TimelinePanel.h"
@@ -182,27 +183,12 @@ TEST_F(TimelineTest, RecordsThePortsAtTheirTimesAndAClickShowsTheInstructionTher
     EXPECT_FALSE(bool(simulator().OnStep));
 }
 
-// The program of the run-records page: a main loop that calls a delay
-// routine, reads a port and writes what it read.
-const char* const kPage =
-    "leds    DSOUT $01\n"              // 1
-    "keys    DSIN $02, \"keys.txt\"\n"  // 2
-    "        EINT\n"                   // 3  $000
-    "main:   CALL delay\n"             // 4  $001
-    "        IN s1, keys\n"            // 5  $002
-    "        OUT s1, leds\n"           // 6  $003
-    "        JUMP main\n"              // 7  $004
-    "delay:  LOAD s2, 3\n"             // 8  $005
-    "spin:   SUB s2, 1\n"              // 9  $006
-    "        JUMP NZ, spin\n"          // 10 $007
-    "done:   RET\n"                    // 11 $008
-    "        ORG $3FF\n"               // 12
-    "isr:    RETI ENABLE\n";           // 13 $3FF
+using testing::kDelayProgram;
 
 TEST_F(TimelineTest, CountsAndTheTimelineRecordTheSameRunSideBySide)
 {
     dir.write("keys.txt", "7\n9\n");
-    openSources({{"delay.psm", kPage}});
+    openSources({{"delay.psm", kDelayProgram}});
     window->resize(1200, 860);
     trigger(commands().actCountRuns);
     trigger(commands().actTimeline);
@@ -256,7 +242,7 @@ protected:
 TEST_F(MeasureTest, ASelectionRunsToItsFirstLineThenMeasuresToItsLast)
 {
     dir.write("keys.txt", "7\n9\n");
-    openSources({{"delay.psm", kPage}});
+    openSources({{"delay.psm", kDelayProgram}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
     // Lines 8 to 11: from `delay` to its RET. The way there (EINT, CALL) is
@@ -293,7 +279,7 @@ TEST_F(MeasureTest, ASelectionRunsToItsFirstLineThenMeasuresToItsLast)
 TEST_F(MeasureTest, TheCaretAloneMeasuresFromWhereTheProgramStandsAndCountsTheInterrupt)
 {
     dir.write("keys.txt", "7\n9\n");
-    openSources({{"delay.psm", kPage}});
+    openSources({{"delay.psm", kDelayProgram}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
     caretTo(8);
@@ -317,7 +303,7 @@ TEST_F(MeasureTest, TheCaretAloneMeasuresFromWhereTheProgramStandsAndCountsTheIn
 TEST_F(MeasureTest, ARunThatStopsShortSaysWhereAndALineWithoutCodeCannotBeMeasured)
 {
     dir.write("keys.txt", "7\n9\n");
-    openSources({{"delay.psm", kPage}});
+    openSources({{"delay.psm", kDelayProgram}});
     key(Qt::Key_F12);
     ASSERT_EQ(active()->GetMode(), 1) << logLines().join("\n").toStdString();
     caretTo(12);  // ORG: no instruction
